@@ -1,0 +1,30 @@
+# Project-wide settings and helpers shared by every target.
+
+set(VORLIX_WARNINGS -Wall -Wextra -Wpedantic)
+if(VORLIX_WERROR)
+  list(APPEND VORLIX_WARNINGS -Werror)
+endif()
+
+# nlohmann/json is header-only. The cross build cannot see /usr/include (it would mix glibc
+# headers into the Windows build), so the one header folder is copied into the build tree.
+find_path(VORLIX_NLOHMANN_DIR nlohmann/json.hpp PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(VORLIX_THIRD_PARTY_INCLUDE "${CMAKE_BINARY_DIR}/third_party/include")
+file(COPY "${VORLIX_NLOHMANN_DIR}/nlohmann" DESTINATION "${VORLIX_THIRD_PARTY_INCLUDE}")
+add_library(vorlix_json INTERFACE)
+target_include_directories(vorlix_json SYSTEM INTERFACE "${VORLIX_THIRD_PARTY_INCLUDE}")
+target_compile_definitions(vorlix_json INTERFACE JSON_USE_IMPLICIT_CONVERSIONS=0)
+
+if(WIN32)
+  # One executable, no DLL beside it: the C and C++ runtimes and winpthread linked in.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+endif()
+
+# vorlix_add_unit(NAME SRCS <files> DEPS <targets>): one static library per unit.
+function(vorlix_add_unit name)
+  cmake_parse_arguments(U "" "" "SRCS;DEPS" ${ARGN})
+  add_library(${name} STATIC ${U_SRCS})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${name} PRIVATE ${VORLIX_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${U_DEPS})
+endfunction()

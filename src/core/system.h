@@ -1,0 +1,96 @@
+// The system primitives: the per-user data folder, atomic JSON files, elevation, command
+// lines and PowerShell without console windows, and the registry in the 64-bit view.
+// Every unit above uses these instead of the platform. None of them fails for expected
+// reasons except reg_write and write_json, whose failure text reaches the caller.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace vorlix::system {
+
+inline constexpr unsigned long CREATE_NO_WINDOW = 0x08000000;
+
+// True on Windows; every platform call is guarded by it.
+bool IS_WINDOWS();
+
+// %APPDATA%\Vorlix (or <home>\Vorlix when APPDATA is unset). Fixed on first use, which also
+// migrates the older data folder once. The folder itself is not created here.
+const std::string& APP_DIR();
+std::string BACKUP_FILE();
+
+// Copies the older data folder `<base>\Brannik` to `<base>\Vorlix` when only the older one
+// exists: whole tree, times and attributes, every entry named "window" skipped at any depth,
+// failures ignored. Returns the new folder's path.
+std::string migrate_data_folder(const std::string& base);
+
+// Joins path segments with the native separator.
+std::string join(std::string_view a, std::string_view b);
+
+// Writes `data` atomically (temporary file, fsync, one overwrite-rename). indent < 0: one
+// line; otherwise indented with CR LF line breaks. On failure the target keeps its content
+// and no temporary file is left.
+Status write_json(const std::string& path, const nlohmann::ordered_json& data, int indent = -1);
+
+bool is_admin();
+bool relaunch_as_admin();
+
+struct RunResult {
+    int code = 1;
+    std::string output;
+    bool operator==(const RunResult&) const = default;
+};
+// Runs a command line through cmd.exe: no window, no input, standard output then standard
+// error, decoded as code page 866. Off Windows: (1, "не Windows"). Failure or time-out: (1, why).
+RunResult run(std::string_view cmd, double timeout_s = 60);
+
+// Runs a PowerShell script with UTF-8 output; its standard output, "" on any failure.
+std::string powershell(std::string_view script, double timeout_s = 60);
+
+// The PowerShell pipeline's objects through ConvertTo-Json: always a JSON array.
+nlohmann::ordered_json ps_json(std::string_view script);
+
+// Registry values as (exists, value, kind). value: null, an integer (dword, qword), a text
+// (sz, and expandable strings unexpanded), a list of texts (multi-strings) or raw bytes.
+struct Bytes {
+    std::string data;
+    bool operator==(const Bytes&) const = default;
+};
+using RegPayload = std::variant<std::monostate, std::uint64_t, std::string, std::vector<std::string>, Bytes>;
+struct RegValue {
+    bool exists = false;
+    RegPayload value;
+    std::optional<std::string> kind;  // "dword", "sz", "qword"; nullopt when missing
+    bool operator==(const RegValue&) const = default;
+};
+// What reg_write accepts: an integer for "dword"/"qword", a text for "sz".
+using RegWriteValue = std::variant<std::uint64_t, std::string>;
+
+RegValue reg_read(std::string_view hive, std::string_view path, std::string_view name);
+Status reg_write(std::string_view hive, std::string_view path, std::string_view name, const RegWriteValue& value,
+    std::string_view kind = "dword");
+void reg_delete(std::string_view hive, std::string_view path, std::string_view name);
+std::vector<std::string> reg_subkeys(std::string_view hive, std::string_view path);
+
+// The value as JSON (null, number, text, list of texts, or a list of byte values).
+nlohmann::ordered_json reg_value_json(const RegPayload& value);
+
+// A power-scheme GUID anywhere in a text: 8-4-4-4-12 hexadecimal digits, either case.
+const std::regex& GUID_RE();
+std::optional<std::string> find_guid(std::string_view text);
+
+// The operation behind POST /api/elevate: on Windows relaunch elevated, and when that was
+// accepted end this process 1.5 s later with exit code 0. Off Windows false without a call.
+// `exit_after` is replaced in tests; by default it ends the process at once.
+bool elevate(const std::function<void()>& exit_after = {});
+
+} // namespace vorlix::system

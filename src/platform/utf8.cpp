@@ -1,0 +1,149 @@
+#include "platform/utf8.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vorlix::utf8 {
+
+std::filesystem::path to_path(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string from_path(const std::filesystem::path& path)
+{
+    auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when it is ill-formed (RFC 3629).
+size_t sequence_length(std::string_view s, size_t i)
+{
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80)
+        return 1;
+    size_t n = s.size() - i;
+    auto cont = [&](size_t k) { return (b(i + k) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return n >= 2 && cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (n < 3 || !cont(1) || !cont(2))
+            return 0;
+        unsigned char c1 = b(i + 1);
+        if (c == 0xE0 && c1 < 0xA0)
+            return 0; // overlong
+        if (c == 0xED && c1 > 0x9F)
+            return 0; // surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (n < 4 || !cont(1) || !cont(2) || !cont(3))
+            return 0;
+        unsigned char c1 = b(i + 1);
+        if (c == 0xF0 && c1 < 0x90)
+            return 0;
+        if (c == 0xF4 && c1 > 0x8F)
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+template <typename OnBad>
+std::string filter(std::string_view bytes, OnBad on_bad)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t len = sequence_length(bytes, i);
+        if (len == 0) {
+            on_bad(out);
+            ++i;
+            continue;
+        }
+        out.append(bytes.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+void append_code_point(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Code page 866, bytes 0x80..0xFF, as Unicode code points.
+constexpr std::array<char16_t, 128> CP866_HIGH = {
+    // 0x80..0x9F: А..Я
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    // 0xA0..0xAF: а..п
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    // 0xB0..0xDF: shades and box drawing
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    // 0xE0..0xEF: р..я
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+    // 0xF0..0xFF
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+} // namespace
+
+std::string drop_invalid(std::string_view bytes)
+{
+    return filter(bytes, [](std::string&) {});
+}
+
+std::string replace_invalid(std::string_view bytes)
+{
+    return filter(bytes, [](std::string& out) { out += "\xEF\xBF\xBD"; });
+}
+
+bool valid(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        size_t len = sequence_length(bytes, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string from_cp866(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            append_code_point(out, CP866_HIGH[c - 0x80]);
+    }
+    return out;
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace vorlix::utf8

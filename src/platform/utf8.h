@@ -1,0 +1,31 @@
+// UTF-8 helpers shared by every layer: text inside the program is UTF-8 `std::string`.
+// Paths go through `to_path`/`from_path` because `std::filesystem::path::string()` uses
+// the ANSI code page on Windows and would mangle non-ASCII folder names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vorlix::utf8 {
+
+// Builds a filesystem path from UTF-8 text.
+std::filesystem::path to_path(std::string_view text);
+// The UTF-8 text of a filesystem path (native separators kept).
+std::string from_path(const std::filesystem::path& path);
+
+// Copies `bytes`, dropping every byte that is not part of a well-formed UTF-8 sequence.
+std::string drop_invalid(std::string_view bytes);
+// Copies `bytes`, replacing every ill-formed sequence by U+FFFD.
+std::string replace_invalid(std::string_view bytes);
+// True when `bytes` is well-formed UTF-8.
+bool valid(std::string_view bytes);
+
+// Decodes bytes in code page 866 (the OEM Cyrillic code page of console programs).
+// Every byte maps to exactly one character, so this never fails.
+std::string from_cp866(std::string_view bytes);
+
+// ASCII-only lower case; non-ASCII bytes are left alone.
+std::string ascii_lower(std::string_view text);
+
+} // namespace vorlix::utf8

@@ -1,0 +1,117 @@
+// The test fake of the platform layer: an in-memory registry with the three hives, scripted
+// answers for command lines and PowerShell scripts, recorded shell opens, and switchable
+// Windows-ness and elevation. Construct one in a test; it installs itself and puts the
+// real backends back when it goes out of scope. Files go to the real file system (tests
+// use temporary folders), with switches that make a write or a replace fail.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vorlix::test {
+
+class FakePlatform final : public platform::Host,
+                           public platform::Registry,
+                           public platform::Processes,
+                           public platform::Shell,
+                           public platform::Files {
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    // ---- switches
+    bool windows = true;
+    bool admin = true;
+    bool relaunch_accepted = true;
+    std::map<std::string, std::string> environment;
+
+    // ---- scripted processes: the first rule whose `contains` is found in the command
+    // (program, a blank and the arguments joined by blanks) answers; otherwise exit 0, "".
+    struct Rule {
+        std::string contains;
+        platform::Captured answer;
+        bool script_only = false;  // match the PowerShell script alone
+    };
+    std::vector<Rule> rules;
+    std::vector<platform::Command> commands;  // every capture and start, in order
+    void on_command(std::string contains, int exit_code, std::string out, std::string err = "");
+    void on_timeout(std::string contains);
+    void on_start_failure(std::string contains);
+    // A PowerShell answer: matches scripts that contain `contains`.
+    void on_powershell(std::string contains, std::string out);
+    static std::string joined(const platform::Command&);
+    std::vector<std::string> powershell_scripts() const;
+    std::vector<std::string> on_path;  // names find_on_path finds (answered as "/fake/bin/<name>")
+
+    // ---- shell
+    std::vector<std::string> opened;
+    bool open_result = true;
+
+    // ---- files
+    bool fail_writes = false;
+    bool fail_replace = false;
+    int relaunches = 0;
+
+    // ---- registry helpers for tests
+    void set(platform::Hive, const std::string& path, const std::string& name, platform::RegData);
+    bool has_key(platform::Hive, const std::string& path) const;
+    std::function<bool(platform::Hive, const std::string& path)> deny_write;  // access denied when true
+
+    // platform::Host
+    bool is_windows() const override { return windows; }
+    bool is_admin() override { return admin; }
+    bool relaunch_as_admin() override;
+    std::optional<std::string> env(std::string_view name) override;
+    std::string home_dir() override;
+    std::string executable_path() override { return "C:\\Program Files\\Vorlix\\Vorlix.exe"; }
+    unsigned long process_id() override;
+    unsigned long thread_id() override;
+    [[noreturn]] void exit_now(int code) override;
+
+    // platform::Registry
+    std::optional<platform::RegData> read(platform::Hive, std::string_view path, std::string_view name) override;
+    Status write(platform::Hive, std::string_view path, std::string_view name, const platform::RegData&) override;
+    void remove_value(platform::Hive, std::string_view path, std::string_view name) override;
+    std::vector<std::string> subkeys(platform::Hive, std::string_view path) override;
+    std::vector<std::string> value_names(platform::Hive, std::string_view path) override;
+
+    // platform::Processes
+    platform::Captured capture(const platform::Command&, std::chrono::milliseconds) override;
+    std::unique_ptr<platform::Child> start(const platform::Command&) override;
+    std::optional<std::string> find_on_path(const std::string& name) override;
+
+    // platform::Shell
+    bool open(const std::string& target) override;
+
+    // platform::Files
+    Status write_durable(const std::string& path, std::string_view bytes) override;
+    Status replace(const std::string& source, const std::string& target) override;
+    Status copy_file(const std::string& from, const std::string& to) override;
+    Status copy_folder_meta(const std::string& from, const std::string& to) override;
+
+private:
+    struct Key {
+        std::string name;  // as first written
+        std::vector<std::string> subkey_order;  // lower-cased child names in creation order
+        std::vector<std::pair<std::string, platform::RegData>> values;  // name as written, data
+    };
+    // Keys by (root, lower-cased full path). HKCR is a view: reads look in
+    // HKCU\Software\Classes first, then HKLM\Software\Classes; writes go to HKLM's.
+    using KeyId = std::pair<int, std::string>;
+    std::map<KeyId, Key> m_keys;
+    mutable std::recursive_mutex m_mutex;
+    platform::Backends m_previous;
+
+    std::vector<KeyId> read_ids(platform::Hive, std::string_view path) const;
+    KeyId write_id(platform::Hive, std::string_view path) const;
+    Key& make_key(const KeyId&, std::string_view display_path);
+};
+
+} // namespace vorlix::test
