@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs every test suite: native, sanitizers, Windows under Wine, front-end, fuzz (briefly)
+# and a benchmark smoke run. Stops at the first red suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+started=$(date +%s)
+step() { printf '\n==== %s (%ss)\n' "$*" "$(( $(date +%s) - started ))"; }
+
+step "build: front-end, Linux, Linux with sanitizers, Windows"
+scripts/build.sh linux-debug linux-asan windows-release
+
+if [ -f ui/package.json ]; then
+  step "front-end unit tests"
+  (cd ui && npm test --silent)
+fi
+
+step "native unit tests"
+ctest --preset linux-debug -j "$(nproc)"
+
+step "native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ctest --preset linux-asan -j "$(nproc)"
+
+# One fresh Wine prefix per run, shared by every suite that runs the Windows build.
+export WINEPREFIX="$root/build/windows/wineprefix"
+rm -rf "$WINEPREFIX"
+cleanup() { WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+
+step "Windows build under Wine"
+ctest --preset windows-release
+
+for extra in tests/e2e/run.sh fuzz/run.sh bench/smoke.sh; do
+  if [ -x "$extra" ]; then
+    step "$extra"
+    "$extra"
+  fi
+done
+
+step "all green"
