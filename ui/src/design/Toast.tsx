@@ -1,0 +1,39 @@
+import { useEffect, useState } from 'preact/hooks';
+import { Icon, type IconName } from './icons';
+import { toasts as defaultQueue, type ToastQueue, type ToastTone } from './toastQueue';
+
+const ICON: Record<ToastTone, IconName> = {
+  info: 'info',
+  success: 'check',
+  warning: 'alert',
+  error: 'alert',
+};
+
+// Mounted once by the app shell; everything else calls toast().
+export function Toaster({ queue = defaultQueue }: { queue?: ToastQueue }) {
+  const [items, setItems] = useState(queue.visible);
+  useEffect(() => queue.subscribe(setItems), [queue]);
+
+  return (
+    <div class="toaster" aria-live="polite" aria-relevant="additions">
+      {items.map((item) => (
+        <div
+          key={item.id}
+          class={`toast toast--${item.tone}`}
+          role={item.tone === 'error' ? 'alert' : 'status'}
+        >
+          <Icon name={ICON[item.tone]} class="toast__icon" />
+          <p class="toast__text">{item.text}</p>
+          <button
+            type="button"
+            class="toast__close"
+            aria-label="Закрыть уведомление"
+            onClick={() => queue.dismiss(item.id)}
+          >
+            <Icon name="close" size={16} />
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
