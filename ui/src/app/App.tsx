@@ -1,0 +1,83 @@
+import { useEffect, useRef } from 'preact/hooks';
+import { api, MESSAGES, type Connection } from '../api';
+import { toast, Toaster } from '../design';
+import { ElevationDialog } from './ElevationDialog';
+import { Nav } from './Nav';
+import { useScreen } from './route';
+import { ScreenHost } from './ScreenHost';
+import { Unreachable } from './Unreachable';
+import { useConnection } from './useConnection';
+import './shell.css';
+
+// After this many silent pings (about ten seconds) a program that was there
+// is treated as gone, not as busy. A program never reached is gone as soon
+// as the connection counts as lost.
+const UNREACHABLE_AFTER_FAILURES = 5;
+
+export function isUnreachable(connection: Connection): boolean {
+  return (
+    connection.state === 'lost' &&
+    (!connection.everConnected || connection.failures >= UNREACHABLE_AFTER_FAILURES)
+  );
+}
+
+const RELOAD_KEY = 'vorlix-stale-token-reload';
+
+// A refused token means a new run of the program answers on the same port
+// and this page still carries the old run's token. Reloading fetches the
+// page with the new one. Once a minute at most, so a real refusal cannot
+// turn into a reload loop.
+function reloadForFreshToken(): void {
+  const last = Number(sessionStorage.getItem(RELOAD_KEY) ?? 0);
+  if (Date.now() - last < 60_000) return;
+  sessionStorage.setItem(RELOAD_KEY, String(Date.now()));
+  location.reload();
+}
+
+export function App() {
+  const screen = useScreen();
+  const connection = useConnection();
+  const main = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    const offConnection = api.subscribe((next, prev) => {
+      if (prev.state === 'lost' && prev.everConnected && next.state === 'connected') {
+        toast('Связь с программой восстановлена', 'success');
+      }
+      if (next.state === 'lost' && next.refused) reloadForFreshToken();
+    });
+    // The sign-in screen comes with the account; until then say what is needed.
+    const offLogin = api.onNeedsLogin(() => toast(MESSAGES.login, 'warning'));
+    return () => {
+      offConnection();
+      offLogin();
+    };
+  }, []);
+
+  const unreachable = isUnreachable(connection);
+
+  return (
+    <>
+      <div class="shell" inert={unreachable}>
+        <a
+          class="skip-link"
+          href="#screen"
+          onClick={(event) => {
+            // The hash belongs to the router; move focus without touching it.
+            event.preventDefault();
+            main.current?.focus();
+          }}
+        >
+          Перейти к содержимому
+        </a>
+        <Nav current={screen} />
+        <main id="screen" class="screen" ref={main} tabIndex={-1}>
+          <ScreenHost entry={screen} />
+        </main>
+      </div>
+      <Toaster />
+      <ElevationDialog />
+      {unreachable && <Unreachable />}
+    </>
+  );
+}

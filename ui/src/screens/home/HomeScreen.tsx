@@ -1,0 +1,63 @@
+import { useEffect, useState } from 'preact/hooks';
+import { api, errorText } from '../../api';
+import { ConnectionBadge } from '../../app/ConnectionBadge';
+import { useConnection } from '../../app/useConnection';
+import { Card, Spinner } from '../../design';
+import './home.css';
+
+function useVersion(): { version: string | null; error: string | null } {
+  const { state } = useConnection();
+  const [version, setVersion] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  // Asked again each time the connection comes back, until it is known.
+  useEffect(() => {
+    if (version !== null || state === 'lost') return;
+    let live = true;
+    api.version().then(
+      (reply) => {
+        if (!live) return;
+        setVersion(reply.version);
+        setError(null);
+      },
+      (failure) => live && setError(errorText(failure)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [state, version]);
+
+  return { version, error };
+}
+
+export default function HomeScreen() {
+  const { version, error } = useVersion();
+
+  return (
+    <div>
+      <header class="page-head">
+        <h1>Главная</h1>
+        <p class="muted">Состояние программы и коротко о вашем компьютере.</p>
+      </header>
+      <div class="home-grid">
+        <Card title="Программа" icon="bolt">
+          <dl class="facts">
+            <dt>Версия</dt>
+            <dd class="tnum">
+              {version ?? (error ? <span class="muted">{error}</span> : <Spinner size={16} />)}
+            </dd>
+            <dt>Связь</dt>
+            <dd>
+              <ConnectionBadge />
+            </dd>
+          </dl>
+        </Card>
+        <Card title="ПК вкратце" icon="cpu">
+          <p class="muted">
+            Здесь появятся данные о железе: процессор, видеокарта, память и диски.
+          </p>
+        </Card>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,26 @@
+// Every screen of the app, in navigation order. Adding a screen is one line
+// here plus its folder: the navigation, the address (#/id) and the lazy
+// loading follow from this list.
+import type { ComponentType } from 'preact';
+import type { IconName } from '../design';
+
+export interface ScreenEntry {
+  // The address after «#/»; stable, since other screens link to it.
+  id: string;
+  // The navigation label, in Russian.
+  label: string;
+  icon: IconName;
+  // Each screen is its own chunk, so the first paint loads only the shell
+  // and the screen in view.
+  load: () => Promise<{ default: ComponentType }>;
+}
+
+export const SCREENS: readonly ScreenEntry[] = [
+  { id: 'home', label: 'Главная', icon: 'home', load: () => import('./home/HomeScreen') },
+];
+
+export const HOME = SCREENS[0]!;
+
+export function findScreen(id: string): ScreenEntry | undefined {
+  return SCREENS.find((screen) => screen.id === id);
+}
