@@ -1,0 +1,154 @@
+// Windows file operations: flushed writes, MoveFileExW for the atomic replace (retried
+// while a virus scanner or indexer briefly holds the file), and copies that keep all three
+// times and the attributes.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/system_parts.h"
+
+namespace vorlix::platform::detail {
+
+// Shared with the other win32 files; defined in host.cpp.
+std::wstring wide(std::string_view text);
+std::string system_message(unsigned long code);
+
+namespace {
+
+constexpr int REPLACE_RETRIES = 5;
+constexpr DWORD REPLACE_PAUSE_MS = 50;
+
+// The attributes SetFileAttributesW can give; the others (compressed, reparse point,
+// directory, ...) describe the file rather than being settable.
+constexpr DWORD SETTABLE_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+    | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+std::unexpected<Error> last_error_fail()
+{
+    DWORD code = GetLastError();
+    return fail(system_message(code), static_cast<long>(code));
+}
+
+class File {
+public:
+    explicit File(HANDLE h)
+        : m_h(h)
+    {
+    }
+    ~File() { close(); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    bool ok() const { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_h; }
+    bool close()
+    {
+        if (m_h == INVALID_HANDLE_VALUE)
+            return true;
+        bool closed = CloseHandle(m_h) != FALSE;
+        m_h = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+// Gives `to` the creation, access and write times of `from`, and then its attributes (last,
+// so that a read-only source does not stop the times from being set).
+Status copy_meta(const std::wstring& from, const std::wstring& to)
+{
+    DWORD attributes = GetFileAttributesW(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return last_error_fail();
+    FILETIME created {}, accessed {}, written {};
+    {
+        // Backup semantics lets the same calls open folders.
+        File source(CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!source.ok() || !GetFileTime(source.get(), &created, &accessed, &written))
+            return last_error_fail();
+    }
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        File target(CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!target.ok() || !SetFileTime(target.get(), &created, &accessed, &written))
+            return last_error_fail();
+    }
+    DWORD settable = attributes & SETTABLE_ATTRIBUTES;
+    if (!SetFileAttributesW(to.c_str(), settable ? settable : FILE_ATTRIBUTE_NORMAL))
+        return last_error_fail();
+    return {};
+}
+
+class Win32Files final : public Files {
+public:
+    Status write_durable(const std::string& path, std::string_view bytes) override
+    {
+        std::wstring wpath = wide(path);
+        File file(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.ok())
+            return last_error_fail();
+        auto abandon = [&] {
+            auto err = last_error_fail();
+            file.close();
+            DeleteFileW(wpath.c_str());
+            return err;
+        };
+        size_t done = 0;
+        while (done < bytes.size()) {
+            // WriteFile takes a 32-bit length; large texts go in 1 GiB pieces.
+            DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file.get(), bytes.data() + done, piece, &written, nullptr))
+                return abandon();
+            done += written;
+        }
+        if (!FlushFileBuffers(file.get()))
+            return abandon();
+        if (!file.close()) {
+            auto err = last_error_fail();
+            DeleteFileW(wpath.c_str());
+            return err;
+        }
+        return {};
+    }
+
+    Status replace(const std::string& source, const std::string& target) override
+    {
+        std::wstring from = wide(source), to = wide(target);
+        for (int attempt = 0;; ++attempt) {
+            if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return {};
+            DWORD code = GetLastError();
+            bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+            if (!transient || attempt >= REPLACE_RETRIES)
+                return fail(system_message(code), static_cast<long>(code));
+            Sleep(REPLACE_PAUSE_MS);
+        }
+    }
+
+    Status copy_file(const std::string& from, const std::string& to) override
+    {
+        std::wstring wfrom = wide(from), wto = wide(to);
+        if (!CopyFileW(wfrom.c_str(), wto.c_str(), FALSE))
+            return last_error_fail();
+        return copy_meta(wfrom, wto);
+    }
+
+    Status copy_folder_meta(const std::string& from, const std::string& to) override
+    {
+        return copy_meta(wide(from), wide(to));
+    }
+};
+
+} // namespace
+
+Files& system_files()
+{
+    static Win32Files files;
+    return files;
+}
+
+} // namespace vorlix::platform::detail
