@@ -1,0 +1,175 @@
+// A stand-in for a Windows tool that Wine does not ship, built once per tool name
+// (VORLIX_STUB_TOOL). It appends one JSON line describing the call to
+// %VORLIX_STUB_DIR%\calls.jsonl and answers from the first rule in
+// %VORLIX_STUB_DIR%\<tool>.json whose "match" occurs in its arguments joined by blanks:
+//   [{"match": "...", "stdout": "...", "stdout_file": "...", "stderr": "...",
+//     "exit": 0, "sleep_ms": 0}]
+// Without a matching rule it exits 0 silently, except for two helper tools:
+//   cp866out         writes "Привет, мир!" CR LF in code page 866;
+//   sleeper MS       sleeps MS milliseconds;
+//   sleeper --spawn MS   starts "sleeper MS" with our handles inherited and exits at once.
+// Standard error is written before standard output, so that a caller which joins them in
+// the wrong order or interleaves them is caught.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#ifndef VORLIX_STUB_TOOL
+#error "VORLIX_STUB_TOOL names the tool this stub stands in for"
+#endif
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string narrow(const std::wstring& w)
+{
+    if (w.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+std::wstring env(const wchar_t* name)
+{
+    wchar_t buffer[32768];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    return n > 0 && n < 32768 ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::string read_all(const std::wstring& path, bool& found)
+{
+    std::string text;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    found = h != INVALID_HANDLE_VALUE;
+    if (!found)
+        return text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(h);
+    return text;
+}
+
+void write_all(DWORD which, const std::string& bytes)
+{
+    HANDLE h = GetStdHandle(which);
+    DWORD done = 0;
+    if (!bytes.empty() && h && h != INVALID_HANDLE_VALUE)
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+}
+
+// One WriteFile in append mode, so that lines of stubs running at the same time never mix.
+void log_call(const std::wstring& dir, const json& line)
+{
+    std::wstring path = dir + L"\\calls.jsonl";
+    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    std::string text = line.dump() + "\n";
+    DWORD done = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+    CloseHandle(h);
+}
+
+int spawn_sleeper(const std::string& ms)
+{
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), 32768));
+    std::wstring line = L"\"" + self + L"\" " + wide(ms);
+    STARTUPINFOW si {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi {};
+    if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return 2;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+}
+
+int builtin(const std::string& tool, const std::vector<std::string>& args)
+{
+    if (tool == "cp866out") {
+        write_all(STD_OUTPUT_HANDLE, "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0!\r\n");
+        return 0;
+    }
+    if (tool == "sleeper") {
+        if (args.size() == 2 && args[0] == "--spawn")
+            return spawn_sleeper(args[1]);
+        Sleep(args.empty() ? 1000 : static_cast<DWORD>(std::stoul(args[0])));
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    const std::string tool = VORLIX_STUB_TOOL;
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(narrow(argv[i]));
+    LocalFree(argv);
+    std::string joined;
+    for (const auto& a : args)
+        joined += (joined.empty() ? "" : " ") + a;
+
+    std::wstring dir = env(L"VORLIX_STUB_DIR");
+    if (dir.empty())
+        return builtin(tool, args);
+
+    wchar_t cwd[32768];
+    DWORD cwd_length = GetCurrentDirectoryW(32768, cwd);
+    json line = { { "tool", tool }, { "pid", GetCurrentProcessId() }, { "args", args },
+        { "cwd", narrow(std::wstring(cwd, cwd_length)) } };
+    if (tool == "powershell") {
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "-Command")
+                line["script"] = args[i + 1];
+    }
+    log_call(dir, line);
+
+    bool found = false;
+    std::string text = read_all(dir + L"\\" + wide(tool) + L".json", found);
+    json rules = found ? json::parse(text, nullptr, false) : json::array();
+    if (rules.is_array()) {
+        for (const auto& rule : rules) {
+            std::string match = rule.value("match", "");
+            if (joined.find(match) == std::string::npos)
+                continue;
+            if (int ms = rule.value("sleep_ms", 0); ms > 0)
+                Sleep(static_cast<DWORD>(ms));
+            write_all(STD_ERROR_HANDLE, rule.value("stderr", ""));
+            write_all(STD_OUTPUT_HANDLE, rule.value("stdout", ""));
+            if (rule.contains("stdout_file")) {
+                std::wstring file = wide(rule.value("stdout_file", ""));
+                if (file.find(L':') == std::wstring::npos)
+                    file = dir + L"\\" + file;
+                write_all(STD_OUTPUT_HANDLE, read_all(file, found));
+            }
+            return rule.value("exit", 0);
+        }
+    }
+    return builtin(tool, args);
+}

@@ -1,0 +1,183 @@
+// Helpers for the Windows suite: UTF-16 conversion, temporary folders on the Windows
+// side (drive-letter paths), and the stub tools' rule files and call log.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/utf8.h"
+
+namespace vorlix::wintest {
+
+using json = nlohmann::ordered_json;
+
+inline std::wstring wide(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+inline std::string narrow(const std::wstring& w)
+{
+    if (w.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+inline std::string env(const char* name)
+{
+    wchar_t buffer[32768];
+    DWORD n = GetEnvironmentVariableW(wide(name).c_str(), buffer, 32768);
+    return n > 0 && n < 32768 ? narrow(std::wstring(buffer, n)) : std::string();
+}
+
+inline void set_env(const char* name, const std::string& value)
+{
+    SetEnvironmentVariableW(wide(name).c_str(), value.empty() ? nullptr : wide(value).c_str());
+}
+
+inline std::string system_text(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::string text = n ? narrow(std::wstring(buffer, n)) : std::string();
+    LocalFree(buffer);
+    return text;
+}
+
+inline std::string read_file(const std::string& path)
+{
+    std::string text;
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(h);
+    return text;
+}
+
+inline void write_file(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(utf8::to_path(path).parent_path());
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD done = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(h);
+}
+
+inline std::vector<std::string> folder_names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(utf8::to_path(dir), ec))
+        names.push_back(utf8::from_path(e.path().filename()));
+    return names;
+}
+
+// A fresh folder under %TEMP% (a C:\ path), removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        wchar_t buffer[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+        std::random_device rd;
+        m_path = narrow(std::wstring(buffer, n)) + "vorlix-" + std::to_string(rd()) + std::to_string(rd());
+        std::filesystem::create_directories(utf8::to_path(m_path));
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        // Read-only entries would stop remove_all.
+        for (auto it = std::filesystem::recursive_directory_iterator(utf8::to_path(m_path), ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove_all(utf8::to_path(m_path), ec);
+    }
+    const std::string& str() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "\\" + name; }
+
+private:
+    std::string m_path;
+};
+
+// The stub tools' fixture: a folder named by VORLIX_STUB_DIR for the test's lifetime.
+class Stubs {
+public:
+    Stubs() { set_env("VORLIX_STUB_DIR", m_dir.str()); }
+    ~Stubs() { set_env("VORLIX_STUB_DIR", ""); }
+    Stubs(const Stubs&) = delete;
+    Stubs& operator=(const Stubs&) = delete;
+
+    // The rules `tool` answers from (see stubs/stub.cpp).
+    void rules(const std::string& tool, const json& list) { write_file(m_dir.file(tool + ".json"), list.dump()); }
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+
+    // Every logged call, oldest first.
+    std::vector<json> calls() const
+    {
+        std::vector<json> out;
+        std::string text = read_file(m_dir.file("calls.jsonl"));
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            out.push_back(json::parse(text.substr(start, end - start)));
+        return out;
+    }
+    // Waits until `count` calls are logged; the last logged call, or null.
+    json wait_for_call(size_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(10)) const
+    {
+        auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            auto c = calls();
+            if (c.size() >= count)
+                return c.back();
+            if (std::chrono::steady_clock::now() > until)
+                return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    TempDir m_dir;
+};
+
+// The folder holding the stub tools (first on the Wine PATH), as Windows spells it.
+inline std::string stub_bin()
+{
+    return env("VORLIX_STUB_BIN_WIN");
+}
+
+// True once process `pid` has ended (or never existed), waiting at most `limit`.
+inline bool process_gone(unsigned long pid, DWORD limit_ms = 5000)
+{
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h)
+        return true;
+    bool gone = WaitForSingleObject(h, limit_ms) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return gone;
+}
+
+} // namespace vorlix::wintest
