@@ -1,0 +1,193 @@
+#include "http/server.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/socket.h"
+
+namespace vorlix::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+milliseconds until(Clock::time_point deadline)
+{
+    return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+}
+
+// Shutdown of the write side sends FIN after the reply; reading what the client still sends
+// (an unread body, say) until it closes keeps our close from answering that data with a reset,
+// which on many stacks discards the reply the client has not read yet.
+void finish(platform::Socket& socket, const Options& options)
+{
+    socket.shutdown_write();
+    Clock::time_point deadline = Clock::now() + options.drain_timeout;
+    char chunk[16 * 1024];
+    std::size_t drained = 0;
+    while (drained < options.drain_limit) {
+        milliseconds left = until(deadline);
+        if (left.count() <= 0)
+            break;
+        platform::Received r = socket.receive(chunk, sizeof chunk, left);
+        if (r.kind != platform::Received::Kind::Data)
+            break;
+        drained += r.length;
+    }
+    socket.close();
+}
+
+void reply(platform::Socket& socket, const Response& response, const Options& options)
+{
+    if (socket.send_all(serialize(response), options.send_timeout))
+        finish(socket, options);
+}
+
+void serve_connection(platform::Socket& socket, const Handler& handler, const Options& options)
+{
+    std::string buffer;
+    char chunk[8 * 1024];
+
+    Clock::time_point head_deadline = Clock::now() + options.head_timeout;
+    HeadScan scan;
+    std::size_t scanned = 0;
+    for (;;) {
+        scan = scan_head(buffer, scanned);
+        if (scan.state == HeadScan::State::Complete)
+            break;
+        if (scan.state == HeadScan::State::Malformed)
+            return reply(socket, error_response(400), options);
+        if (buffer.size() > options.max_head_length)
+            return reply(socket, error_response(431), options);
+        scanned = buffer.size();
+        milliseconds left = until(head_deadline);
+        if (left.count() <= 0)
+            return;
+        platform::Received r = socket.receive(chunk, sizeof chunk, left);
+        if (r.kind != platform::Received::Kind::Data)
+            return;
+        buffer.append(chunk, r.length);
+    }
+
+    ParseResult parsed = parse_head(std::string_view(buffer).substr(0, scan.length),
+        HeadLimits { options.max_head_length, options.max_header_count });
+    if (parsed.status != 0)
+        return reply(socket, error_response(parsed.status), options);
+
+    Request& request = parsed.request;
+    std::size_t wanted = body_length(request, options.body_limit);
+    request.body = buffer.substr(scan.length, wanted);
+    while (request.body.size() < wanted) {
+        platform::Received r = socket.receive(chunk, std::min(sizeof chunk, wanted - request.body.size()), options.body_timeout);
+        if (r.kind != platform::Received::Kind::Data)
+            return;
+        request.body.append(chunk, r.length);
+    }
+
+    Response response;
+    try {
+        response = handler(request);
+    } catch (...) {
+        response = error_response(500);
+    }
+    reply(socket, response, options);
+}
+
+} // namespace
+
+struct Server::State {
+    platform::Listener listener;
+    Options options;
+    std::uint16_t port = 0;
+    std::atomic<bool> stopping = false;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool serving = false; // guarded by mutex
+};
+
+Result<std::unique_ptr<Server>> Server::bind(std::uint16_t port, Options options)
+{
+    Result<platform::Listener> listener = platform::Listener::listen_loopback(port);
+    if (!listener)
+        return std::unexpected(listener.error());
+    auto state = std::make_shared<State>();
+    state->port = listener->port();
+    state->listener = std::move(*listener);
+    state->options = options;
+    return std::unique_ptr<Server>(new Server(std::move(state)));
+}
+
+Server::Server(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+Server::~Server() { stop(); }
+
+std::uint16_t Server::port() const { return m_state->port; }
+
+void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler)
+{
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->stopping || state->serving)
+            return;
+        state->serving = true;
+    }
+    // Connection threads are detached and may outlive the Server, so they share the handler.
+    auto shared_handler = std::make_shared<const Handler>(std::move(handler));
+    while (!state->stopping) {
+        Result<platform::Socket> accepted = state->listener.accept();
+        if (state->stopping)
+            break;
+        if (!accepted) {
+            // Out of descriptors or memory: wait for connections to finish rather than spin.
+            std::this_thread::sleep_for(milliseconds(50));
+            continue;
+        }
+        try {
+            std::thread([socket = std::move(*accepted), shared_handler, options = state->options]() mutable {
+                try {
+                    serve_connection(socket, *shared_handler, options);
+                } catch (...) {
+                    // Out of memory or the like: the connection just closes.
+                }
+            }).detach();
+        } catch (...) {
+            // No thread to be had: the socket in the lambda closed with it.
+        }
+    }
+    std::lock_guard lock(state->mutex);
+    state->listener.close();
+    state->serving = false;
+    state->ended.notify_all();
+}
+
+void Server::serve(Handler handler) { accept_loop(m_state, std::move(handler)); }
+
+void Server::start(Handler handler)
+{
+    std::thread([state = m_state, h = std::move(handler)]() mutable { accept_loop(state, std::move(h)); }).detach();
+}
+
+void Server::stop()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->stopping = true;
+    if (!m_state->serving) {
+        m_state->listener.close();
+        return;
+    }
+    lock.unlock();
+    // accept() has no portable way to be interrupted; a connection of our own wakes it.
+    (void)platform::connect_loopback(m_state->port);
+    lock.lock();
+    m_state->ended.wait_for(lock, std::chrono::seconds(5), [this] { return !m_state->serving; });
+}
+
+} // namespace vorlix::http

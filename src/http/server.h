@@ -1,0 +1,76 @@
+// The local HTTP/1.0 server the API runs on: listens on 127.0.0.1, one detached thread per
+// connection, one request per connection, replies written byte for byte as the handler gives
+// them (see message.h for the wire format). Usage:
+//     auto server = vorlix::http::Server::bind(47823);   // retry another port on failure
+//     (*server)->serve([](const Request& r) { return Response { 200, {...}, "..." }; });
+//
+// Limits (Options below, defaults in brackets) and what happens at each:
+// - request head [16 KiB, 100 header lines]: over either, 431 and close;
+// - whole head must arrive within head_timeout [10 s]: otherwise the connection is closed
+//   without a reply (a client that stalls is not waiting for one, and a slow drip of header
+//   bytes cannot hold a thread longer than this);
+// - body: min(Content-Length, body_limit [2,000,000 bytes]) bytes are read for POST, each read
+//   waiting at most body_timeout [10 s]; a stall or end of stream before the body is complete
+//   closes without a reply (the handler never sees a truncated request);
+// - reply: each stall of the send waits at most send_timeout [10 s]; a client that goes away
+//   mid-reply is dropped silently;
+// - after the reply: shutdown of the write side, then unread input is drained for at most
+//   drain_timeout [1 s] and drain_limit [8 MiB], so closing with an unread body does not turn
+//   into a reset that destroys the reply in the client's buffers.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "http/message.h"
+#include "platform/error.h"
+
+namespace vorlix::http {
+
+struct Options {
+    std::size_t max_head_length = 16 * 1024;
+    std::size_t max_header_count = 100;
+    std::size_t body_limit = 2'000'000;
+    std::chrono::milliseconds head_timeout { 10'000 };
+    std::chrono::milliseconds body_timeout { 10'000 };
+    std::chrono::milliseconds send_timeout { 10'000 };
+    std::chrono::milliseconds drain_timeout { 1'000 };
+    std::size_t drain_limit = 8 * 1024 * 1024;
+};
+
+// Called on the connection's thread, possibly on many threads at once. An exception it throws
+// becomes the HTTP layer's plain 500 reply.
+using Handler = std::function<Response(const Request&)>;
+
+class Server {
+public:
+    // Listens on 127.0.0.1:`port` (0: a free port). A port that cannot be bound is an Error,
+    // so the caller can try the next one.
+    static Result<std::unique_ptr<Server>> bind(std::uint16_t port, Options options = {});
+
+    // Stops accepting (as stop()). Connections already accepted finish on their own threads.
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    std::uint16_t port() const;
+    // Accepts connections until stop(), each served on its own detached thread. Blocks.
+    void serve(Handler handler);
+    // serve() on a detached background thread; returns at once (connections are already
+    // queued by the listener, so a client may connect right away).
+    void start(Handler handler);
+    // Stops accepting and closes the listening socket; returns once the accept loop has ended
+    // (waiting at most a few seconds). Connections in progress are not interrupted.
+    void stop();
+
+private:
+    struct State;
+    explicit Server(std::shared_ptr<State> state);
+    static void accept_loop(const std::shared_ptr<State>& state, Handler handler);
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace vorlix::http

@@ -1,0 +1,279 @@
+// The HTTP server on real sockets: the real server on 127.0.0.1, a free port, real clients.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "http/server.h"
+#include "platform/socket.h"
+
+using namespace std::chrono_literals;
+using namespace vorlix;
+using namespace vorlix::http;
+using platform::Received;
+
+namespace {
+
+// The server for one test, stopped when the test leaves its scope whatever happens.
+class Running {
+public:
+    explicit Running(Handler handler, Options options = {})
+    {
+        auto bound = Server::bind(0, options);
+        if (!bound) {
+            ADD_FAILURE() << bound.error().message;
+            return;
+        }
+        m_server = std::move(*bound);
+        m_server->start(std::move(handler));
+    }
+    ~Running()
+    {
+        if (m_server)
+            m_server->stop();
+    }
+    std::uint16_t port() const { return m_server ? m_server->port() : 0; }
+    Server& server() { return *m_server; }
+
+private:
+    std::unique_ptr<Server> m_server;
+};
+
+platform::Socket connect_to(std::uint16_t port)
+{
+    auto s = platform::connect_loopback(port);
+    EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().message);
+    return s ? std::move(*s) : platform::Socket {};
+}
+
+struct Reply {
+    std::string bytes;
+    Received::Kind end = Received::Kind::Failed; // how reading ended
+};
+
+// Reads until the server closes (or 10 s of silence, which no test should reach).
+Reply read_all(platform::Socket& s)
+{
+    Reply r;
+    char chunk[64 * 1024];
+    for (;;) {
+        Received got = s.receive(chunk, sizeof chunk, 10s);
+        if (got.kind != Received::Kind::Data) {
+            r.end = got.kind;
+            return r;
+        }
+        r.bytes.append(chunk, got.length);
+    }
+}
+
+Reply exchange(std::uint16_t port, std::string_view request)
+{
+    platform::Socket s = connect_to(port);
+    EXPECT_TRUE(s.send_all(request, 5s));
+    return read_all(s);
+}
+
+Response text(std::string body)
+{
+    return { 200, { { "Content-Type", "text/plain" } }, std::move(body) };
+}
+
+std::string text_reply(std::string_view body)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + std::string(body);
+}
+
+TEST(HttpServer, WritesReplyExactlyAndCloses)
+{
+    std::mutex m;
+    Request seen;
+    Running server([&](const Request& r) {
+        std::lock_guard lock(m);
+        seen = r;
+        return Response { 200, { { "Content-Type", "text/plain" }, { "X-Zeta", "1" }, { "X-Alpha", "2" } }, "hello" };
+    });
+
+    Reply reply = exchange(server.port(), "GET /x?y=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Test: a\r\n\r\n");
+    EXPECT_EQ(reply.bytes, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nX-Zeta: 1\r\nX-Alpha: 2\r\n\r\nhello");
+    EXPECT_EQ(reply.end, Received::Kind::Closed) << "one request per connection, closed in order";
+
+    std::lock_guard lock(m);
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.target, "/x?y=1");
+    EXPECT_EQ(seen.version, "HTTP/1.1");
+    ASSERT_EQ(seen.headers.size(), 2u);
+    EXPECT_EQ(seen.headers[1].name, "X-Test");
+}
+
+TEST(HttpServer, ReadsBodyThatArrivesInPieces)
+{
+    Running server([](const Request& r) { return text(r.body); });
+    platform::Socket s = connect_to(server.port());
+    // The first piece carries part of the body with the head; the rest trickles in.
+    ASSERT_TRUE(s.send_all("POST /p HTTP/1.0\r\nContent-Length: 11\r\n\r\nhel", 5s));
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(s.send_all("lo ", 5s));
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(s.send_all("world", 5s));
+    EXPECT_EQ(read_all(s).bytes, text_reply("hello world"));
+}
+
+TEST(HttpServer, BodyLengthRules)
+{
+    Options options;
+    options.body_limit = 4;
+    Running server(
+        [](const Request& r) { return text((r.bad_content_length ? "bad:" : "ok:") + r.body); }, options);
+    struct Case {
+        const char* request;
+        const char* seen;
+    };
+    const Case cases[] = {
+        { "POST / HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc", "ok:abc" },
+        { "POST / HTTP/1.0\r\nContent-Length: 10\r\n\r\n0123456789", "ok:0123" },
+        { "POST / HTTP/1.0\r\nContent-Length: -3\r\n\r\nabc", "ok:" },
+        { "POST / HTTP/1.0\r\nContent-Length: 0\r\n\r\n", "ok:" },
+        { "POST / HTTP/1.0\r\nContent-Length: abc\r\n\r\nabc", "bad:" },
+        { "POST / HTTP/1.0\r\n\r\n", "ok:" },
+        { "GET / HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc", "ok:" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        Reply reply = exchange(server.port(), c.request);
+        EXPECT_EQ(reply.bytes, text_reply(c.seen));
+        EXPECT_EQ(reply.end, Received::Kind::Closed);
+    }
+}
+
+TEST(HttpServer, ReplySurvivesALargeUnreadBody)
+{
+    // Without the drain, closing on megabytes of unread input resets the connection, and the
+    // reset can destroy the reply before the client reads it.
+    Options options;
+    options.body_limit = 1000;
+    Running server([](const Request& r) { return text(std::to_string(r.body.size())); }, options);
+    const std::string body(3'000'000, 'x');
+    for (const char* method : { "GET", "POST" }) {
+        SCOPED_TRACE(method);
+        platform::Socket s = connect_to(server.port());
+        std::string request = std::string(method) + " / HTTP/1.0\r\nContent-Length: 3000000\r\n\r\n" + body;
+        ASSERT_TRUE(s.send_all(request, 5s));
+        Reply reply = read_all(s);
+        EXPECT_EQ(reply.bytes, text_reply(method == std::string("GET") ? "0" : "1000"));
+        EXPECT_EQ(reply.end, Received::Kind::Closed);
+    }
+}
+
+TEST(HttpServer, ErrorRepliesOnTheWire)
+{
+    Options options;
+    options.head_timeout = 60s; // a reply that waited for the time-out would fail the read below
+    std::atomic<int> calls = 0;
+    Running server(
+        [&](const Request&) -> Response {
+            if (++calls == 1)
+                throw std::runtime_error("route failed");
+            return text("ok");
+        },
+        options);
+    auto plain = [](int status, std::string_view reason) {
+        std::string body = std::string(reason) + "\n";
+        return "HTTP/1.0 " + std::to_string(status) + " " + std::string(reason)
+            + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+            + "\r\nCache-Control: no-cache\r\n\r\n" + body;
+    };
+    struct Case {
+        std::string request;
+        std::string reply;
+    };
+    const Case cases[] = {
+        { "GET / HTTP/1.0\r\n\r\n", plain(500, "Internal Server Error") }, // the handler throws once
+        { "GET / HTTP/1.0\r\n\r\n", text_reply("ok") },
+        // Answered as soon as the bare LF arrives, not when a CRLF CRLF that never comes would.
+        { "GET / HTTP/1.0\nHost: x\n\n", plain(400, "Bad Request") },
+        { "GET / HTTP/1.0\r\nA : b\r\n\r\n", plain(400, "Bad Request") },
+        { "DELETE / HTTP/1.0\r\n\r\n", plain(501, "Not Implemented") },
+        { "GET / HTTP/1.0\r\nX: " + std::string(20'000, 'a'), plain(431, "Request Header Fields Too Large") },
+        { "GET / HTTP/1.0\r\nX: " + std::string(20'000, 'a') + "\r\n\r\n", plain(431, "Request Header Fields Too Large") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 40));
+        Reply reply = exchange(server.port(), c.request);
+        EXPECT_EQ(reply.bytes, c.reply);
+        EXPECT_EQ(reply.end, Received::Kind::Closed);
+    }
+    EXPECT_EQ(calls, 2) << "malformed requests never reach the handler";
+}
+
+TEST(HttpServer, SilentClientIsCutOffWithoutReply)
+{
+    Options options;
+    options.head_timeout = 200ms;
+    Running server([](const Request&) { return text("ok"); }, options);
+
+    platform::Socket silent = connect_to(server.port());
+    // Meanwhile the server still answers others: each connection has its own thread.
+    EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok"));
+    Reply reply = read_all(silent);
+    EXPECT_EQ(reply.bytes, "");
+    EXPECT_EQ(reply.end, Received::Kind::Closed);
+}
+
+TEST(HttpServer, HeadTimeOutCoversTheWholeHead)
+{
+    // A client that keeps sending one header byte at a time never lets a single read time out;
+    // only a deadline for the whole head stops it.
+    Options options;
+    options.head_timeout = 300ms;
+    Running server([](const Request&) { return text("ok"); }, options);
+    platform::Socket s = connect_to(server.port());
+    ASSERT_TRUE(s.send_all("GET / HTTP/1.0\r\nX-Drip: ", 1s));
+    bool cut = false;
+    char byte;
+    for (int i = 0; i < 100 && !cut; ++i) { // 100 x 50 ms = 5 s, far past the deadline
+        if (!s.send_all("a", 1s))
+            cut = true;
+        Received got = s.receive(&byte, 1, 50ms);
+        if (got.kind == Received::Kind::Closed || got.kind == Received::Kind::Failed)
+            cut = true;
+        EXPECT_NE(got.kind, Received::Kind::Data) << "no reply on a time-out";
+    }
+    EXPECT_TRUE(cut);
+}
+
+TEST(HttpServer, ClientLeavingMidReplyDoesNotHurtTheServer)
+{
+    Running server([](const Request& r) { return text(r.target == "/big" ? std::string(16 << 20, 'x') : "still here"); });
+    for (int i = 0; i < 3; ++i) {
+        platform::Socket s = connect_to(server.port());
+        ASSERT_TRUE(s.send_all("GET /big HTTP/1.0\r\n\r\n", 1s));
+        char chunk[1024];
+        EXPECT_EQ(s.receive(chunk, sizeof chunk, 5s).kind, Received::Kind::Data);
+        // Closing with most of the reply unread answers the server's data with a reset: its
+        // send fails mid-reply, and it has to drop the connection quietly and carry on.
+    }
+    EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("still here"));
+}
+
+TEST(HttpServer, PortInUseIsReportedAndStopFreesIt)
+{
+    auto first = Server::bind(0);
+    ASSERT_TRUE(first.has_value());
+    std::uint16_t port = (*first)->port();
+    EXPECT_NE(port, 0);
+
+    auto second = Server::bind(port);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_NE(second.error().code, 0);
+
+    (*first)->start([](const Request&) { return text("ok"); });
+    EXPECT_EQ(exchange(port, "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok"));
+    (*first)->stop();
+    EXPECT_FALSE(platform::connect_loopback(port).has_value()) << "nothing listens after stop";
+    EXPECT_TRUE(Server::bind(port).has_value()) << "the port can be taken again";
+}
+
+} // namespace
