@@ -51,6 +51,8 @@ std::string system_message(unsigned long code)
     return text;
 }
 
+namespace {
+
 std::wstring module_path()
 {
     // GetModuleFileNameW truncates silently; grow until the answer fits, up to the
@@ -69,8 +71,6 @@ std::wstring module_path()
         buffer.resize(buffer.size() * 2);
     }
 }
-
-namespace {
 
 class Win32Host final : public Host {
 public:

@@ -170,7 +170,7 @@ bool drain(HANDLE pipe, std::string& sink, bool& got_any)
         if (available == 0)
             return true;
         char buffer[65536];
-        DWORD want = std::min<DWORD>(available, sizeof buffer);
+        DWORD want = std::min<DWORD>(available, static_cast<DWORD>(sizeof buffer));
         DWORD got = 0;
         if (!ReadFile(pipe, buffer, want, &got, nullptr))
             return false;
