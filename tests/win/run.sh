@@ -74,9 +74,16 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   if [ "$VORLIX_WINE_STARTED" = 1 ]; then
     trap vorlix_wine_stop EXIT
   fi
+  # Wine runs as a background job so that a signal (ctest's time-out, Ctrl+C) arrives at
+  # once, ends the test process and still runs the EXIT trap.
+  wine_pid=
+  trap '[ -n "$wine_pid" ] && kill "$wine_pid" 2>/dev/null; exit 143' TERM
+  trap '[ -n "$wine_pid" ] && kill "$wine_pid" 2>/dev/null; exit 130' INT
   started=$SECONDS
   rc=0
-  wine "$test_exe" "$@" || rc=$?
+  wine "$test_exe" "$@" &
+  wine_pid=$!
+  wait "$wine_pid" || rc=$?
   echo "Wine suite finished in $((SECONDS - started)) s with status $rc" >&2
   exit "$rc"
 fi
