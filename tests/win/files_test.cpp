@@ -191,6 +191,8 @@ TEST(WinFiles, CopiesKeepTimesAndAttributes)
     EXPECT_EQ(GetFileAttributesW(wide(new_dir + "\\late.json").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// APP_DIR is fixed on first use in a process, so no other test may call it (and repeating
+// the suite in one process repeats only the first answer).
 TEST(WinFiles, AppDirLivesUnderAppData)
 {
     TempDir dir;
