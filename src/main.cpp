@@ -1,11 +1,26 @@
-// The launcher. Until the server exists it only fixes the data folder and reports where it is.
-#include <cstdio>
+// The entry point: a worker start runs its job and ends; a normal start fixes the data
+// folder, then runs the launcher. A failure at start is logged before the program ends.
+#include <exception>
+#include <string>
 
 #include "core/system.h"
+#include "launcher/launcher.h"
+#include "platform/console.h"
+#include "server/server.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    const std::string& dir = vorlix::system::APP_DIR();
-    std::printf("Vorlix: папка данных %s\n", dir.c_str());
-    return 0;
+    auto args = vorlix::platform::arguments(argc, argv);
+    if (auto code = vorlix::launcher::run_worker(args))
+        return *code;
+    try {
+        (void)vorlix::system::APP_DIR();
+        (void)vorlix::server::TOKEN();
+        return vorlix::launcher::run(args);
+    } catch (const std::exception& e) {
+        vorlix::server::log_error("запуск программы", std::string("std::exception: ") + e.what());
+    } catch (...) {
+        vorlix::server::log_error("запуск программы", "неизвестное исключение");
+    }
+    return 1;
 }

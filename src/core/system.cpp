@@ -187,6 +187,20 @@ RunResult run(std::string_view cmd, double timeout_s)
     return { 1, "Не удалось запустить команду: " + r.error };
 }
 
+RunResult run_args(const std::string& program, const std::vector<std::string>& args, double timeout_s)
+{
+    if (!IS_WINDOWS())
+        return { 1, "не Windows" };
+    platform::Command command { program, args, std::nullopt, "" };
+    auto r = platform::processes().capture(command, to_ms(timeout_s));
+    using Outcome = platform::Captured::Outcome;
+    if (r.outcome == Outcome::Exited)
+        return { r.exit_code, utf8::from_cp866(r.out + r.err) };
+    if (r.outcome == Outcome::TimedOut)
+        return { 1, "Команда не завершилась за " + std::to_string(to_ms(timeout_s).count() / 1000) + " с и была остановлена" };
+    return { 1, "Не удалось запустить команду: " + r.error };
+}
+
 std::string powershell(std::string_view script, double timeout_s)
 {
     if (!IS_WINDOWS())
@@ -305,6 +319,26 @@ std::vector<std::string> reg_subkeys(std::string_view hive, std::string_view pat
         return {};
     auto h = hive_of(hive);
     return h ? platform::registry().subkeys(*h, path) : std::vector<std::string> {};
+}
+
+std::optional<platform::RegData> reg_read_data(std::string_view hive, std::string_view path, std::string_view name)
+{
+    if (!IS_WINDOWS())
+        return std::nullopt;
+    auto h = hive_of(hive);
+    if (!h)
+        return std::nullopt;
+    return platform::registry().read(*h, path, name);
+}
+
+Status reg_write_data(std::string_view hive, std::string_view path, std::string_view name, const platform::RegData& data)
+{
+    if (!IS_WINDOWS())
+        return fail("Реестр доступен только в Windows");
+    auto h = hive_of(hive);
+    if (!h)
+        return fail("Неизвестный раздел реестра: " + std::string(hive));
+    return platform::registry().write(*h, path, name, data);
 }
 
 nlohmann::ordered_json reg_value_json(const RegPayload& value)

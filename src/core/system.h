@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace vorlix::system {
 
@@ -53,6 +54,11 @@ struct RunResult {
 // error, decoded as code page 866. Off Windows: (1, "не Windows"). Failure or time-out: (1, why).
 RunResult run(std::string_view cmd, double timeout_s = 60);
 
+// Runs an executable directly, without the command processor, each argument passed as
+// itself: for command lines that carry outside text (a folder the user chose), where
+// cmd.exe would still expand %VAR% inside quotes. Same results as `run`.
+RunResult run_args(const std::string& program, const std::vector<std::string>& args, double timeout_s = 60);
+
 // Runs a PowerShell script with UTF-8 output; its standard output, "" on any failure.
 std::string powershell(std::string_view script, double timeout_s = 60);
 
@@ -80,6 +86,11 @@ Status reg_write(std::string_view hive, std::string_view path, std::string_view 
     std::string_view kind = "dword");
 void reg_delete(std::string_view hive, std::string_view path, std::string_view name);
 std::vector<std::string> reg_subkeys(std::string_view hive, std::string_view path);
+
+// The value with its exact registry type, for the journal, which must put back a value of
+// another type than DWORD, QWORD or string exactly as it was. Off Windows: nullopt / failure.
+std::optional<platform::RegData> reg_read_data(std::string_view hive, std::string_view path, std::string_view name);
+Status reg_write_data(std::string_view hive, std::string_view path, std::string_view name, const platform::RegData& data);
 
 // The value as JSON (null, number, text, list of texts, or a list of byte values).
 nlohmann::ordered_json reg_value_json(const RegPayload& value);

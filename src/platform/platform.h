@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/sysinfo.h"
 
 namespace vorlix::platform {
 
@@ -17,6 +18,7 @@ struct Backends {
     Processes* processes = nullptr;
     Shell* shell = nullptr;
     Files* files = nullptr;
+    SystemInfo* sysinfo = nullptr;
 };
 
 // The backends of the system this build is for (defined by win32/ or posix/).
@@ -31,5 +33,6 @@ inline Registry& registry() { return *current().registry; }
 inline Processes& processes() { return *current().processes; }
 inline Shell& shell() { return *current().shell; }
 inline Files& files() { return *current().files; }
+inline SystemInfo& sysinfo() { return *current().sysinfo; }
 
 } // namespace vorlix::platform

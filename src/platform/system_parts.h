@@ -11,5 +11,6 @@ Registry& system_registry();
 Processes& system_processes();
 Shell& system_shell();
 Files& system_files();
+SystemInfo& system_sysinfo();
 
 } // namespace vorlix::platform::detail

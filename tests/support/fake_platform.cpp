@@ -36,7 +36,7 @@ std::string lower(std::string_view s)
 FakePlatform::FakePlatform()
 {
     m_previous = platform::current();
-    platform::install({ this, this, this, this, this });
+    platform::install({ this, this, this, this, this, this });
 }
 
 FakePlatform::~FakePlatform()

@@ -19,7 +19,8 @@ class FakePlatform final : public platform::Host,
                            public platform::Registry,
                            public platform::Processes,
                            public platform::Shell,
-                           public platform::Files {
+                           public platform::Files,
+                           public platform::SystemInfo {
 public:
     FakePlatform();
     ~FakePlatform() override;
@@ -58,6 +59,7 @@ public:
     bool fail_writes = false;
     bool fail_replace = false;
     int relaunches = 0;
+    bool battery = false;
 
     // ---- registry helpers for tests
     void set(platform::Hive, const std::string& path, const std::string& name, platform::RegData);
@@ -95,6 +97,9 @@ public:
     Status replace(const std::string& source, const std::string& target) override;
     Status copy_file(const std::string& from, const std::string& to) override;
     Status copy_folder_meta(const std::string& from, const std::string& to) override;
+
+    // platform::SystemInfo
+    bool has_battery() override { return windows && battery; }
 
 private:
     struct Key {

@@ -1,0 +1,162 @@
+#include "core/settings.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "common/json_text.h"
+#include "core/backup.h"
+#include "core/system.h"
+#include "platform/platform.h"
+#include "platform/utf8.h"
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace vorlix::settings {
+
+std::string SETTINGS_FILE()
+{
+    return system::join(system::APP_DIR(), "settings.json");
+}
+
+std::recursive_mutex& lock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+ordered_json load()
+{
+    std::ifstream in(utf8::to_path(SETTINGS_FILE()), std::ios::binary);
+    if (!in)
+        return ordered_json::object();
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    auto parsed = json_text::parse(ss.str());
+    if (parsed.is_discarded() || !parsed.is_object())
+        return ordered_json::object();
+    return parsed;
+}
+
+Status save(const ordered_json& settings)
+{
+    std::lock_guard guard(lock());
+    return system::write_json(SETTINGS_FILE(), settings, 2);
+}
+
+Result<ordered_json> update(const ordered_json& pairs)
+{
+    std::lock_guard guard(lock());
+    ordered_json s = load();
+    if (pairs.is_object())
+        for (auto it = pairs.begin(); it != pairs.end(); ++it)
+            s[it.key()] = it.value();
+    if (auto saved = save(s); !saved)
+        return std::unexpected(saved.error());
+    return s;
+}
+
+std::string pick_folder()
+{
+    std::string out = system::powershell(
+        "Add-Type -AssemblyName System.Windows.Forms;$o = New-Object System.Windows.Forms.Form -Property "
+        "@{TopMost=$true; ShowInTaskbar=$false};$f = New-Object System.Windows.Forms.FolderBrowserDialog;"
+        "$f.Description = 'Куда сохранить резервную копию Vorlix';$f.ShowNewFolderButton = $true;"
+        "if ($f.ShowDialog($o) -eq 'OK') { $f.SelectedPath }",
+        600);
+    size_t b = out.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return "";
+    size_t e = out.find_last_not_of(" \t\r\n");
+    return out.substr(b, e - b + 1);
+}
+
+std::vector<std::pair<std::string, std::string>> backup_keys(const std::vector<tweaks::Tweak>& tweaks)
+{
+    // std::string compares bytes, and UTF-8 keeps code-point order, so upper-case letters
+    // sort before lower-case ones as the codes say.
+    std::set<std::pair<std::string, std::string>> keys;
+    for (const auto& t : tweaks)
+        for (const auto& r : t.reg)
+            keys.emplace(r.hive, r.path);
+    return { keys.begin(), keys.end() };
+}
+
+std::string export_name(int index, const std::string& hive, const std::string& path)
+{
+    std::string last = path.substr(path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1);
+    char num[16];
+    std::snprintf(num, sizeof num, "%02d", index);
+    std::string name = std::string(num) + "_" + hive + "_" + last + ".reg";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+std::string instructions(const std::string& stamp)
+{
+    std::string created = stamp;
+    std::replace(created.begin(), created.end(), '_', ' ');
+    const std::string lines[] = {
+        "Резервная копия Vorlix",
+        "Создана: " + created,
+        "",
+        "1. Проще всего: в программе нажми кнопку отката (красная стрелка слева внизу).",
+        "2. Через точку восстановления Windows: Пуск -> «Создание точки восстановления» -> «Восстановить» -> выбери «Vorlix».",
+        "3. Вручную: дважды кликни по нужным .reg файлам в папке registry и перезагрузи ПК.",
+        "   Схема питания: powercfg /import \"путь\\power_scheme.pow\"",
+    };
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point)
+{
+    std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    if (const std::tm* tm = std::localtime(&now))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M", tm);
+
+    std::string target = system::join(folder, std::string("Vorlix Backup ") + stamp);
+    std::string registry = system::join(target, "registry");
+    std::error_code ec;
+    fs::create_directories(utf8::to_path(registry), ec);
+    if (ec)
+        return fail("Не удалось создать папку " + target + ": " + ec.message(), ec.value());
+
+    // reg.exe and powercfg.exe are started directly, each argument passed as itself: the
+    // folder is the user's text, and through cmd.exe a "%" or "&" in it would change the
+    // command.
+    BackupResult result;
+    result.path = target;
+    int index = 0;
+    for (const auto& [hive, path] : backup_keys(tweaks)) {
+        std::string file = system::join(registry, export_name(index++, hive, path));
+        if (system::run_args("reg", { "export", hive + "\\" + path, file, "/y" }).code == 0)
+            ++result.reg_files;
+    }
+    if (auto guid = system::find_guid(system::run("powercfg /getactivescheme").output))
+        system::run_args("powercfg", { "/export", system::join(target, "power_scheme.pow"), *guid });
+
+    std::string journal = system::BACKUP_FILE();
+    if (fs::is_regular_file(utf8::to_path(journal), ec))
+        (void)platform::files().copy_file(journal, system::join(target, "backup.json"));
+
+    if (restore_point && system::is_admin())
+        result.restore_point = system::create_restore_point();
+
+    if (auto w = platform::files().write_durable(system::join(target, "КАК ВОССТАНОВИТЬ.txt"), instructions(stamp)); !w)
+        return fail("Не удалось записать инструкцию: " + w.error().message, w.error().code);
+
+    if (auto u = update(ordered_json { { "first_run_done", true }, { "backup_path", target }, { "backup_date", stamp } }); !u)
+        return std::unexpected(u.error());
+    return result;
+}
+
+} // namespace vorlix::settings

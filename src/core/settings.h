@@ -1,0 +1,44 @@
+// The settings store (APP_DIR\settings.json), whose keys each belong to one feature, and
+// the first-run backup of everything the tweaks may change. `update` is the only safe way
+// to change a key: it holds the one re-entrant settings lock across read, change and write.
+#pragma once
+
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/tweaks.h"
+#include "platform/error.h"
+
+namespace vorlix::settings {
+
+std::string SETTINGS_FILE();
+
+// The one settings lock; features that read, change and write in several steps hold it.
+std::recursive_mutex& lock();
+
+// The settings object; {} when the file is missing, unreadable or not an object.
+nlohmann::ordered_json load();
+Status save(const nlohmann::ordered_json& settings);
+// Sets the given keys (others stay) under the lock and returns the new object.
+Result<nlohmann::ordered_json> update(const nlohmann::ordered_json& pairs);
+
+// The folder chosen in the system's folder dialog, or "".
+std::string pick_folder();
+
+struct BackupResult {
+    std::string path;
+    int reg_files = 0;
+    std::optional<bool> restore_point;  // nullopt: not attempted
+};
+// The distinct (hive, key path) pairs of the tweaks' registry settings, sorted.
+std::vector<std::pair<std::string, std::string>> backup_keys(const std::vector<tweaks::Tweak>& tweaks);
+// The export file name of key number `index`, e.g. 24_HKLM_Memory_Management.reg.
+std::string export_name(int index, const std::string& hive, const std::string& path);
+// The seven lines of the instruction file, CR LF after each.
+std::string instructions(const std::string& stamp);
+Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point);
+
+} // namespace vorlix::settings

@@ -1,0 +1,107 @@
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace vorlix::platform {
+
+namespace {
+
+std::string narrow(const wchar_t* w)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return {};
+    std::string out(static_cast<size_t>(n - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring widen(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+bool usable(HANDLE h)
+{
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// A program without a console of its own borrows its parent's, so that "--no-watch"
+// started from a command prompt prints there and reads Enter from there.
+void ensure_console()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (usable(GetStdHandle(STD_OUTPUT_HANDLE)) && usable(GetStdHandle(STD_INPUT_HANDLE)))
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (!usable(GetStdHandle(STD_OUTPUT_HANDLE))) {
+        HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, 0, nullptr);
+        SetStdHandle(STD_OUTPUT_HANDLE, out);
+    }
+    if (!usable(GetStdHandle(STD_INPUT_HANDLE))) {
+        HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, 0, nullptr);
+        SetStdHandle(STD_INPUT_HANDLE, in);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> arguments(int, char**)
+{
+    std::vector<std::string> out;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv)
+        return out;
+    for (int i = 1; i < count; ++i)
+        out.push_back(narrow(argv[i]));
+    LocalFree(argv);
+    return out;
+}
+
+void write_stdout(const std::string& text)
+{
+    ensure_console();
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!usable(out))
+        return;
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        // A real console takes UTF-16, whatever its code page.
+        std::wstring w = widen(text);
+        DWORD written = 0;
+        WriteConsoleW(out, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void read_stdin_line()
+{
+    ensure_console();
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (!usable(in))
+        return;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+    }
+}
+
+} // namespace vorlix::platform

@@ -1,0 +1,82 @@
+#include "server/state.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "core/system.h"
+#include "platform/platform.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+State::State()
+    : laptop(system::IS_WINDOWS() && platform::sysinfo().has_battery())
+{
+}
+
+State::~State() = default;
+
+State& ST()
+{
+    static State state;
+    return state;
+}
+
+std::optional<ordered_json> State::est_get(long long appid) const
+{
+    std::lock_guard lock(m_est_mutex);
+    auto it = m_est.find(appid);
+    if (it == m_est.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void State::est_put(long long appid, ordered_json estimate)
+{
+    std::lock_guard lock(m_est_mutex);
+    m_est[appid] = std::move(estimate);
+}
+
+void State::est_clear()
+{
+    std::lock_guard lock(m_est_mutex);
+    m_est.clear();
+}
+
+std::shared_ptr<const ordered_json> State::hw() const
+{
+    auto h = hardware.load();
+    return h ? h->hw : nullptr;
+}
+
+std::pair<double, double> State::scores() const
+{
+    auto h = hardware.load();
+    return h ? h->scores : std::pair<double, double> { 100, 100 };
+}
+
+std::pair<bool, bool> State::known() const
+{
+    auto h = hardware.load();
+    return h ? h->known : std::pair<bool, bool> { false, false };
+}
+
+std::optional<ordered_json> find_game(const std::string& id)
+{
+    auto games = ST().games.load();
+    if (!games || !games->is_array())
+        return std::nullopt;
+    for (const auto& g : *games)
+        if (g.is_object() && g.contains("id") && g["id"].is_string() && g["id"].get<std::string>() == id)
+            return g;
+    return std::nullopt;
+}
+
+double now_seconds()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace vorlix::server

@@ -1,0 +1,76 @@
+// Static files of the front-end from WEB, strictly inside it, with the token put into
+// index.html so the page can authenticate its POST requests.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/utf8.h"
+#include "server/routes.h"
+#include "server/server.h"
+
+namespace fs = std::filesystem;
+
+namespace vorlix::server {
+
+std::string content_type_for(const std::string& file_name)
+{
+    static const std::pair<const char*, const char*> TYPES[] = {
+        { ".html", "text/html" }, { ".htm", "text/html" }, { ".js", "application/javascript" },
+        { ".mjs", "application/javascript" }, { ".css", "text/css" }, { ".json", "application/json" },
+        { ".map", "application/json" }, { ".webmanifest", "application/manifest+json" }, { ".txt", "text/plain" },
+        { ".svg", "image/svg+xml" }, { ".png", "image/png" }, { ".jpg", "image/jpeg" }, { ".jpeg", "image/jpeg" },
+        { ".gif", "image/gif" }, { ".webp", "image/webp" }, { ".avif", "image/avif" }, { ".ico", "image/x-icon" },
+        { ".bmp", "image/bmp" }, { ".woff", "font/woff" }, { ".woff2", "font/woff2" }, { ".ttf", "font/ttf" },
+        { ".otf", "font/otf" }, { ".wasm", "application/wasm" }, { ".mp3", "audio/mpeg" }, { ".ogg", "audio/ogg" },
+        { ".wav", "audio/wav" }, { ".mp4", "video/mp4" }, { ".webm", "video/webm" }, { ".xml", "text/xml" },
+    };
+    std::string ext = utf8::ascii_lower(utf8::from_path(utf8::to_path(file_name).extension()));
+    std::string type = "text/plain";
+    for (const auto& [e, t] : TYPES)
+        if (ext == e) {
+            type = t;
+            break;
+        }
+    if (type.rfind("text/", 0) == 0 || type.rfind("application/javascript", 0) == 0 || type.rfind("application/json", 0) == 0)
+        type += "; charset=utf-8";
+    return type;
+}
+
+http::Response static_file(const std::string& path)
+{
+    size_t skip = path.find_first_not_of('/');
+    std::string name = path.empty() || path == "/" ? "index.html" : (skip == std::string::npos ? "" : path.substr(skip));
+    auto not_found = [] { return send_bytes(404, "not found", "text/plain"); };
+    if (name.empty())
+        return not_found();
+
+    // No percent-decoding: the name is taken literally, then checked after normalisation.
+    fs::path root = utf8::to_path(WEB()).lexically_normal();
+    fs::path full = (root / utf8::to_path(name)).lexically_normal();
+    std::string root_text = utf8::from_path(root);
+    std::string full_text = utf8::from_path(full);
+    while (root_text.size() > 1 && (root_text.back() == '/' || root_text.back() == static_cast<char>(fs::path::preferred_separator)))
+        root_text.pop_back();
+    bool inside = full_text.size() > root_text.size() + 1 && full_text.compare(0, root_text.size(), root_text) == 0
+        && (full_text[root_text.size()] == '/' || full_text[root_text.size()] == static_cast<char>(fs::path::preferred_separator));
+    std::error_code ec;
+    if (!inside || !fs::is_regular_file(full, ec))
+        return not_found();
+
+    std::ifstream in(full, std::ios::binary);
+    if (!in)
+        return not_found();
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string body = ss.str();
+
+    if (name == "index.html") {
+        size_t head = body.find("</head>");
+        if (head != std::string::npos)
+            body.replace(head, 7, "<meta name=\"vorlix-token\" content=\"" + TOKEN() + "\">\n</head>");
+    }
+    return send_bytes(200, std::move(body), content_type_for(name),
+        { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" } });
+}
+
+} // namespace vorlix::server

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "core/system.h"
+#include "server/routes.h"
+#include "server/server.h"
+#include "server/state.h"
+#include "support/fake_platform.h"
+#include "test_support.h"
+
+using namespace vorlix;
+using nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+http::Request request(std::string method, std::string target, std::vector<http::Header> headers = {}, std::string body = "")
+{
+    http::Request r;
+    r.method = std::move(method);
+    r.target = std::move(target);
+    r.version = "HTTP/1.0";
+    r.headers = std::move(headers);
+    r.body = std::move(body);
+    return r;
+}
+
+http::Request post(std::string target, std::string body = "", bool with_token = true)
+{
+    std::vector<http::Header> h = { { "Host", "127.0.0.1:47823" } };
+    if (with_token)
+        h.push_back({ "X-Vorlix-Token", server::TOKEN() });
+    return request("POST", std::move(target), std::move(h), std::move(body));
+}
+
+http::Request get(std::string target)
+{
+    return request("GET", std::move(target), { { "Host", "127.0.0.1:47823" } });
+}
+
+std::string header(const http::Response& r, const std::string& name)
+{
+    for (const auto& h : r.headers)
+        if (h.name == name)
+            return h.value;
+    return "<absent>";
+}
+
+fs::path error_log()
+{
+    return fs::path(system::APP_DIR()) / "error.log";
+}
+
+// A web root with an index page that has two </head> and a few files.
+class WebRoot {
+public:
+    WebRoot()
+    {
+        test::write_file(m_dir.path() / "web" / "index.html", "<html><head><title>x</title></head><body></head></body></html>");
+        test::write_file(m_dir.path() / "web" / "assets" / "app.js", "console.log('привет')");
+        test::write_file(m_dir.path() / "web" / "logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
+        test::write_file(m_dir.path() / "config.json", "{\"supabase_anon_key\": \"secret\"}");
+        server::set_web_root((m_dir.path() / "web").string());
+    }
+    ~WebRoot() { server::set_web_root(""); }
+
+private:
+    test::TempDir m_dir;
+};
+
+} // namespace
+
+TEST(Handler, HostCheck)
+{
+    struct Case {
+        const char* host;  // nullptr: no Host header
+        int status;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", 200 }, { "127.0.0.1:47823", 200 }, { "localhost:47823", 200 }, { "LOCALHOST", 200 },
+        { "127.0.0.2", 403 }, { "[::1]:47823", 403 }, { "evil.example", 403 }, { "localhost.evil", 403 }, { "", 403 },
+        { nullptr, 403 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host ? c.host : "(none)");
+        std::vector<http::Header> h;
+        if (c.host)
+            h.push_back({ "Host", c.host });
+        auto g = server::handle(request("GET", "/api/version", h));
+        EXPECT_EQ(g.status, c.status);
+        h.push_back({ "X-Vorlix-Token", server::TOKEN() });
+        auto p = server::handle(request("POST", "/api/ping", h));
+        EXPECT_EQ(p.status, c.status);
+        if (c.status == 403) {
+            EXPECT_EQ(p.body, "{\"error\": \"forbidden\"}");
+        }
+    }
+}
+
+TEST(Handler, TokenOnEveryPostButGoodbye)
+{
+    const std::string& token = server::TOKEN();
+    ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+
+    std::string non_ascii = token;
+    non_ascii[0] = '\xD0';
+    struct Case {
+        const char* name;
+        std::optional<std::string> header;
+        int status;
+    };
+    const Case cases[] = {
+        { "right", token, 200 },
+        { "absent", std::nullopt, 403 },
+        { "empty", std::string(), 403 },
+        { "one character off", std::string(token).replace(31, 1, token[31] == 'A' ? "B" : "A"), 403 },
+        { "prefix", token.substr(0, 31), 403 },
+        { "longer", token + "x", 403 },
+        { "non-ASCII", non_ascii, 403 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<http::Header> h = { { "Host", "localhost" } };
+        if (c.header)
+            h.push_back({ "x-vorlix-token", *c.header });
+        EXPECT_EQ(server::handle(request("POST", "/api/ping", h)).status, c.status);
+    }
+
+    server::ST().bye_at = 0;
+    auto bye = server::handle(post("/api/bye", "{\"t\": \"" + token + "\"}", false));
+    EXPECT_EQ(bye.status, 200);
+    EXPECT_EQ(bye.body, "{\"ok\": true}");
+    EXPECT_GT(server::ST().bye_at.load(), 0);
+    server::ST().bye_at = 0;
+    EXPECT_EQ(server::handle(post("/api/bye", "{\"t\": \"wrong\"}", false)).status, 403);
+    EXPECT_EQ(server::handle(post("/api/bye", "", false)).status, 403);
+    EXPECT_EQ(server::ST().bye_at.load(), 0);
+}
+
+TEST(Handler, PingSetsHeartbeat)
+{
+    server::ST().heartbeat = 0;
+    auto r = server::handle(post("/api/ping"));
+    EXPECT_EQ(r.body, "{\"ok\": true}");
+    EXPECT_NEAR(server::ST().heartbeat.load(), server::now_seconds(), 5);
+}
+
+TEST(Handler, BodiesThatAreNotObjectsReadAsEmpty)
+{
+    test::FakePlatform fake;
+    fake.windows = false;
+    const char* bodies[] = { "not json", "[1, 2]", "\"text\"", "{\"url\": ", "\xff\xfe{}", "" };
+    for (const char* b : bodies) {
+        SCOPED_TRACE(b);
+        auto r = server::handle(post("/api/open_url", b));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "{\"ok\": false}");
+    }
+}
+
+TEST(Handler, UnexpectedFailureAnswers500AndLogs)
+{
+    std::error_code ec;
+    fs::remove(error_log(), ec);
+    auto r = post("/api/ping");
+    r.bad_content_length = true;
+    auto reply = server::handle(r);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, "{\"ok\": false, \"error\": \"Внутренняя ошибка программы — подробности в error.log\"}");
+    std::string log = test::read_file(error_log());
+    EXPECT_EQ(log.rfind("\r\n[", 0), 0u) << log;
+    EXPECT_NE(log.find("] POST /api/ping\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Content-Length"), std::string::npos) << "the failure's message";
+}
+
+TEST(Handler, UnknownRoutes)
+{
+    WebRoot web;
+    auto p = server::handle(post("/api/nothing"));
+    EXPECT_EQ(p.status, 404);
+    EXPECT_EQ(p.body, "{\"error\": \"unknown\"}");
+    auto g = server::handle(get("/api/nothing"));
+    EXPECT_EQ(g.status, 404);
+    EXPECT_EQ(g.body, "not found");
+    EXPECT_EQ(header(g, "Content-Type"), "text/plain");
+}
+
+TEST(Handler, VersionAndHeaderOrder)
+{
+    auto r = server::handle(get("/api/version?x=1"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"version\": \"1.8.3\"}");
+    ASSERT_EQ(r.headers.size(), 3u);
+    EXPECT_EQ(r.headers[0].name, "Content-Type");
+    EXPECT_EQ(r.headers[0].value, "application/json; charset=utf-8");
+    EXPECT_EQ(r.headers[1].name, "Content-Length");
+    EXPECT_EQ(r.headers[1].value, "20");
+    EXPECT_EQ(r.headers[2].name, "Cache-Control");
+    EXPECT_EQ(r.headers[2].value, "no-cache");
+    EXPECT_EQ(server::handle(get("http://127.0.0.1:47823/api/version")).body, r.body) << "absolute target";
+}
+
+TEST(StaticFiles, StrictlyInsideTheWebRoot)
+{
+    WebRoot web;
+    const char* outside[] = { "/../config.json", "/..%2fconfig.json", "/..%2f..%2fetc/passwd", "/assets/../../config.json",
+        "//../config.json", "/..\\config.json", "/../web/../config.json", "/.", "/assets", "/assets/", "/../web" };
+    for (const char* path : outside) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(server::handle(get(path)).status, 404);
+    }
+    auto js = server::handle(get("/assets/./app.js"));
+    EXPECT_EQ(js.status, 200);
+    EXPECT_EQ(js.body, "console.log('привет')") << "other files are served byte for byte";
+    EXPECT_EQ(header(js, "Content-Type"), "application/javascript; charset=utf-8");
+    EXPECT_EQ(header(js, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(header(js, "Referrer-Policy"), "no-referrer");
+    EXPECT_EQ(js.headers[3].name, "X-Content-Type-Options") << "extra headers follow Cache-Control";
+
+    auto png = server::handle(get("/logo.png"));
+    EXPECT_EQ(header(png, "Content-Type"), "image/png");
+    EXPECT_EQ(header(png, "Cache-Control"), "max-age=86400");
+}
+
+TEST(StaticFiles, TokenBeforeTheFirstHeadEndOfIndexOnly)
+{
+    WebRoot web;
+    std::string expected = "<html><head><title>x</title><meta name=\"vorlix-token\" content=\"" + server::TOKEN()
+        + "\">\n</head><body></head></body></html>";
+    for (const char* path : { "/", "", "/index.html", "///index.html" }) {
+        SCOPED_TRACE(path);
+        auto r = server::handle(get(path));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, expected);
+        EXPECT_EQ(header(r, "Content-Type"), "text/html; charset=utf-8");
+    }
+    EXPECT_EQ(server::content_type_for("a.CSS"), "text/css; charset=utf-8");
+    EXPECT_EQ(server::content_type_for("a.json"), "application/json; charset=utf-8");
+    EXPECT_EQ(server::content_type_for("a.woff2"), "font/woff2");
+    EXPECT_EQ(server::content_type_for("noext"), "text/plain; charset=utf-8");
+}
+
+TEST(Helpers, NumAndStrs)
+{
+    struct Case {
+        ordered_json value;
+        double expected;
+    };
+    const Case cases[] = {
+        { "12.5", 12.5 }, { 12.5, 12.5 }, { " 7 ", 7 }, { "-3", -3 }, { true, 1 }, { false, 0 }, { 3, 3 },
+        { "abc", -1 }, { "", -1 }, { "12x", -1 }, { "0x10", -1 }, { "nan", -1 }, { nullptr, -1 },
+        { ordered_json::array({ 1 }), -1 }, { ordered_json::object(), -1 }, { 1e12, -1 }, { -1e12, -1 }, { "1e12", -1 },
+        { 999999999999.0, 999999999999.0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(server::num(c.value, -1), c.expected);
+    }
+    EXPECT_EQ(server::strs(ordered_json::parse(R"(["a", 1, "b", null])")), (std::vector<std::string> { "a", "b" }));
+    EXPECT_TRUE(server::strs("a").empty());
+}
+
+TEST(ErrorLog, RotatesOnlyAboveHalfAMebibyte)
+{
+    fs::path log = error_log();
+    fs::path old = fs::path(system::APP_DIR()) / "error.log.old";
+    for (std::uintmax_t size : { std::uintmax_t { 524288 }, std::uintmax_t { 524289 } }) {
+        SCOPED_TRACE(size);
+        std::error_code ec;
+        fs::remove(old, ec);
+        test::write_file(log, std::string(size, 'x'));
+        server::log_error("GET /x", "std::runtime_error: boom");
+        if (size == 524288) {
+            EXPECT_FALSE(fs::exists(old));
+            EXPECT_GT(fs::file_size(log), size);
+        } else {
+            EXPECT_EQ(fs::file_size(old), size);
+            std::string text = test::read_file(log);
+            EXPECT_EQ(text.rfind("\r\n[", 0), 0u);
+            EXPECT_NE(text.find("] GET /x\r\nstd::runtime_error: boom\r\n"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(OpenRoutes, OnlyWhatTheyMayOpen)
+{
+    test::FakePlatform fake;
+    test::TempDir tmp;
+    test::write_file(tmp.path() / "file.txt", "x");
+
+    EXPECT_EQ(server::handle(post("/api/open_url", R"({"url": "https://example.com/"})")).body, "{\"ok\": false}");
+    EXPECT_TRUE(fake.opened.empty());
+
+    EXPECT_EQ(server::handle(post("/api/open_path", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
+    EXPECT_EQ(server::handle(post("/api/open_path", "{\"path\": \"" + tmp.str() + "\"}")).body, "{\"ok\": true}");
+    EXPECT_EQ(server::handle(post("/api/open_path", R"({"path": "/no/such/thing"})")).body, "{\"ok\": true}");
+    ASSERT_EQ(fake.commands.size(), 2u);
+    EXPECT_EQ(fake.commands[0].program, "explorer");
+    EXPECT_EQ(fake.commands[0].args, (std::vector<std::string> { "/select,", tmp.file("file.txt") }));
+    EXPECT_EQ(fake.commands[1].args, (std::vector<std::string> { tmp.str() }));
+
+    EXPECT_EQ(server::handle(post("/api/open_folder", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
+    EXPECT_TRUE(fake.opened.empty()) << "a file is not a folder";
+    server::handle(post("/api/open_folder", "{\"path\": \"" + tmp.str() + "\"}"));
+    EXPECT_EQ(fake.opened, (std::vector<std::string> { tmp.str() }));
+
+    fake.windows = false;
+    fake.commands.clear();
+    server::handle(post("/api/open_path", "{\"path\": \"" + tmp.str() + "\"}"));
+    EXPECT_TRUE(fake.commands.empty()) << "off Windows nothing is started";
+    EXPECT_EQ(server::handle(post("/api/elevate")).body, "{\"ok\": false}");
+    EXPECT_EQ(fake.relaunches, 0);
+}
+
+TEST(Server, ExactBytesOnARealSocket)
+{
+    auto started = server::start(0);
+    ASSERT_TRUE(started) << started.error().message;
+    auto& srv = *started;
+    struct Stop {
+        http::Server& s;
+        ~Stop() { s.stop(); }
+    } stop { *srv };
+
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(srv->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string req = "GET /api/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    EXPECT_EQ(reply, "HTTP/1.0 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 20\r\n"
+                     "Cache-Control: no-cache\r\n\r\n{\"version\": \"1.8.3\"}");
+}
