@@ -19,7 +19,10 @@
 
 namespace vorlix::system {
 
+// <windows.h> defines the same process-creation flag as a macro with this value.
+#ifndef CREATE_NO_WINDOW
 inline constexpr unsigned long CREATE_NO_WINDOW = 0x08000000;
+#endif
 
 // True on Windows; every platform call is guarded by it.
 bool IS_WINDOWS();

@@ -234,6 +234,15 @@ void FakePlatform::on_command(std::string contains, int exit_code, std::string o
     rules.push_back({ std::move(contains), std::move(c) });
 }
 
+platform::Captured FakePlatform::exited(int code, std::string out)
+{
+    platform::Captured c;
+    c.outcome = platform::Captured::Outcome::Exited;
+    c.exit_code = code;
+    c.out = std::move(out);
+    return c;
+}
+
 void FakePlatform::on_timeout(std::string contains)
 {
     platform::Captured c;
@@ -272,6 +281,9 @@ platform::Captured FakePlatform::capture(const platform::Command& cmd, std::chro
 {
     std::lock_guard lock(m_mutex);
     commands.push_back(cmd);
+    if (script)
+        if (auto answer = script(cmd))
+            return *answer;
     std::string text = joined(cmd);
     for (const auto& r : rules) {
         if (r.script_only) {

@@ -41,6 +41,9 @@ public:
         bool script_only = false;  // match the PowerShell script alone
     };
     std::vector<Rule> rules;
+    // Consulted before the rules: a test's own model of a tool (say, powercfg's active scheme).
+    std::function<std::optional<platform::Captured>(const platform::Command&)> script;
+    static platform::Captured exited(int code, std::string out);
     std::vector<platform::Command> commands;  // every capture and start, in order
     void on_command(std::string contains, int exit_code, std::string out, std::string err = "");
     void on_timeout(std::string contains);

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/settings.h"
+#include "core/system.h"
+#include "core/tweaks.h"
+#include "server/server.h"
+#include "server/state.h"
+#include "support/fake_platform.h"
+#include "test_support.h"
+
+using namespace vorlix;
+using nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+void clear_settings()
+{
+    std::error_code ec;
+    fs::remove(settings::SETTINGS_FILE(), ec);
+}
+
+http::Response post(const std::string& path, const ordered_json& body = ordered_json::object())
+{
+    http::Request r;
+    r.method = "POST";
+    r.target = path;
+    r.version = "HTTP/1.0";
+    r.headers = { { "Host", "127.0.0.1" }, { "X-Vorlix-Token", server::TOKEN() } };
+    r.body = body.dump();
+    return server::handle(r);
+}
+
+ordered_json post_json(const std::string& path, const ordered_json& body = ordered_json::object())
+{
+    return ordered_json::parse(post(path, body).body);
+}
+
+} // namespace
+
+TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
+{
+    clear_settings();
+    EXPECT_EQ(settings::load(), ordered_json::object());
+    test::write_file(settings::SETTINGS_FILE(), "{broken");
+    EXPECT_EQ(settings::load(), ordered_json::object());
+    test::write_file(settings::SETTINGS_FILE(), "[1]");
+    EXPECT_EQ(settings::load(), ordered_json::object());
+
+    ASSERT_TRUE(settings::update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
+    EXPECT_EQ(post_json("/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
+    EXPECT_EQ(settings::load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
+    EXPECT_EQ(test::read_file(settings::SETTINGS_FILE()).substr(0, 3), "{\r\n") << "indented with CR LF";
+}
+
+TEST(Settings, ConcurrentUpdatesOfDifferentKeysKeepBoth)
+{
+    clear_settings();
+    std::thread a([] {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(settings::update({ { "a", i } }));
+    });
+    std::thread b([] {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(settings::update({ { "b", i } }));
+    });
+    a.join();
+    b.join();
+    auto s = settings::load();
+    EXPECT_EQ(s["a"], 39);
+    EXPECT_EQ(s["b"], 39);
+}
+
+TEST(FirstRunBackup, KeysNamesAndInstructions)
+{
+    auto keys = settings::backup_keys(tweaks::TWEAKS());
+    ASSERT_EQ(keys.size(), 33u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.front().first, "HKCU");
+    EXPECT_EQ(keys.back().first, "HKLM");
+    EXPECT_EQ(settings::export_name(0, keys[0].first, keys[0].second), "00_HKCU_Desktop.reg");
+    EXPECT_EQ(settings::export_name(24, keys[24].first, keys[24].second), "24_HKLM_Memory_Management.reg");
+    EXPECT_EQ(settings::instructions("2025-03-01_18-04"),
+        "Резервная копия Vorlix\r\n"
+        "Создана: 2025-03-01 18-04\r\n"
+        "\r\n"
+        "1. Проще всего: в программе нажми кнопку отката (красная стрелка слева внизу).\r\n"
+        "2. Через точку восстановления Windows: Пуск -> «Создание точки восстановления» -> «Восстановить» -> выбери «Vorlix».\r\n"
+        "3. Вручную: дважды кликни по нужным .reg файлам в папке registry и перезагрузи ПК.\r\n"
+        "   Схема питания: powercfg /import \"путь\\power_scheme.pow\"\r\n");
+}
+
+TEST(FirstRunBackup, WritesExportsAndSettings)
+{
+    clear_settings();
+    test::FakePlatform fake;
+    fake.admin = false;
+    test::TempDir dir;
+    std::string folder = (dir.path() / "50% & ^!").string();
+    fs::create_directories(folder);
+    fake.on_command("powercfg /getactivescheme", 0, "GUID схемы питания: 381b4222-f694-41f0-9685-ff5bb260df2e  (Сбалансированная)");
+    fake.script = [](const platform::Command& c) -> std::optional<platform::Captured> {
+        // Every third export fails, as for keys that do not exist.
+        static int n = 0;
+        if (c.program == "reg")
+            return test::FakePlatform::exited(n++ % 3 == 2 ? 1 : 0, "");
+        return std::nullopt;
+    };
+
+    auto reply = post_json("/api/backup", { { "path", folder }, { "restore_point", true } });
+    ASSERT_TRUE(reply["ok"].get<bool>()) << reply.dump();
+    EXPECT_EQ(reply["reg_files"], 22);
+    EXPECT_TRUE(reply["restore_point"].is_null()) << "not elevated: not attempted";
+    std::string target = reply["path"].get<std::string>();
+    EXPECT_EQ(fs::path(target).parent_path(), fs::path(folder));
+    EXPECT_EQ(fs::path(target).filename().string().rfind("Vorlix Backup ", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(fs::path(target) / "registry"));
+    EXPECT_TRUE(fs::exists(fs::path(target) / "КАК ВОССТАНОВИТЬ.txt"));
+
+    std::vector<platform::Command> regs, exports;
+    for (const auto& c : fake.commands) {
+        if (c.program == "reg")
+            regs.push_back(c);
+        if (c.program == "powercfg")
+            exports.push_back(c);
+    }
+    ASSERT_EQ(regs.size(), 33u);
+    EXPECT_EQ(regs[0].args, (std::vector<std::string> { "export", "HKCU\\Control Panel\\Desktop",
+                                system::join(system::join(target, "registry"), "00_HKCU_Desktop.reg"), "/y" }))
+        << "the folder travels as one argument, never through cmd.exe";
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].args,
+        (std::vector<std::string> { "/export", system::join(target, "power_scheme.pow"), "381b4222-f694-41f0-9685-ff5bb260df2e" }));
+
+    auto s = settings::load();
+    EXPECT_EQ(s["first_run_done"], true);
+    EXPECT_EQ(s["backup_path"], target);
+    EXPECT_EQ(s["backup_date"].get<std::string>().size(), std::string("2025-03-01_18-04").size());
+}
+
+TEST(FirstRunBackup, MissingFolderWritesNothing)
+{
+    clear_settings();
+    test::FakePlatform fake;
+    for (const ordered_json& body : { ordered_json::object(), ordered_json { { "path", "" } }, ordered_json { { "path", "/no/such/dir" } } }) {
+        SCOPED_TRACE(body.dump());
+        EXPECT_EQ(post_json("/api/backup", body), ordered_json::parse(R"({"ok": false, "error": "Папка не найдена"})"));
+    }
+    EXPECT_TRUE(fake.commands.empty());
+    EXPECT_FALSE(fs::exists(settings::SETTINGS_FILE()));
+}
+
+TEST(Routes, ElevationAndSnapshot)
+{
+    test::FakePlatform fake;
+    fake.admin = false;
+    test::write_file(system::BACKUP_FILE(), "{\"reg\": {}, \"cmds\": {\"x\": []}}");
+    std::string before = test::read_file(system::BACKUP_FILE());
+    EXPECT_EQ(post_json("/api/restore_all"), ordered_json::parse(R"({"ok": false, "count": -1, "error": "admin"})"));
+    EXPECT_EQ(test::read_file(system::BACKUP_FILE()), before);
+    EXPECT_EQ(post_json("/api/restore_point"), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    EXPECT_EQ(post_json("/api/tweaks", { { "enable", { "nothing" } } }), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    EXPECT_EQ(post_json("/api/pick_folder"), ordered_json::parse(R"({"path": ""})"));
+    EXPECT_TRUE(fake.powershell_scripts().size() == 1 && fake.powershell_scripts()[0].find("FolderBrowserDialog") != std::string::npos);
+
+    fake.admin = true;
+    EXPECT_EQ(post_json("/api/tweaks", { { "enable", { "nothing", 5 } }, { "disable", "x" } }),
+        ordered_json::parse(R"({"ok": true, "errors": [], "reboot": false, "count": 0})"));
+
+    clear_settings();
+    auto s = ordered_json::parse(server::handle({ "GET", "/api/state", "HTTP/1.0", { { "Host", "localhost" } }, "", false }).body);
+    std::vector<std::string> keys;
+    for (auto it = s.begin(); it != s.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string> { "admin", "windows", "ready", "games_ready", "games_done", "has_backup", "categories",
+                        "tweaks", "presets", "laptop", "settings", "games" }));
+    EXPECT_EQ(s["admin"], true);
+    EXPECT_EQ(s["ready"], false);
+    EXPECT_EQ(s["games_ready"], false);
+    EXPECT_EQ(s["tweaks"].size(), 31u);
+    EXPECT_EQ(s["games"], ordered_json::array());
+    EXPECT_EQ(s["settings"], ordered_json::object());
+    EXPECT_EQ(s["laptop"], false);
+}
+
+TEST(State, InitialValuesAndGameLookup)
+{
+    server::State& st = server::ST();
+    EXPECT_EQ(st.hw(), nullptr);
+    EXPECT_EQ(st.scores(), (std::pair<double, double> { 100, 100 }));
+    EXPECT_EQ(st.known(), (std::pair<bool, bool> { false, false }));
+    EXPECT_EQ(server::find_game("steam:730"), std::nullopt) << "before the first scan";
+    st.games = std::make_shared<const ordered_json>(ordered_json::parse(
+        R"([{"id": "steam:730", "name": "A"}, {"id": "gog:1", "name": "B"}, {"id": "steam:730", "name": "C"}])"));
+    EXPECT_EQ((*server::find_game("steam:730"))["name"], "A") << "the first in list order";
+    EXPECT_EQ(server::find_game("nothing"), std::nullopt);
+    st.games.store(nullptr);
+
+    st.est_put(730, { { "1080", 100 } });
+    EXPECT_TRUE(st.est_get(730));
+    st.est_clear();
+    EXPECT_FALSE(st.est_get(730));
+}
