@@ -36,8 +36,13 @@ file="$web/${file_path#/}"
 tmp=$(mktemp -d)
 py_pid=
 cleanup() {
-    [[ -n $py_pid ]] && kill "$py_pid" 2>/dev/null && wait "$py_pid" 2>/dev/null
+    local rc=$?
+    if [[ -n $py_pid ]]; then
+        kill "$py_pid" 2>/dev/null || true
+        wait "$py_pid" 2>/dev/null || true
+    fi
     rm -rf "$tmp"
+    exit "$rc"
 }
 trap cleanup EXIT
 

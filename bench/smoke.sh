@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# A short run of every benchmark, so none of them can rot. Not a pass/fail of speed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bench/server.sh --smoke
+python3 bench/state_latency.py linux 100
+python3 bench/state_latency.py wine 50
