@@ -43,6 +43,73 @@ export interface VersionReply {
   version: string;
 }
 
+// How far a tweak reaches: 0 safe, 1 worth a thought, 2 can break something.
+export type Risk = 0 | 1 | 2;
+
+export interface Tweak {
+  id: string;
+  title: string;
+  desc: string;
+  category: string;
+  risk: Risk;
+  // Shown before a risk-2 tweak is applied; empty for the others.
+  warning: string;
+  reboot: boolean;
+  tags: string[];
+  // What the tweak's category improves: «FPS», «Отклик», «Пинг»…
+  impact: string;
+  applied: boolean;
+  // False for a tweak that is on but was set outside Vorlix: the journal has
+  // nothing to undo.
+  revertible: boolean;
+}
+
+export interface Settings {
+  // Set once the first-run backup was made or skipped.
+  first_run_done?: boolean;
+  backup_path?: string;
+  backup_date?: string;
+  [key: string]: unknown;
+}
+
+// GET /api/state. Only the keys the screens read are typed; the program adds
+// more over time and they pass through untouched.
+export interface Snapshot {
+  admin: boolean;
+  windows: boolean;
+  ready: boolean;
+  games_ready: boolean;
+  games_done: boolean;
+  // The change journal holds something the roll-back can undo.
+  has_backup: boolean;
+  categories: string[];
+  tweaks: Tweak[];
+  laptop: boolean;
+  settings: Settings;
+  [key: string]: unknown;
+}
+
+export interface TweakChanges {
+  enable: string[];
+  disable: string[];
+  restorePoint: boolean;
+}
+
+export interface TweaksReply {
+  ok: boolean;
+  // One line per tweak that failed, «Название: причина».
+  errors: string[];
+  reboot: boolean;
+  count: number;
+}
+
+export interface BackupReply {
+  path: string;
+  regFiles: number;
+  // null: not attempted (not asked for, or the program is not elevated).
+  restorePoint: boolean | null;
+}
+
 export type ConnectionState = 'connecting' | 'connected' | 'lost';
 
 export interface Connection {
@@ -73,6 +140,57 @@ type Json = Record<string, unknown>;
 
 function isObject(value: unknown): value is Json {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function strings(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
+}
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+function count(value: unknown): number {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;
+}
+
+function readTweak(raw: unknown): Tweak | null {
+  if (!isObject(raw) || typeof raw.id !== 'string' || raw.id === '') return null;
+  // An unknown risk level is treated as a middling one: asked about, not
+  // waved through.
+  const risk: Risk = raw.risk === 0 || raw.risk === 1 || raw.risk === 2 ? raw.risk : 1;
+  return {
+    id: raw.id,
+    title: text(raw.title) || raw.id,
+    desc: text(raw.desc),
+    category: text(raw.category),
+    risk,
+    warning: text(raw.warning),
+    reboot: raw.reboot === true,
+    tags: strings(raw.tags),
+    impact: text(raw.impact),
+    applied: raw.applied === true,
+    revertible: raw.revertible === true,
+  };
+}
+
+export function readSnapshot(reply: Json): Snapshot {
+  if (!Array.isArray(reply.tweaks) || !isObject(reply.settings)) {
+    throw new ApiError('bad_reply', MESSAGES.badReply);
+  }
+  return {
+    ...reply,
+    admin: reply.admin === true,
+    windows: reply.windows === true,
+    ready: reply.ready === true,
+    games_ready: reply.games_ready === true,
+    games_done: reply.games_done === true,
+    has_backup: reply.has_backup === true,
+    categories: strings(reply.categories),
+    tweaks: reply.tweaks.map(readTweak).filter((tweak): tweak is Tweak => tweak !== null),
+    laptop: reply.laptop === true,
+    settings: reply.settings,
+  };
 }
 
 const INITIAL: Connection = {
@@ -119,6 +237,61 @@ export class ApiClient {
     const reply = await this.get('/api/version');
     if (typeof reply.version !== 'string') throw new ApiError('bad_reply', MESSAGES.badReply);
     return { version: reply.version };
+  }
+
+  // Throws bad_reply for a reply that is not a snapshot at all, so a screen
+  // never mistakes a broken answer for "no settings yet".
+  async state(): Promise<Snapshot> {
+    return readSnapshot(await this.get('/api/state'));
+  }
+
+  // A reply with ok: false and an errors list is a partial result, not a
+  // failed call: it resolves. Only a reply naming one error ("admin") throws.
+  async changeTweaks(changes: TweakChanges): Promise<TweaksReply> {
+    const reply = await this.request('POST', '/api/tweaks', {
+      enable: changes.enable,
+      disable: changes.disable,
+      restore_point: changes.restorePoint,
+    });
+    if (typeof reply.error === 'string' && reply.error.trim() !== '') this.checked(reply);
+    return {
+      ok: reply.ok === true,
+      errors: strings(reply.errors),
+      reboot: reply.reboot === true,
+      count: count(reply.count),
+    };
+  }
+
+  // Returns how many journal entries were undone.
+  async restoreAll(): Promise<number> {
+    return count((await this.post('/api/restore_all')).count);
+  }
+
+  // False when Windows did not make one (system protection off, for one).
+  async restorePoint(): Promise<boolean> {
+    const reply = await this.request('POST', '/api/restore_point', {});
+    if (typeof reply.error === 'string' && reply.error.trim() !== '') this.checked(reply);
+    return reply.ok === true;
+  }
+
+  // Waits while the Windows folder dialog is open; "" when it was cancelled.
+  async pickFolder(): Promise<string> {
+    const reply = await this.post('/api/pick_folder');
+    return typeof reply.path === 'string' ? reply.path : '';
+  }
+
+  async backup(path: string, restorePoint: boolean): Promise<BackupReply> {
+    const reply = await this.post('/api/backup', { path, restore_point: restorePoint });
+    if (reply.ok !== true || typeof reply.path !== 'string') throw new ApiError('bad_reply', MESSAGES.badReply);
+    return {
+      path: reply.path,
+      regFiles: count(reply.reg_files),
+      restorePoint: typeof reply.restore_point === 'boolean' ? reply.restore_point : null,
+    };
+  }
+
+  async skipBackup(): Promise<void> {
+    await this.post('/api/skip_backup');
   }
 
   // Resolves when the program answered {"ok": true}; throws ApiError otherwise.
