@@ -1,0 +1,118 @@
+// A stand-in for the program behind fetch, for screen tests: answers each
+// route from a table, records every request, and lets a test hold a reply
+// back to look at the screen while the request is under way.
+import { render, type ComponentChildren } from 'preact';
+import { act } from 'preact/test-utils';
+import { vi } from 'vitest';
+import type { Snapshot, Tweak } from '../api';
+import { toasts } from '../design';
+
+export interface Request {
+  method: string;
+  url: string;
+  body: unknown;
+}
+
+// A reply value, or a function of the request body returning one (or a
+// promise of one, to keep the request open).
+export type Route = unknown | ((body: any) => unknown);
+
+export function fakeProgram(routes: Record<string, Route>) {
+  const requests: Request[] = [];
+  const fetch = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
+    const url = String(input);
+    const body = typeof init.body === 'string' ? JSON.parse(init.body) : undefined;
+    requests.push({ method: init.method ?? 'GET', url, body });
+    const route = url in routes ? routes[url] : url === '/api/ping' ? { ok: true } : undefined;
+    if (route === undefined) return new Response('{"error":"not found"}', { status: 404 });
+    const reply = await (typeof route === 'function' ? route(body) : route);
+    return new Response(JSON.stringify(reply));
+  });
+  vi.stubGlobal('fetch', fetch);
+  return {
+    requests,
+    // Bodies sent to one route, in order.
+    sent: (url: string) => requests.filter((r) => r.url === url).map((r) => r.body),
+    count: (url: string) => requests.filter((r) => r.url === url).length,
+  };
+}
+
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+export function tweak(id: string, fields: Partial<Tweak> = {}): Tweak {
+  return {
+    id,
+    title: `Твик ${id}`,
+    desc: `Описание ${id}`,
+    category: 'Питание и процессор',
+    risk: 0,
+    warning: '',
+    reboot: false,
+    tags: [],
+    impact: 'FPS',
+    applied: false,
+    revertible: false,
+    ...fields,
+  };
+}
+
+export function snapshot(fields: Partial<Snapshot> = {}): Snapshot {
+  return {
+    admin: true,
+    windows: true,
+    ready: true,
+    games_ready: true,
+    games_done: true,
+    has_backup: false,
+    categories: ['Питание и процессор', 'Видеокарта и игры', 'Интерфейс Windows'],
+    tweaks: [],
+    presets: {},
+    laptop: false,
+    settings: { first_run_done: true },
+    games: [],
+    ...fields,
+  };
+}
+
+// Lets pending fetch replies, state updates and effects run.
+export async function settle(): Promise<void> {
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  });
+}
+
+const roots: HTMLElement[] = [];
+
+export async function mount(children: ComponentChildren): Promise<HTMLElement> {
+  const root = document.createElement('div');
+  document.body.append(root);
+  roots.push(root);
+  await act(() => render(children, root));
+  await settle();
+  return root;
+}
+
+export async function click(element: Element | null | undefined): Promise<void> {
+  if (!(element instanceof HTMLElement)) throw new Error('nothing to click');
+  await act(() => element.click());
+  await settle();
+}
+
+export const byTestId = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);
+
+export function button(text: string, within: ParentNode = document): HTMLButtonElement | undefined {
+  return [...within.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
+}
+
+export const dialog = () => document.querySelector<HTMLElement>('[role="dialog"]');
+
+export function cleanUp(): void {
+  for (const root of roots.splice(0)) render(null, root);
+  document.body.innerHTML = '';
+  while (toasts.visible.length > 0) toasts.dismiss(toasts.visible[0]!.id);
+  vi.unstubAllGlobals();
+}
