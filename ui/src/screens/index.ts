@@ -17,6 +17,7 @@ export interface ScreenEntry {
 
 export const SCREENS: readonly ScreenEntry[] = [
   { id: 'home', label: 'Главная', icon: 'home', load: () => import('./home/HomeScreen') },
+  { id: 'tweaks', label: 'Твики', icon: 'bolt', load: () => import('./tweaks/TweaksScreen') },
 ];
 
 export const HOME = SCREENS[0]!;
