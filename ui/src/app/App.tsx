@@ -1,10 +1,12 @@
-import { useEffect, useRef } from 'preact/hooks';
+import type { ComponentType } from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, MESSAGES, type Connection } from '../api';
-import { toast, Toaster } from '../design';
+import { Spinner, toast, Toaster } from '../design';
 import { ElevationDialog } from './ElevationDialog';
 import { Nav } from './Nav';
 import { useScreen } from './route';
 import { ScreenHost } from './ScreenHost';
+import { useSnapshot } from './snapshot';
 import { Unreachable } from './Unreachable';
 import { useConnection } from './useConnection';
 import './shell.css';
@@ -34,6 +36,41 @@ function reloadForFreshToken(): void {
   location.reload();
 }
 
+type FirstRunStep = ComponentType<{ admin: boolean; onDone: () => void }>;
+
+// The first-run step is seen once per install, so its code loads only when
+// the program says it is due; its frame covers the window at once, so the
+// shell never flashes up first. Once up it stays until the user finishes
+// it, even after the reload that already says it is done: the backup
+// result is read there first.
+function useFirstRun(): { open: boolean; Step: FirstRunStep | null; admin: boolean; finish: () => void } {
+  const { snapshot } = useSnapshot();
+  const due = snapshot !== null && snapshot.settings.first_run_done !== true;
+  const [seen, setSeen] = useState(false);
+  const [finished, setFinished] = useState(false);
+  const [Step, setStep] = useState<FirstRunStep | null>(null);
+  const open = (due || seen) && !finished;
+
+  useEffect(() => {
+    if (due) setSeen(true);
+  }, [due]);
+
+  useEffect(() => {
+    if (!open || Step) return;
+    let live = true;
+    import('./FirstRun').then(
+      (module) => live && setStep(() => module.default),
+      // Without its code the step cannot be offered; the app stays usable.
+      () => live && setFinished(true),
+    );
+    return () => {
+      live = false;
+    };
+  }, [open, Step]);
+
+  return { open, Step, admin: snapshot?.admin === true, finish: () => setFinished(true) };
+}
+
 export function App() {
   const screen = useScreen();
   const connection = useConnection();
@@ -55,10 +92,11 @@ export function App() {
   }, []);
 
   const unreachable = isUnreachable(connection);
+  const firstRun = useFirstRun();
 
   return (
     <>
-      <div class="shell" inert={unreachable}>
+      <div class="shell" inert={unreachable || firstRun.open}>
         <a
           class="skip-link"
           href="#screen"
@@ -75,6 +113,15 @@ export function App() {
           <ScreenHost entry={screen} />
         </main>
       </div>
+      {firstRun.open && (
+        <div class="first-run" role="dialog" aria-modal="true" aria-labelledby="first-run-title" data-testid="first-run">
+          {firstRun.Step ? (
+            <firstRun.Step admin={firstRun.admin} onDone={firstRun.finish} />
+          ) : (
+            <Spinner size={28} label="Загрузка…" />
+          )}
+        </div>
+      )}
       <Toaster />
       <ElevationDialog />
       {unreachable && <Unreachable />}

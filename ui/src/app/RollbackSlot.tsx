@@ -1,6 +1,76 @@
-// The bottom of the navigation column belongs to the red roll-back arrow:
-// once the change journal has entries, it renders here on every screen.
-// Until the journal exists there is nothing to undo, so nothing shows.
+import { useState } from 'preact/hooks';
+import { api } from '../api';
+import { Button, Dialog, plural, toast } from '../design';
+import { showError } from './showError';
+import { snapshots, useSnapshot } from './snapshot';
+
+const CHANGES = ['изменение', 'изменения', 'изменений'] as const;
+
+// The red arrow at the bottom of the navigation column: on every screen,
+// whenever the change journal has something to undo.
 export function RollbackSlot() {
-  return null;
+  const { snapshot } = useSnapshot();
+  const [asking, setAsking] = useState(false);
+  const [busy, setBusy] = useState(false);
+
+  const rollback = async () => {
+    // Closed first: an "admin" answer opens the shared dialog instead.
+    setAsking(false);
+    setBusy(true);
+    try {
+      const count = await api.restoreAll();
+      toast(
+        count > 0
+          ? `Возвращено ${plural(count, CHANGES)}. Для части из них может понадобиться перезагрузка.`
+          : 'Возвращать было нечего: Vorlix ничего не менял.',
+        'success',
+      );
+    } catch (error) {
+      showError(error);
+    } finally {
+      await snapshots.refresh();
+      setBusy(false);
+    }
+  };
+
+  // Kept while the request runs, even if a reload in between says the
+  // journal is empty already.
+  if (!snapshot?.has_backup && !busy) return null;
+
+  return (
+    <>
+      <Button
+        class="rollback"
+        variant="danger"
+        icon="undo"
+        busy={busy}
+        data-testid="rollback"
+        title="Вернуть все изменения Vorlix"
+        onClick={() => setAsking(true)}
+      >
+        {busy ? 'Возвращаем…' : 'Вернуть всё'}
+      </Button>
+      <Dialog
+        open={asking}
+        title="Вернуть все изменения Vorlix?"
+        onClose={() => setAsking(false)}
+        actions={
+          <>
+            <Button variant="danger" icon="undo" data-testid="rollback-confirm" onClick={() => void rollback()}>
+              Вернуть всё
+            </Button>
+            <Button data-autofocus onClick={() => setAsking(false)}>
+              Отмена
+            </Button>
+          </>
+        }
+      >
+        <p>
+          Vorlix вернёт прежние значения всех параметров реестра, которые он менял, и отменит действие всех своих
+          команд: настройки Windows станут такими, какими были до программы. Включённые твики выключатся.
+        </p>
+        <p class="muted">Для части изменений может понадобиться перезагрузка компьютера.</p>
+      </Dialog>
+    </>
+  );
 }
