@@ -1,8 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, errorText } from '../../api';
 import { ConnectionBadge } from '../../app/ConnectionBadge';
+import { useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
-import { Card, Spinner } from '../../design';
+import { Card, plural, Spinner } from '../../design';
 import './home.css';
 
 function useVersion(): { version: string | null; error: string | null } {
@@ -30,6 +31,25 @@ function useVersion(): { version: string | null; error: string | null } {
   return { version, error };
 }
 
+function TweaksSummary() {
+  const { snapshot, error } = useSnapshot();
+  if (!snapshot) {
+    return error ? <p class="muted">{errorText(error)}</p> : <Spinner size={16} />;
+  }
+  const applied = snapshot.tweaks.filter((tweak) => tweak.applied).length;
+  return (
+    <>
+      <p>
+        Включено <span class="tnum">{applied}</span> из{' '}
+        <span class="tnum">{plural(snapshot.tweaks.length, ['твика', 'твиков', 'твиков'])}</span>.
+      </p>
+      <p>
+        <a href="#/tweaks">Открыть твики</a>
+      </p>
+    </>
+  );
+}
+
 export default function HomeScreen() {
   const { version, error } = useVersion();
 
@@ -51,6 +71,9 @@ export default function HomeScreen() {
               <ConnectionBadge />
             </dd>
           </dl>
+        </Card>
+        <Card title="Твики" icon="bolt">
+          <TweaksSummary />
         </Card>
         <Card title="ПК вкратце" icon="cpu">
           <p class="muted">
