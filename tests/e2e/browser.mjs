@@ -2,7 +2,7 @@
 // program. The page loads in Russian, its pings are accepted with the token, and closing
 // it ends the program within the goodbye rule's window. Screenshots go to build/screenshots.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -41,6 +41,7 @@ async function waitForServer(url, ms) {
   throw new Error(`no answer from ${url}`);
 }
 
+async function linuxPart() {
 const exe = path.join(root, 'build', 'linux', 'vorlix');
 // No browser of its own: PATH without Edge or Chrome, so the program waits for this page.
 const program = spawn(exe, [], { env: { ...process.env, DISPLAY: '' }, stdio: 'ignore', detached: true });
@@ -51,12 +52,7 @@ const base = 'http://127.0.0.1:47823/';
 let browser;
 try {
   await waitForServer(base + 'api/version', 30000);
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser();
   const page = await browser.newPage({ viewport: { width: 1320, height: 860 } });
   const pings = [];
   page.on('response', (r) => {
@@ -93,3 +89,86 @@ try {
     try { process.kill(-program.pid, 'SIGKILL'); } catch {}
   }
 }
+}
+
+function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// The Windows build under Wine, where tweaks reach a real registry: the first-run step,
+// a tweak applied from the Tweaks screen, and everything rolled back with the red arrow.
+async function winePart() {
+  const prefix = process.env.WINEPREFIX || path.join(root, 'build', 'windows', 'wineprefix');
+  // A first run: no data folder of the program in the prefix.
+  const users = path.join(prefix, 'drive_c', 'users');
+  try {
+    for (const u of readdirSync(users)) rmSync(path.join(users, u, 'AppData', 'Roaming', 'Vorlix'), { recursive: true, force: true });
+  } catch {}
+  const program = spawn('wine', [path.join(root, 'build', 'windows', 'Vorlix.exe'), '--no-watch'], {
+    env: { ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', DISPLAY: '', WINEDLLOVERRIDES: 'mscoree,mshtml=;winebrowser.exe=d' },
+    stdio: ['pipe', 'pipe', 'ignore'],
+    detached: true,
+  });
+  let printed = '';
+  program.stdout.on('data', (d) => (printed += d.toString()));
+  let browser;
+  try {
+    const end = Date.now() + 120000;
+    while (!/http:\/\/127\.0\.0\.1:\d+\//.test(printed) && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
+    const base = printed.match(/http:\/\/127\.0\.0\.1:\d+\//)?.[0];
+    if (!base) throw new Error(`the Windows build printed no address: ${printed}`);
+    browser = await launchBrowser();
+    const page = await browser.newPage({ viewport: { width: 1320, height: 860 } });
+    await page.goto(base);
+    await page.getByTestId('first-run').waitFor();
+    await page.screenshot({ path: path.join(shots, 'first-run.png') });
+    console.log('  ok: the first-run step is shown; screenshot build/screenshots/first-run.png');
+    await page.getByTestId('first-run-skip').click();
+    await page.getByTestId('first-run').waitFor({ state: 'detached' });
+
+    await page.goto(base + '#/tweaks');
+    const box = page.getByTestId('tweak-game_mode');
+    await box.waitFor();
+    await page.screenshot({ path: path.join(shots, 'tweaks.png') });
+    await box.check();
+    await page.getByTestId('tweaks-apply').click();
+    await page.getByTestId('tweaks-result').waitFor();
+    const row = page.locator('li, article, div').filter({ has: page.getByTestId('tweak-game_mode') }).last();
+    // The list shows the state read back after the request.
+    await page.waitForFunction(async () => {
+      const s = await (await fetch('/api/state')).json();
+      return s.tweaks.find((t) => t.id === 'game_mode').applied;
+    });
+    await page.waitForTimeout(500);
+    if (!(await row.innerText()).includes('Включено')) fail('the applied tweak is not marked «Включено»');
+    else console.log('  ok: a tweak applied from the Tweaks screen is marked «Включено»');
+    await page.screenshot({ path: path.join(shots, 'tweaks-applied.png') });
+
+    await page.getByTestId('rollback').click();
+    await page.getByTestId('rollback-confirm').click();
+    await page.getByTestId('rollback').waitFor({ state: 'detached', timeout: 60000 });
+    const state = await page.evaluate(async () => (await fetch('/api/state')).json());
+    const gm = state.tweaks.find((t) => t.id === 'game_mode');
+    if (gm.applied || state.has_backup) fail('the red arrow did not roll the tweak back');
+    else console.log('  ok: the red arrow rolled everything back');
+    await page.screenshot({ path: path.join(shots, 'tweaks-rolled-back.png') });
+  } catch (e) {
+    fail(e.stack || String(e));
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    try { program.stdin.end('\r\n'); } catch {}
+    const end = Date.now() + 20000;
+    while (program.exitCode === null && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
+    if (program.exitCode === null) {
+      try { process.kill(-program.pid, 'SIGKILL'); } catch {}
+    }
+  }
+}
+
+await linuxPart();
+await winePart();

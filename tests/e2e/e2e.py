@@ -96,40 +96,118 @@ def test_linux():
         stop_group(proc)
 
 
-def test_wine():
-    print("Windows build under Wine with --no-watch")
-    exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+def wine_env():
     env = dict(os.environ, WINEDEBUG="-all", DISPLAY="",
                # No default browser: the address must not leave the test for a real one.
                WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d")
     env.setdefault("WINEPREFIX", os.path.join(ROOT, "build", "windows", "wineprefix"))
-    proc = subprocess.Popen(["wine", exe, "--no-watch"], env=env, stdin=subprocess.PIPE,
+    return env
+
+
+def clear_wine_data():
+    """Removes the program's data folder in the prefix, so every test starts as a first run."""
+    import glob
+    import shutil
+    for d in glob.glob(os.path.join(wine_env()["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming", "Vorlix")):
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def start_wine():
+    exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+    proc = subprocess.Popen(["wine", exe, "--no-watch"], env=wine_env(), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    line = b""
+    deadline = time.time() + 120
+    while b"\n" not in line and time.time() < deadline:
+        chunk = proc.stdout.read1(256)
+        if not chunk:
+            break
+        line += chunk
+    text = line.decode("utf-8", "replace")
+    m = re.search(r"Сервер работает: (http://127\.0\.0\.1:\d+/)", text)
+    if m is None:
+        stop_group(proc)
+    check(m is not None, f"prints the address ({text.strip()!r})")
+    return proc, m.group(1)
+
+
+def quit_wine(proc):
+    proc.stdin.write(b"\r\n")
+    proc.stdin.flush()
+    proc.stdin.close()
+    proc.wait(timeout=30)
+    check(proc.returncode == 0, "ends with code 0 on Enter")
+
+
+def test_wine():
+    print("Windows build under Wine with --no-watch")
+    clear_wine_data()
+    proc, base = start_wine()
     try:
-        line = b""
-        deadline = time.time() + 120
-        while b"\n" not in line and time.time() < deadline:
-            chunk = proc.stdout.read1(256) if hasattr(proc.stdout, "read1") else proc.stdout.read(1)
-            if not chunk:
-                break
-            line += chunk
-        text = line.decode("utf-8", "replace")
-        m = re.search(r"Сервер работает: (http://127\.0\.0\.1:\d+/)", text)
-        check(m is not None, f"prints the address ({text.strip()!r})")
-        common_checks(m.group(1))
-        proc.stdin.write(b"\r\n")
-        proc.stdin.flush()
-        proc.stdin.close()
-        proc.wait(timeout=30)
-        check(proc.returncode == 0, "ends with code 0 on Enter")
+        common_checks(base)
+        quit_wine(proc)
+    finally:
+        stop_group(proc)
+
+
+def reg(*args):
+    """Wine's own reg.exe, so the program's reads and writes are checked independently."""
+    r = subprocess.run(["wine", "reg", *args], env=wine_env(), capture_output=True, timeout=60)
+    return r.returncode, r.stdout.decode("utf-8", "replace")
+
+
+def reg_value(key, name):
+    code, out = reg("query", key, "/v", name)
+    if code != 0:
+        return None
+    m = re.search(re.escape(name) + r"\s+(REG_\w+)\s+(.*)", out)
+    return (m.group(1), m.group(2).strip()) if m else None
+
+
+GAMEBAR = "HKCU\\Software\\Microsoft\\GameBar"
+SYSPROFILE = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia\\SystemProfile"
+DESKTOP = "HKCU\\Control Panel\\Desktop"
+
+
+def test_wine_tweaks():
+    print("Tweaks applied and rolled back over HTTP, Windows build under Wine")
+    clear_wine_data()
+    reg("add", DESKTOP, "/v", "MenuShowDelay", "/t", "REG_SZ", "/d", "400", "/f")
+    for key, name in ((GAMEBAR, "AutoGameModeEnabled"), (GAMEBAR, "AllowAutoGameMode"), (SYSPROFILE, "NetworkThrottlingIndex")):
+        reg("delete", key, "/v", name, "/f")
+    proc, base = start_wine()
+    try:
+        _, index = request(base)
+        token = token_of(index)
+        hdr = {"X-Vorlix-Token": token}
+        status, body = request(base + "api/tweaks", "POST", {"enable": ["game_mode", "net_throttle", "menu_delay"]}, hdr, timeout=60)
+        check(json.loads(body) == {"ok": True, "errors": [], "reboot": False, "count": 3}, f"three tweaks applied ({body})")
+        state = json.loads(request(base + "api/state", timeout=30)[1])
+        by_id = {t["id"]: t for t in state["tweaks"]}
+        check(all(by_id[i]["applied"] and by_id[i]["revertible"] for i in ("game_mode", "net_throttle", "menu_delay")),
+              "the state shows them applied and revertible")
+        check(state["has_backup"] is True, "the journal has changes")
+        check(reg_value(GAMEBAR, "AutoGameModeEnabled") == ("REG_DWORD", "0x1"), "game mode written")
+        check(reg_value(SYSPROFILE, "NetworkThrottlingIndex") == ("REG_DWORD", "0xffffffff"), "network throttling index is 4294967295")
+        check(reg_value(DESKTOP, "MenuShowDelay") == ("REG_SZ", "0"), "menu delay written as a string")
+
+        status, body = request(base + "api/restore_all", "POST", {}, hdr, timeout=60)
+        check(json.loads(body) == {"ok": True, "count": 4, "error": ""}, f"roll-back restores four values ({body})")
+        check(reg_value(DESKTOP, "MenuShowDelay") == ("REG_SZ", "400"), "a value that existed is back")
+        check(reg_value(GAMEBAR, "AutoGameModeEnabled") is None and reg_value(SYSPROFILE, "NetworkThrottlingIndex") is None,
+              "values that did not exist are gone again")
+        state = json.loads(request(base + "api/state", timeout=30)[1])
+        by_id = {t["id"]: t for t in state["tweaks"]}
+        check(not by_id["game_mode"]["applied"] and not state["has_backup"], "the state shows nothing applied and no changes")
+        quit_wine(proc)
     finally:
         stop_group(proc)
 
 
 def main():
-    which = sys.argv[1:] or ["linux", "wine"]
+    which = sys.argv[1:] or ["linux", "wine", "wine_tweaks"]
     for name in which:
-        {"linux": test_linux, "wine": test_wine}[name]()
+        {"linux": test_linux, "wine": test_wine, "wine_tweaks": test_wine_tweaks}[name]()
     print("e2e: all green")
 
 
