@@ -230,6 +230,18 @@ const INTENT_TEXT: Record<Intent, string> = {
   none: '',
 };
 
+// The program's tags are short codes; only those with a clear meaning for the user are
+// shown, in words.
+const TAG_LABELS: Record<string, string> = {
+  g: 'для игр',
+  weak: 'для слабых ПК',
+  p: 'приватность',
+};
+
+export function tagLabels(tags: readonly string[]): string[] {
+  return tags.map((tag) => TAG_LABELS[tag]).filter((label): label is string => Boolean(label));
+}
+
 function TweakRow({
   tweak,
   selected,
@@ -260,7 +272,7 @@ function TweakRow({
           {tweak.title}
         </label>
         {tweak.desc && <p class="tweak__desc muted">{tweak.desc}</p>}
-        {tweak.tags.length > 0 && <p class="tweak__tags">{tweak.tags.join(' · ')}</p>}
+        {tagLabels(tweak.tags).length > 0 && <p class="tweak__tags">{tagLabels(tweak.tags).join(' · ')}</p>}
         {intent === 'none' && (
           <p class="tweak__outside" id={`${id}-outside`}>
             Уже настроено в Windows — Vorlix это не менял и отменять не будет.
