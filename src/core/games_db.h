@@ -1,0 +1,53 @@
+// The program's knowledge of hardware and games: rating tables of graphics cards and
+// processors (RTX 3060 and Ryzen 5 5600X are 100), the built-in database of 201 games,
+// and the formulas that turn two ratings into expected frame rates, a verdict, a PC
+// score, a ladder of reference PCs and upgrade advice. Pure computation over constant
+// tables; callable from any thread.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vorlix::games_db {
+
+struct Rating {
+    int score = 0;
+    bool known = false;
+    bool operator==(const Rating&) const = default;
+};
+
+// Rounds to the nearest integer, halves to the even neighbour.
+long long round_half_even(double x);
+
+// The table look-up: the first key (longest first, then table order) found inside the
+// normalised name; `nullopt`-like score 0 / known false when none is.
+Rating _match_gpu(std::string_view name);
+Rating _match_cpu(std::string_view name);
+std::string normalise(std::string_view name);
+
+Rating gpu_score(std::string_view name);
+Rating cpu_score(std::string_view name, int threads = 0, int mhz = 0);
+bool cpu_known(std::string_view name);
+int pc_score(double gpu, double cpu);
+
+// {"1080", "1440", "verdict": [label, colour]} or null for a row without "base".
+nlohmann::ordered_json estimate_fps(const nlohmann::ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb);
+std::pair<std::string, std::string> verdict(double fps);
+
+std::string pretty(std::string_view key);
+// [{"name", "spec", "score"}] in ladder order.
+nlohmann::ordered_json reference_ladder();
+// (title, text) pairs for a HardwareInfo and the two ratings.
+std::vector<std::pair<std::string, std::string>> upgrade_advice(const nlohmann::ordered_json& info, double gpu, double cpu);
+
+// The 201 rows, in catalogue order (a JSON array of GameInfo objects).
+const nlohmann::ordered_json& GAMES();
+// Row look-ups; nullptr when absent. `by_name` takes the lower-cased full name and cuts it
+// before the first " (" as the index does.
+const nlohmann::ordered_json* game_by_appid(long long appid);
+const nlohmann::ordered_json* game_by_name(std::string_view lower_name);
+
+} // namespace vorlix::games_db
