@@ -146,4 +146,37 @@ std::string ascii_lower(std::string_view text)
     return out;
 }
 
+std::string lower(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t len = sequence_length(text, i);
+        if (len == 0) {
+            out += text[i++];
+            continue;
+        }
+        auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        char32_t cp;
+        if (len == 1)
+            cp = b(0);
+        else if (len == 2)
+            cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        else {
+            out.append(text.substr(i, len));
+            i += len;
+            continue;
+        }
+        if (cp >= 'A' && cp <= 'Z')
+            cp += 0x20;
+        else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x0410 && cp <= 0x042F))
+            cp += 0x20;
+        else if (cp >= 0x0400 && cp <= 0x040F)
+            cp += 0x50;
+        append_code_point(out, cp);
+        i += len;
+    }
+    return out;
+}
+
 } // namespace vorlix::utf8

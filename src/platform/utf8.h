@@ -27,5 +27,8 @@ std::string from_cp866(std::string_view bytes);
 
 // ASCII-only lower case; non-ASCII bytes are left alone.
 std::string ascii_lower(std::string_view text);
+// Lower case of the scripts the program meets in names: Latin (with Latin-1 letters) and
+// Cyrillic; other characters are left alone.
+std::string lower(std::string_view text);
 
 } // namespace vorlix::utf8
