@@ -55,8 +55,9 @@ Status restore_entry(const ordered_json& e)
                     d.list.push_back(s.get<std::string>());
         } else if ((type == "binary" || type == "other") && value.is_array()) {
             d.type = platform::RegType::Binary;
+            // Signed in a journal still in memory (reg_value_json), unsigned once reloaded.
             for (const auto& b : value)
-                if (b.is_number_unsigned())
+                if (b.is_number_integer())
                     d.bytes += static_cast<char>(b.get<unsigned>() & 0xFF);
         } else {
             return fail("Повреждённая запись журнала: " + path + "\\" + name);
