@@ -229,6 +229,107 @@ describe('tweak and backup routes', () => {
   });
 });
 
+describe('hardware, games and usage routes', () => {
+  const client = (reply: Reply) => {
+    const { fetch, calls } = scriptedFetch(() => reply);
+    return { client: new ApiClient({ token: 't', fetch }), calls };
+  };
+  const base = { tweaks: [], settings: {} };
+
+  it('state() before "ready" has no hardware keys at all, and an empty games list', async () => {
+    const state = await client(json({ ...base, ready: false })).client.state();
+    for (const key of ['hw', 'gpu', 'scores', 'pc_score', 'weak', 'ladder', 'advice', 'catalog']) {
+      expect(state).not.toHaveProperty(key);
+    }
+    expect(state.games).toEqual([]);
+  });
+
+  it('state() reads the hardware, ratings and catalogue, making partial parts safe', async () => {
+    const state = await client(
+      json({
+        ...base,
+        ready: true,
+        hw: {
+          cpu: {},
+          gpus: [{ name: 'Intel(R) UHD Graphics 630', vram_gb: 1, driver: null }, { vram_gb: 8 }],
+          ram: { total_gb: 16, sticks: 1, speed: 0 },
+          disks: [{ name: null, type: 'HDD', size_gb: 1000, system: true }],
+          os: {},
+        },
+        gpu: { name: 'Не определена', vram_gb: 0 },
+        scores: { gpu: 40, cpu: 97, gpu_known: false },
+        pc_score: 51,
+        weak: true,
+        ladder: [{ name: 'Бюджетный', spec: 'GTX 1650 + Ryzen 5 3600', score: 52 }, { name: 'без оценки' }],
+        advice: [{ title: 'Диск', text: 'SSD не найден.' }],
+        catalog: [
+          {
+            name: 'Counter-Strike 2',
+            appid: 730,
+            fps: { '1080': 240, '1440': 202, verdict: ['Отлично', '#3FB950'], fixed: true },
+            installed: true,
+          },
+          { name: 'Valorant', appid: null, fps: { '1080': 30, '1440': 20, verdict: ['Играбельно', '#d29922'], community: 4 }, installed: false },
+          { name: 'Без оценки', appid: 0, fps: null, installed: false },
+          { appid: 1 },
+        ],
+        games: [{ id: 'steam:730', source: 'steam', appid: 730, name: 'Counter-Strike 2', fps: null, launch: '-novid', extra: 1 }, { name: 'без id' }],
+      }),
+    ).client.state();
+
+    expect(state.hw).toEqual({
+      cpu: null,
+      gpus: [{ name: 'Intel(R) UHD Graphics 630', vram_gb: 1, driver: null }],
+      ram: { total_gb: 16, sticks: 1, speed: 0 },
+      disks: [{ name: '', type: 'HDD', size_gb: 1000, system: true }],
+      os: null,
+    });
+    expect(state.gpu).toEqual({ name: 'Не определена', vram_gb: 0, driver: null });
+    // A flag the program left out is not taken as "in the tables".
+    expect(state.scores).toEqual({ gpu: 40, cpu: 97, gpu_known: false, cpu_known: false });
+    expect(state).toMatchObject({ pc_score: 51, weak: true, advice: [{ title: 'Диск', text: 'SSD не найден.' }] });
+    expect(state.ladder).toEqual([{ name: 'Бюджетный', spec: 'GTX 1650 + Ryzen 5 3600', score: 52 }]);
+    expect(state.catalog).toEqual([
+      {
+        name: 'Counter-Strike 2',
+        appid: 730,
+        fps: { '1080': 240, '1440': 202, verdict: { label: 'Отлично', colour: '#3fb950' }, fixed: true, community: 0 },
+        installed: true,
+      },
+      {
+        name: 'Valorant',
+        appid: null,
+        fps: { '1080': 30, '1440': 20, verdict: { label: 'Играбельно', colour: '#d29922' }, fixed: false, community: 4 },
+        installed: false,
+      },
+      { name: 'Без оценки', appid: null, fps: null, installed: false },
+    ]);
+    expect(state.games).toEqual([
+      expect.objectContaining({ id: 'steam:730', appid: 730, name: 'Counter-Strike 2', fps: null, launch: '-novid', extra: 1 }),
+    ]);
+  });
+
+  it.each([
+    ['a full sample', { cpu: 12.5, ram: 48, ram_used: 7.7, ram_total: 15.9, disk: 71, disk_free: 120 }, null],
+    ['a sample without the disk', { cpu: 3, ram: 50, ram_used: 8, ram_total: 16 }, null],
+    ['an empty sample', {}, null],
+    ['figures that are not numbers', { cpu: '12', ram: null, disk: true, ram_used: 5 }, { ram_used: 5 }],
+  ])('usage() reads %s', async (_, sent, read) => {
+    const { client: c, calls } = client(json(sent));
+    await expect(c.usage()).resolves.toEqual(read ?? sent);
+    expect(calls[0]).toMatchObject({ method: 'GET', url: '/api/usage' });
+  });
+
+  it('gameFps() sends the id, the measured figure and the estimate shown; a refusal resolves', async () => {
+    const accepted = client(json({ ok: true, fix: 1.5 }));
+    await expect(accepted.client.gameFps('steam:730', 90, 60)).resolves.toEqual({ ok: true, fix: 1.5 });
+    expect(accepted.calls[0]).toMatchObject({ method: 'POST', url: '/api/game_fps' });
+    expect(JSON.parse(accepted.calls[0]!.body!)).toEqual({ id: 'steam:730', fps: 90, est: 60 });
+
+    await expect(client(json({ ok: false })).client.gameFps('steam:1', 0, 60)).resolves.toEqual({ ok: false, fix: null });
+  });
+});
+
 describe('errors', () => {
   const cases: { name: string; reply: Reply; kind: ErrorKind; message: string }[] = [
     {

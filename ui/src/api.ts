@@ -72,6 +72,125 @@ export interface Settings {
   [key: string]: unknown;
 }
 
+// ---- Hardware, ratings and the games database (present once "ready") ----
+
+export interface CpuInfo {
+  name: string;
+  cores: number | null;
+  threads: number | null;
+  mhz: number | null;
+}
+
+export interface GpuInfo {
+  name: string;
+  // GiB with one decimal; 0 when Windows did not say.
+  vram_gb: number;
+  driver: string | null;
+}
+
+export interface RamInfo {
+  total_gb: number;
+  sticks: number;
+  // The fastest module's MHz; 0 when unknown.
+  speed: number;
+}
+
+// "NVMe SSD", "SSD", "HDD" or "Диск" (kind not determined); kept as text so
+// a kind added later still shows.
+export interface DiskInfo {
+  name: string;
+  type: string;
+  // Decimal gigabytes, as drives are sold.
+  size_gb: number;
+  // Holds the Windows system drive.
+  system: boolean;
+}
+
+export interface OsInfo {
+  name: string;
+  build: string;
+}
+
+export interface HardwareInfo {
+  // null when the processor query gave nothing.
+  cpu: CpuInfo | null;
+  gpus: GpuInfo[];
+  ram: RamInfo;
+  disks: DiskInfo[];
+  os: OsInfo | null;
+}
+
+// RTX 3060 = Ryzen 5 5600X = 100. "known" false: the part is not in the
+// program's tables and its figure is a guess.
+export interface Scores {
+  gpu: number;
+  cpu: number;
+  gpu_known: boolean;
+  cpu_known: boolean;
+}
+
+export interface LadderStep {
+  name: string;
+  spec: string;
+  score: number;
+}
+
+export interface Advice {
+  title: string;
+  text: string;
+}
+
+export type Resolution = '1080' | '1440';
+
+export interface FpsEstimate {
+  '1080': number;
+  '1440': number;
+  // The verdict's label and the status colour the program picked for it.
+  verdict: { label: string; colour: string };
+  // The user's own measurement corrected this figure.
+  fixed: boolean;
+  // How many community reports corrected it; 0 for none.
+  community: number;
+}
+
+export interface CatalogRow {
+  name: string;
+  appid: number | null;
+  fps: FpsEstimate | null;
+  installed: boolean;
+}
+
+export interface GameEntry {
+  // "steam:730", "epic:…": the handle routes take.
+  id: string;
+  source: string;
+  appid: number | null;
+  name: string;
+  folder: string;
+  size_gb: number;
+  fps: FpsEstimate | null;
+  launch: string;
+  [key: string]: unknown;
+}
+
+// GET /api/usage. Every key may be missing: the disk ones when the system
+// drive cannot be measured, all of them when Windows gives no figures.
+export interface Usage {
+  cpu?: number;
+  ram?: number;
+  ram_used?: number;
+  ram_total?: number;
+  disk?: number;
+  disk_free?: number;
+}
+
+export interface GameFpsReply {
+  // False when the program refused the figures (unknown game, a zero).
+  ok: boolean;
+  // The multiplier now stored for the game.
+  fix: number | null;
+}
+
 // GET /api/state. Only the keys the screens read are typed; the program adds
 // more over time and they pass through untouched.
 export interface Snapshot {
@@ -86,6 +205,19 @@ export interface Snapshot {
   tweaks: Tweak[];
   laptop: boolean;
   settings: Settings;
+  // From here to "catalog": only while "ready" is true.
+  hw?: HardwareInfo;
+  // The main adapter; named «Не определена» with vram_gb 0 when there is none.
+  gpu?: GpuInfo;
+  scores?: Scores;
+  pc_score?: number;
+  gpu_vendor?: string;
+  weak?: boolean;
+  ladder?: LadderStep[];
+  advice?: Advice[];
+  catalog?: CatalogRow[];
+  // The installed games; always there, empty until the first scan.
+  games: GameEntry[];
   [key: string]: unknown;
 }
 
@@ -154,6 +286,130 @@ function count(value: unknown): number {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;
 }
 
+function finite(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+
+function list<T>(value: unknown, read: (raw: unknown) => T | null): T[] {
+  return Array.isArray(value) ? value.map(read).filter((item): item is T => item !== null) : [];
+}
+
+function readGpu(raw: unknown): GpuInfo | null {
+  if (!isObject(raw) || typeof raw.name !== 'string') return null;
+  return { name: raw.name, vram_gb: finite(raw.vram_gb) ?? 0, driver: typeof raw.driver === 'string' ? raw.driver : null };
+}
+
+function readDisk(raw: unknown): DiskInfo | null {
+  if (!isObject(raw)) return null;
+  return {
+    name: text(raw.name),
+    type: text(raw.type) || 'Диск',
+    size_gb: finite(raw.size_gb) ?? 0,
+    system: raw.system === true,
+  };
+}
+
+function readHardware(raw: Json): HardwareInfo {
+  const cpu = isObject(raw.cpu) ? raw.cpu : {};
+  const ram = isObject(raw.ram) ? raw.ram : {};
+  const os = isObject(raw.os) ? raw.os : {};
+  return {
+    cpu:
+      Object.keys(cpu).length === 0
+        ? null
+        : { name: text(cpu.name), cores: finite(cpu.cores), threads: finite(cpu.threads), mhz: finite(cpu.mhz) },
+    gpus: list(raw.gpus, readGpu),
+    ram: { total_gb: finite(ram.total_gb) ?? 0, sticks: count(ram.sticks), speed: count(ram.speed) },
+    disks: list(raw.disks, readDisk),
+    os: typeof os.name === 'string' ? { name: os.name, build: text(os.build) } : null,
+  };
+}
+
+export function readFps(raw: unknown): FpsEstimate | null {
+  if (!isObject(raw)) return null;
+  const at1080 = finite(raw['1080']);
+  const at1440 = finite(raw['1440']);
+  if (at1080 === null || at1440 === null) return null;
+  const verdict = Array.isArray(raw.verdict) ? raw.verdict : [];
+  return {
+    '1080': at1080,
+    '1440': at1440,
+    verdict: { label: text(verdict[0]), colour: text(verdict[1]).toLowerCase() },
+    fixed: raw.fixed === true,
+    community: count(raw.community),
+  };
+}
+
+function appid(value: unknown): number | null {
+  return typeof value === 'number' && Number.isInteger(value) && value > 0 ? value : null;
+}
+
+function readCatalogRow(raw: unknown): CatalogRow | null {
+  if (!isObject(raw) || typeof raw.name !== 'string' || raw.name === '') return null;
+  return { name: raw.name, appid: appid(raw.appid), fps: readFps(raw.fps), installed: raw.installed === true };
+}
+
+function readGame(raw: unknown): GameEntry | null {
+  if (!isObject(raw) || typeof raw.id !== 'string' || raw.id === '') return null;
+  return {
+    ...raw,
+    id: raw.id,
+    source: text(raw.source),
+    appid: appid(raw.appid),
+    name: text(raw.name) || raw.id,
+    folder: text(raw.folder),
+    size_gb: finite(raw.size_gb) ?? 0,
+    fps: readFps(raw.fps),
+    launch: text(raw.launch),
+  };
+}
+
+// Only the parts the program sent are filled in: before "ready" the
+// hardware keys stay absent rather than turning into zeros.
+function readPc(reply: Json): Partial<Snapshot> {
+  const pc: Partial<Snapshot> = {};
+  if (isObject(reply.hw)) pc.hw = readHardware(reply.hw);
+  const gpu = readGpu(reply.gpu);
+  if (gpu) pc.gpu = gpu;
+  if (isObject(reply.scores)) {
+    const s = reply.scores;
+    pc.scores = {
+      gpu: finite(s.gpu) ?? 0,
+      cpu: finite(s.cpu) ?? 0,
+      // Not saying is not vouching: only an explicit true counts as known.
+      gpu_known: s.gpu_known === true,
+      cpu_known: s.cpu_known === true,
+    };
+  }
+  const score = finite(reply.pc_score);
+  if (score !== null) pc.pc_score = score;
+  if (typeof reply.gpu_vendor === 'string') pc.gpu_vendor = reply.gpu_vendor;
+  if (typeof reply.weak === 'boolean') pc.weak = reply.weak;
+  if (Array.isArray(reply.ladder)) {
+    pc.ladder = list(reply.ladder, (raw) =>
+      isObject(raw) && typeof raw.name === 'string' && finite(raw.score) !== null
+        ? { name: raw.name, spec: text(raw.spec), score: finite(raw.score)! }
+        : null,
+    );
+  }
+  if (Array.isArray(reply.advice)) {
+    pc.advice = list(reply.advice, (raw) =>
+      isObject(raw) && typeof raw.title === 'string' ? { title: raw.title, text: text(raw.text) } : null,
+    );
+  }
+  if (Array.isArray(reply.catalog)) pc.catalog = list(reply.catalog, readCatalogRow);
+  return pc;
+}
+
+function readUsage(reply: Json): Usage {
+  const usage: Usage = {};
+  for (const key of ['cpu', 'ram', 'ram_used', 'ram_total', 'disk', 'disk_free'] as const) {
+    const value = finite(reply[key]);
+    if (value !== null) usage[key] = value;
+  }
+  return usage;
+}
+
 function readTweak(raw: unknown): Tweak | null {
   if (!isObject(raw) || typeof raw.id !== 'string' || raw.id === '') return null;
   // An unknown risk level is treated as a middling one: asked about, not
@@ -190,6 +446,8 @@ export function readSnapshot(reply: Json): Snapshot {
     tweaks: reply.tweaks.map(readTweak).filter((tweak): tweak is Tweak => tweak !== null),
     laptop: reply.laptop === true,
     settings: reply.settings,
+    ...readPc(reply),
+    games: list(reply.games, readGame),
   };
 }
 
@@ -292,6 +550,21 @@ export class ApiClient {
 
   async skipBackup(): Promise<void> {
     await this.post('/api/skip_backup');
+  }
+
+  // The live load of the processor, memory and system drive.
+  async usage(): Promise<Usage> {
+    return readUsage(await this.get('/api/usage'));
+  }
+
+  // Records the frame rate the user measured in a game. est is the estimate
+  // the window showed for the same resolution: the program scales its
+  // correction by fps / est. A refusal ({"ok": false}) resolves, it is an
+  // answer about the figures and not a failed call.
+  async gameFps(id: string, fps: number, est: number): Promise<GameFpsReply> {
+    const reply = await this.request('POST', '/api/game_fps', { id, fps, est });
+    if (typeof reply.error === 'string' && reply.error.trim() !== '') this.checked(reply);
+    return { ok: reply.ok === true, fix: finite(reply.fix) };
   }
 
   // Resolves when the program answered {"ok": true}; throws ApiError otherwise.
