@@ -18,6 +18,7 @@ export interface ScreenEntry {
 export const SCREENS: readonly ScreenEntry[] = [
   { id: 'home', label: 'Главная', icon: 'home', load: () => import('./home/HomeScreen') },
   { id: 'tweaks', label: 'Твики', icon: 'bolt', load: () => import('./tweaks/TweaksScreen') },
+  { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

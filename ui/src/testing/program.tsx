@@ -116,3 +116,57 @@ export function cleanUp(): void {
   while (toasts.visible.length > 0) toasts.dismiss(toasts.visible[0]!.id);
   vi.unstubAllGlobals();
 }
+
+// ---- The hardware part of the snapshot, as the program sends it ----------
+
+export const LADDER = [
+  { name: 'Офисный ПК со встройкой', spec: 'UHD Graphics + i5-10400', score: 12 },
+  { name: 'Бюджетный', spec: 'GTX 1650 + Ryzen 5 3600', score: 52 },
+  { name: 'Старый игровой', spec: 'GTX 1060 + i5-8400', score: 53 },
+  { name: 'Средний 2021', spec: 'RTX 3060 + Ryzen 5 5600X', score: 100 },
+  { name: 'Популярный 2025', spec: 'RTX 4060 + i5-12400', score: 104 },
+  { name: 'Хороший', spec: 'RTX 4070 Super + Ryzen 7 7700', score: 152 },
+  { name: 'Мощный', spec: 'RTX 5070 TI + Ryzen 7 7800X3D', score: 187 },
+  { name: 'Топовый', spec: 'RTX 5090 + Ryzen 7 9800X3D', score: 244 },
+];
+
+// An FpsEstimate with the verdict the program would give the 1080p figure.
+export function estimate(at1080: number, at1440: number, extra: Record<string, unknown> = {}) {
+  const verdict =
+    at1080 < 30
+      ? ['Не потянет', '#f85149']
+      : at1080 < 50
+        ? ['Играбельно', '#d29922']
+        : at1080 < 90
+          ? ['Хорошо', '#58a6ff']
+          : ['Отлично', '#3fb950'];
+  return { '1080': at1080, '1440': at1440, verdict, ...extra };
+}
+
+// The keys a ready snapshot adds: a mid-range PC with integrated graphics
+// beside its card.
+export function hardware(fields: Record<string, unknown> = {}): Record<string, unknown> {
+  const rtx = { name: 'NVIDIA GeForce RTX 3060', vram_gb: 12, driver: '32.0.15.6094' };
+  return {
+    hw: {
+      cpu: { name: 'AMD Ryzen 5 5600X 6-Core Processor', cores: 6, threads: 12, mhz: 3701 },
+      gpus: [{ name: 'Intel(R) UHD Graphics 630', vram_gb: 1, driver: '31.0.101.2111' }, rtx],
+      ram: { total_gb: 16, sticks: 2, speed: 3200 },
+      disks: [
+        { name: 'Samsung SSD 980 PRO 1TB', type: 'NVMe SSD', size_gb: 1000, system: true },
+        { name: 'ST2000DM008', type: 'HDD', size_gb: 2000, system: false },
+      ],
+      os: { name: 'Microsoft Windows 11 Pro', build: '22631' },
+    },
+    gpu: rtx,
+    scores: { gpu: 100, cpu: 100, gpu_known: true, cpu_known: true },
+    pc_score: 100,
+    gpu_vendor: 'nvidia',
+    game_score: null,
+    weak: false,
+    ladder: LADDER,
+    advice: [{ title: 'Баланс', text: 'Процессор и видеокарта сбалансированы.' }],
+    catalog: [],
+    ...fields,
+  };
+}
