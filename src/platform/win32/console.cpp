@@ -5,30 +5,11 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/win32/text.h"
 
 namespace vorlix::platform {
 
 namespace {
-
-std::string narrow(const wchar_t* w)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1)
-        return {};
-    std::string out(static_cast<size_t>(n - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring widen(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
 
 bool usable(HANDLE h)
 {
@@ -69,7 +50,7 @@ std::vector<std::string> arguments(int, char**)
     if (!argv)
         return out;
     for (int i = 1; i < count; ++i)
-        out.push_back(narrow(argv[i]));
+        out.push_back(detail::narrow(argv[i]));
     LocalFree(argv);
     return out;
 }
@@ -83,7 +64,7 @@ void write_stdout(const std::string& text)
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode)) {
         // A real console takes UTF-16, whatever its code page.
-        std::wstring w = widen(text);
+        std::wstring w = detail::wide(text);
         DWORD written = 0;
         WriteConsoleW(out, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
         return;

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "platform/system_parts.h"
+#include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
-
-// Shared with the other win32 files; defined in host.cpp.
-std::wstring wide(std::string_view text);
-std::string system_message(unsigned long code);
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Windows host: elevation through the shell, the environment and our own path in
 // UTF-16 converted to UTF-8, and an immediate exit. This file also defines the text
-// helpers the other win32 files share (declared again at the top of each of them).
+// helpers of win32/text.h that the other win32 files share.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/system_parts.h"
+#include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
 

@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "platform/system_parts.h"
+#include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
-
-// Shared with the other win32 files; defined in host.cpp.
-std::wstring wide(std::string_view text);
-std::string narrow(std::wstring_view text);
-std::string system_message(unsigned long code);
 
 namespace {
 

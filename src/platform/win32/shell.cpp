@@ -5,11 +5,9 @@
 #include <shellapi.h>
 
 #include "platform/system_parts.h"
+#include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
-
-// Shared with the other win32 files; defined in host.cpp.
-std::wstring wide(std::string_view text);
 
 namespace {
 
