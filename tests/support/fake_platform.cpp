@@ -361,4 +361,27 @@ Status FakePlatform::copy_folder_meta(const std::string& from, const std::string
     return platform::system_backends().files->copy_folder_meta(from, to);
 }
 
+// ---- system information --------------------------------------------------------------
+
+std::optional<platform::CpuTimes> FakePlatform::cpu_times()
+{
+    std::lock_guard lock(m_mutex);
+    return times;
+}
+
+std::optional<platform::MemoryStatus> FakePlatform::memory()
+{
+    std::lock_guard lock(m_mutex);
+    return memory_status;
+}
+
+std::optional<platform::DiskSpace> FakePlatform::disk_space(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = volumes.find(path);
+    if (it == volumes.end())
+        return std::nullopt;
+    return it->second;
+}
+
 } // namespace vorlix::test

@@ -62,7 +62,12 @@ public:
     bool fail_writes = false;
     bool fail_replace = false;
     int relaunches = 0;
+
+    // ---- system information: what the facility answers (nullopt: the system does not tell)
     bool battery = false;
+    std::optional<platform::CpuTimes> times;
+    std::optional<platform::MemoryStatus> memory_status;
+    std::map<std::string, platform::DiskSpace> volumes;  // by the exact path asked for
 
     // ---- registry helpers for tests
     void set(platform::Hive, const std::string& path, const std::string& name, platform::RegData);
@@ -103,6 +108,9 @@ public:
 
     // platform::SystemInfo
     bool has_battery() override { return windows && battery; }
+    std::optional<platform::CpuTimes> cpu_times() override;
+    std::optional<platform::MemoryStatus> memory() override;
+    std::optional<platform::DiskSpace> disk_space(const std::string& path) override;
 
 private:
     struct Key {
