@@ -5,8 +5,12 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
+
+#include "platform/sysinfo.h"
 
 namespace vorlix::hardware {
 
@@ -22,5 +26,13 @@ std::string powershell_sysdisk();
 nlohmann::ordered_json main_gpu(const nlohmann::ordered_json& info);
 // {"cpu", "ram", "ram_used", "ram_total", "disk", "disk_free"}; {} without the facility.
 nlohmann::ordered_json usage();
+
+// The processor-time reading of the previous sample, which the next one is measured
+// against. usage() keeps one for the whole process; tests bring their own.
+struct UsageBaseline {
+    std::mutex mutex;
+    std::optional<platform::CpuTimes> previous;
+};
+nlohmann::ordered_json usage(UsageBaseline&);
 
 } // namespace vorlix::hardware
