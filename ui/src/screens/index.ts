@@ -19,6 +19,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'home', label: 'Главная', icon: 'home', load: () => import('./home/HomeScreen') },
   { id: 'tweaks', label: 'Твики', icon: 'bolt', load: () => import('./tweaks/TweaksScreen') },
   { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
+  { id: 'games', label: 'Игры', icon: 'gamepad', load: () => import('./games/GamesScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

@@ -170,3 +170,12 @@ export function hardware(fields: Record<string, unknown> = {}): Record<string, u
     ...fields,
   };
 }
+
+// An element's text as it reads on screen: separate pieces of text with one
+// blank between them, runs of white space (no-break ones too) as one blank.
+export function words(element: Element): string {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  const parts: string[] = [];
+  while (walker.nextNode()) parts.push(walker.currentNode.textContent!.replace(/\s+/g, ' ').trim());
+  return parts.filter(Boolean).join(' ');
+}

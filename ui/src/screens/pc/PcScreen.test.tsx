@@ -2,7 +2,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
-import { byTestId, cleanUp, fakeProgram, hardware, LADDER, mount, snapshot } from '../../testing/program';
+import { byTestId, cleanUp, fakeProgram, hardware, LADDER, mount, snapshot, words } from '../../testing/program';
 import { placeOnLadder } from './ladder';
 import PcScreen, { UNKNOWN_PART } from './PcScreen';
 import { USAGE_POLL_MS } from './useUsage';
@@ -50,13 +50,7 @@ describe('PcScreen', () => {
 
   const ready = (fields: Record<string, unknown> = {}) => ({ ...snapshot(), ...hardware(fields) });
   const usage = { cpu: 23.4, ram: 51, ram_used: 8.1, ram_total: 15.9, disk: 64, disk_free: 331 };
-  // The visible words, one blank between separate pieces of text.
-  const text = (id: string) => {
-    const walker = document.createTreeWalker(byTestId(id)!, NodeFilter.SHOW_TEXT);
-    const parts: string[] = [];
-    while (walker.nextNode()) parts.push(walker.currentNode.textContent!);
-    return parts.map((part) => part.replace(/\s+/g, ' ').trim()).filter(Boolean).join(' ');
-  };
+  const text = (id: string) => words(byTestId(id)!);
 
   it('shows the parts, marks the main card and the system disk, and places the PC on the ladder', async () => {
     fakeProgram({ '/api/state': ready({ pc_score: 120, weak: false }), '/api/usage': usage });
