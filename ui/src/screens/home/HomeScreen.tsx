@@ -3,7 +3,8 @@ import { api, errorText } from '../../api';
 import { ConnectionBadge } from '../../app/ConnectionBadge';
 import { useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
-import { Card, plural, Spinner } from '../../design';
+import { Card, formatNumber, plural, pluralForm, Spinner } from '../../design';
+import { ramTotal } from '../pc/describe';
 import './home.css';
 
 function useVersion(): { version: string | null; error: string | null } {
@@ -50,6 +51,44 @@ function TweaksSummary() {
   );
 }
 
+function PcSummary() {
+  const { snapshot, error } = useSnapshot();
+  if (!snapshot?.ready || !snapshot.hw) {
+    if (!snapshot && error) return <p class="muted">{errorText(error)}</p>;
+    return (
+      <p class="row muted">
+        <Spinner size={16} label={null} />
+        <span>Определяем железо…</span>
+      </p>
+    );
+  }
+  const { hw } = snapshot;
+  const score = snapshot.pc_score;
+  return (
+    <>
+      <dl class="facts">
+        <dt>Видеокарта</dt>
+        <dd>{hw.gpus.length > 0 ? snapshot.gpu?.name : 'не определена'}</dd>
+        <dt>Процессор</dt>
+        <dd>{hw.cpu?.name || 'не определён'}</dd>
+        <dt>Память</dt>
+        <dd class="tnum">{ramTotal(hw)}</dd>
+        {score !== undefined && (
+          <>
+            <dt>Оценка ПК</dt>
+            <dd class="tnum">
+              {formatNumber(Math.round(score))} {pluralForm(Math.round(score), ['балл', 'балла', 'баллов'])}
+            </dd>
+          </>
+        )}
+      </dl>
+      <p>
+        <a href="#/pc">Подробнее в «Мой ПК»</a>
+      </p>
+    </>
+  );
+}
+
 export default function HomeScreen() {
   const { version, error } = useVersion();
 
@@ -76,9 +115,7 @@ export default function HomeScreen() {
           <TweaksSummary />
         </Card>
         <Card title="ПК вкратце" icon="cpu">
-          <p class="muted">
-            Здесь появятся данные о железе: процессор, видеокарта, память и диски.
-          </p>
+          <PcSummary />
         </Card>
       </div>
     </div>
