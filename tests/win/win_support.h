@@ -135,6 +135,30 @@ public:
     void rules(const std::string& tool, const json& list) { write_file(m_dir.file(tool + ".json"), list.dump()); }
     std::string file(const std::string& name) const { return m_dir.file(name); }
 
+    // The state the stubs keep across calls (see stubs/stub.cpp), and seeding it.
+    void state(const json& values) { write_file(m_dir.file("state.json"), values.dump()); }
+    json state() const
+    {
+        json values = json::parse(read_file(m_dir.file("state.json")), nullptr, false);
+        return values.is_object() ? values : json::object();
+    }
+
+    // The logged calls of `tool` (of every tool when "") as command lines, oldest first:
+    // "powercfg /setactive <guid>".
+    std::vector<std::string> lines(const std::string& tool = "") const
+    {
+        std::vector<std::string> out;
+        for (const auto& call : calls()) {
+            if (!tool.empty() && call["tool"] != tool)
+                continue;
+            std::string line = call["tool"].get<std::string>();
+            for (const auto& a : call["args"])
+                line.append(" ").append(a.get<std::string>());
+            out.push_back(line);
+        }
+        return out;
+    }
+
     // Every logged call, oldest first.
     std::vector<json> calls() const
     {
@@ -161,6 +185,52 @@ public:
 
 private:
     TempDir m_dir;
+};
+
+inline HKEY hive_root(const std::string& hive)
+{
+    return hive == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+inline bool key_exists(HKEY root, const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, wide(path).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// Registry keys a test creates, itself or through the code under test, deleted with their
+// subtrees when it ends. Each watched path is noted before anything is written, by the
+// outermost of its keys that is missing then, so that created parents go too.
+class CreatedKeys {
+public:
+    CreatedKeys() = default;
+    CreatedKeys(const CreatedKeys&) = delete;
+    CreatedKeys& operator=(const CreatedKeys&) = delete;
+    ~CreatedKeys()
+    {
+        for (const auto& [root, path] : m_keys)
+            RegDeleteTreeW(root, wide(path).c_str());
+    }
+
+    void watch(const std::string& hive, const std::string& path)
+    {
+        HKEY root = hive_root(hive);
+        for (size_t end = path.find('\\');; end = path.find('\\', end + 1)) {
+            std::string prefix = path.substr(0, end);
+            if (!key_exists(root, prefix)) {
+                m_keys.emplace_back(root, prefix);
+                return;
+            }
+            if (end == std::string::npos)
+                return;
+        }
+    }
+
+private:
+    std::vector<std::pair<HKEY, std::string>> m_keys;
 };
 
 // The folder holding the stub tools (first on the Wine PATH), as Windows spells it.

@@ -4,6 +4,11 @@
 // %VORLIX_STUB_DIR%\<tool>.json whose "match" occurs in its arguments joined by blanks:
 //   [{"match": "...", "stdout": "...", "stdout_file": "...", "stderr": "...",
 //     "exit": 0, "sleep_ms": 0}]
+// A rule may also keep state across calls, in %VORLIX_STUB_DIR%\state.json (one object
+// shared by all tools), so that a tool like powercfg can be modelled:
+//   "store": "name"    saves the argument text after "match" (trimmed) as state "name";
+//   "when_is": "name"  the rule matches only if that text equals state "name";
+//   "{name}" in "stdout" or "stderr" is replaced by state "name".
 // Without a matching rule it exits 0 silently, except for two helper tools:
 //   cp866out         writes "Привет, мир!" CR LF in code page 866;
 //   sleeper MS       sleeps MS milliseconds;
@@ -74,6 +79,42 @@ void write_all(DWORD which, const std::string& bytes)
     DWORD done = 0;
     if (!bytes.empty() && h && h != INVALID_HANDLE_VALUE)
         WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+json read_state(const std::wstring& dir)
+{
+    bool found = false;
+    json state = json::parse(read_all(dir + L"\\state.json", found), nullptr, false);
+    return state.is_object() ? state : json::object();
+}
+
+void write_state(const std::wstring& dir, const json& state)
+{
+    HANDLE h = CreateFileW((dir + L"\\state.json").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    std::string text = state.dump();
+    DWORD done = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+    CloseHandle(h);
+}
+
+std::string with_state(std::string text, const json& state)
+{
+    for (const auto& [name, value] : state.items()) {
+        if (!value.is_string())
+            continue;
+        std::string mark = "{" + name + "}";
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), value.get<std::string>());
+    }
+    return text;
 }
 
 // One WriteFile in append mode, so that lines of stubs running at the same time never mix.
@@ -154,14 +195,23 @@ int main()
     std::string text = read_all(dir + L"\\" + wide(tool) + L".json", found);
     json rules = found ? json::parse(text, nullptr, false) : json::array();
     if (rules.is_array()) {
+        json state = read_state(dir);
         for (const auto& rule : rules) {
             std::string match = rule.value("match", "");
-            if (joined.find(match) == std::string::npos)
+            size_t at = joined.find(match);
+            if (at == std::string::npos)
                 continue;
+            std::string rest = trimmed(joined.substr(at + match.size()));
+            if (std::string name = rule.value("when_is", ""); !name.empty() && state.value(name, "") != rest)
+                continue;
+            if (std::string name = rule.value("store", ""); !name.empty()) {
+                state[name] = rest;
+                write_state(dir, state);
+            }
             if (int ms = rule.value("sleep_ms", 0); ms > 0)
                 Sleep(static_cast<DWORD>(ms));
-            write_all(STD_ERROR_HANDLE, rule.value("stderr", ""));
-            write_all(STD_OUTPUT_HANDLE, rule.value("stdout", ""));
+            write_all(STD_ERROR_HANDLE, with_state(rule.value("stderr", ""), state));
+            write_all(STD_OUTPUT_HANDLE, with_state(rule.value("stdout", ""), state));
             if (rule.contains("stdout_file")) {
                 std::wstring file = wide(rule.value("stdout_file", ""));
                 if (file.find(L':') == std::wstring::npos)
