@@ -15,7 +15,7 @@ export default function PcScreen() {
   const ready = snapshot !== null && snapshot.ready && snapshot.hw !== undefined;
 
   return (
-    <div class="pc stack" data-testid="pc-screen">
+    <div class="pc" data-testid="pc-screen">
       <header class="page-head">
         <h1>Мой ПК</h1>
         <p class="muted">Из чего собран компьютер, насколько он силён для игр и чем занят прямо сейчас.</p>
@@ -82,16 +82,18 @@ function Parts({ snapshot, hw }: { snapshot: Snapshot; hw: HardwareInfo }) {
       <CpuCard hw={hw} />
       <GpuCard hw={hw} main={snapshot.gpu?.name ?? ''} mainVram={snapshot.gpu?.vram_gb ?? 0} />
       <Card title="Память" icon="cpu">
-        <p class="pc-main tnum">{ramTotal(hw)}</p>
-        {ramLine(hw.ram) && <p class="muted tnum">{ramLine(hw.ram)}</p>}
+        <div class="pc-facts">
+          <p class="pc-main tnum">{ramTotal(hw)}</p>
+          {ramLine(hw.ram) && <p class="muted tnum">{ramLine(hw.ram)}</p>}
+        </div>
       </Card>
       <DisksCard hw={hw} />
       <Card title="Windows" icon="window">
         {hw.os ? (
-          <>
+          <div class="pc-facts">
             <p class="pc-main">{hw.os.name || 'Windows'}</p>
             {hw.os.build && <p class="muted tnum">сборка {hw.os.build}</p>}
-          </>
+          </div>
         ) : (
           <p class="muted">Выпуск Windows определить не удалось.</p>
         )}
@@ -105,7 +107,7 @@ function CpuCard({ hw }: { hw: HardwareInfo }) {
   return (
     <Card title="Процессор" icon="cpu">
       {cpu && cpu.name ? (
-        <>
+        <div class="pc-facts">
           <p class="pc-main">{cpu.name}</p>
           {cpuCounts(cpu) && <p class="muted tnum">{cpuCounts(cpu)}</p>}
           {cpu.mhz ? (
@@ -114,7 +116,7 @@ function CpuCard({ hw }: { hw: HardwareInfo }) {
               {NBSP}МГц
             </p>
           ) : null}
-        </>
+        </div>
       ) : (
         <p class="muted">Процессор определить не удалось.</p>
       )}
