@@ -5,7 +5,11 @@
 // tables; callable from any thread.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +22,32 @@ struct Rating {
     bool known = false;
     bool operator==(const Rating&) const = default;
 };
+
+struct ScoreKey {
+    std::string_view key;
+    int score = 0;
+};
+// The rating tables in their listed order (142 and 140 keys).
+std::span<const ScoreKey> GPU_SCORES();
+std::span<const ScoreKey> CPU_SCORES();
+// The match orders: indexes into the table, longest key first, equal lengths in table order.
+const std::vector<std::size_t>& _GPU_KEYS();
+const std::vector<std::size_t>& _CPU_KEYS();
+
+struct ReferencePc {
+    std::string_view label;
+    std::string_view gpu_key;
+    std::string_view cpu_key;
+};
+std::span<const ReferencePc> REFERENCE_PCS();
+
+struct Upgrade {
+    int rating = 0;
+    std::string_view text;
+};
+// Ascending by rating.
+std::span<const Upgrade> GPU_UPGRADES();
+std::span<const Upgrade> CPU_UPGRADES();
 
 // Rounds to the nearest integer, halves to the even neighbour.
 long long round_half_even(double x);
@@ -49,5 +79,10 @@ const nlohmann::ordered_json& GAMES();
 // before the first " (" as the index does.
 const nlohmann::ordered_json* game_by_appid(long long appid);
 const nlohmann::ordered_json* game_by_name(std::string_view lower_name);
+// The indexes behind the look-ups, built once; the pointers lead into GAMES().
+const std::map<long long, const nlohmann::ordered_json*>& GAMES_BY_APPID();
+const std::map<std::string, const nlohmann::ordered_json*, std::less<>>& GAMES_BY_NAME();
+// The GAMES_BY_NAME key of a name: lower case, cut before the first " (".
+std::string name_key(std::string_view name);
 
 } // namespace vorlix::games_db
