@@ -222,14 +222,14 @@ function ScoreCard({ snapshot }: { snapshot: Snapshot }) {
   );
 }
 
-function selfSpec(snapshot: Snapshot): string {
+function selfParts(snapshot: Snapshot): string {
   const gpu = snapshot.hw?.gpus.length ? snapshot.gpu?.name : '';
   return [gpu, snapshot.hw?.cpu?.name].filter(Boolean).join(' + ');
 }
 
 function Ladder({ snapshot, score }: { snapshot: Snapshot; score: number }) {
   const { rungs, reached, next } = placeOnLadder(snapshot.ladder ?? [], score, 'Ваш ПК');
-  const spec = selfSpec(snapshot);
+  const parts = selfParts(snapshot);
   let caption: ComponentChildren;
   if (!reached) caption = <>Ваш ПК слабее всех эталонных, даже «{next?.name}».</>;
   else if (!next) caption = <>Ваш ПК сильнее всех эталонных, включая «{reached.name}».</>;
@@ -247,8 +247,8 @@ function Ladder({ snapshot, score }: { snapshot: Snapshot; score: number }) {
           >
             <span class="ladder__label">
               <span class="ladder__name">{rung.name}</span>
-              <span class="ladder__spec muted" title={rung.self ? spec : rung.spec}>
-                {rung.self ? spec : rung.spec}
+              <span class="ladder__parts muted" title={rung.self ? parts : rung.spec}>
+                {rung.self ? parts : rung.spec}
               </span>
             </span>
             <span class="ladder__track" aria-hidden="true">
