@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/utf8.h"
+#include "server/loaders.h"
 #include "server/routes.h"
 #include "server/server.h"
 
@@ -358,7 +359,7 @@ Result<std::unique_ptr<http::Server>> start(std::uint16_t port)
     auto server = http::Server::bind(port);
     if (!server)
         return std::unexpected(server.error());
-    // Background loaders of the application state start here once they exist.
+    load();
     (*server)->start(handle);
     return server;
 }

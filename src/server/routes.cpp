@@ -4,12 +4,15 @@
 // 404 {"error": "unknown"}; each feature adds its rows at its place in the order below.
 #include <filesystem>
 
+#include "core/hardware.h"
 #include "core/settings.h"
 #include "core/system.h"
 #include "core/tweaks.h"
 #include "core/version.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "server/estimates.h"
+#include "server/loaders.h"
 #include "server/routes.h"
 #include "server/server.h"
 #include "server/state.h"
@@ -52,6 +55,27 @@ http::Response post_bye(const Call& c)
 http::Response get_state(const Call&)
 {
     return send(200, snapshot());
+}
+
+http::Response get_usage(const Call&)
+{
+    return send(200, hardware::usage());
+}
+
+http::Response post_games_rescan(const Call&)
+{
+    bool started = rescan();
+    auto games = ST().games.load();
+    return send(200, ordered_json { { "ok", started }, { "count", games && games->is_array() ? games->size() : 0 } });
+}
+
+http::Response post_game_fps(const Call& c)
+{
+    auto m = record_correction(text_of(c.body.contains("id") ? c.body["id"] : ordered_json()),
+        num(c.body.contains("fps") ? c.body["fps"] : ordered_json()), num(c.body.contains("est") ? c.body["est"] : ordered_json()));
+    if (!m)
+        return send(200, ordered_json { { "ok", false } });
+    return send(200, ordered_json { { "ok", true }, { "fix", *m } });
 }
 
 http::Response post_tweaks(const Call& c)
@@ -157,6 +181,7 @@ http::Response post_open_folder(const Call& c)
 // /api/estimate/ (prefix), /api/game/ (prefix), /img/ (prefix); then static files.
 const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
+    { "/api/usage", false, get_usage },
     { "/api/version", false, get_version },
 };
 
@@ -183,6 +208,8 @@ const PostRoute POST_ROUTES[] = {
     { "/api/pick_folder", post_pick_folder },
     { "/api/backup", post_backup },
     { "/api/skip_backup", post_skip_backup },
+    { "/api/games/rescan", post_games_rescan },
+    { "/api/game_fps", post_game_fps },
     { "/api/open_url", post_open_url },
     { "/api/open_path", post_open_path },
     { "/api/open_folder", post_open_folder },

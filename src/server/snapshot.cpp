@@ -1,10 +1,15 @@
 // GET /api/state: the front-end's start-up snapshot, rebuilt on every request from what
 // the loaders have published so far. It reads the registry for every tweak.
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "core/games_db.h"
+#include "core/gpu_vendor.h"
 #include "core/settings.h"
 #include "core/system.h"
 #include "core/tweaks.h"
+#include "platform/utf8.h"
+#include "server/estimates.h"
 #include "server/server.h"
 #include "server/state.h"
 
@@ -12,11 +17,28 @@ using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
+namespace {
+
+const ordered_json* row_of(const ordered_json& entry)
+{
+    if (entry.contains("appid") && entry["appid"].is_number_integer())
+        if (auto row = games_db::game_by_appid(entry["appid"].get<long long>()))
+            return row;
+    if (entry.contains("name") && entry["name"].is_string())
+        return games_db::game_by_name(utf8::lower(entry["name"].get<std::string>()));
+    return nullptr;
+}
+
+} // namespace
+
 ordered_json snapshot()
 {
     State& st = ST();
-    auto hw = st.hw();
+    auto hardware = st.hardware.load();
+    auto hw = hardware ? hardware->hw : nullptr;
     auto games = st.games.load();
+    ordered_json settings = settings::load();
+    EstimateContext ctx = estimate_context(settings);
 
     ordered_json tweaks = ordered_json::array();
     for (const auto& t : tweaks::TWEAKS())
@@ -33,10 +55,50 @@ ordered_json snapshot()
         { "tweaks", std::move(tweaks) },
         { "presets", ordered_json::object() },
         { "laptop", st.laptop },
-        { "settings", settings::load() },
+        { "settings", settings },
     };
-    // The hardware keys ("hw" to "catalog") join here once detection is published.
-    s["games"] = games && games->is_array() ? *games : ordered_json::array();
+    if (hw) {
+        auto [gpu, cpu] = hardware->scores;
+        std::string gpu_name = hardware->gpu && hardware->gpu->contains("name") && (*hardware->gpu)["name"].is_string()
+            ? (*hardware->gpu)["name"].get<std::string>()
+            : std::string();
+        s["hw"] = *hw;
+        s["gpu"] = hardware->gpu ? *hardware->gpu : ordered_json::object();
+        s["scores"] = { { "gpu", gpu }, { "cpu", cpu }, { "gpu_known", hardware->known.first },
+            { "cpu_known", hardware->known.second } };
+        s["pc_score"] = games_db::pc_score(gpu, cpu);
+        s["gpu_vendor"] = gpu_vendor::vendor(gpu_name);
+        // The benchmark's game score joins here with the benchmarks.
+        s["game_score"] = nullptr;
+        s["weak"] = gpu < 60 || cpu < 65;
+        s["ladder"] = games_db::reference_ladder();
+        ordered_json advice = ordered_json::array();
+        for (const auto& [title, text] : games_db::upgrade_advice(*hw, gpu, cpu))
+            advice.push_back({ { "title", title }, { "text", text } });
+        s["advice"] = std::move(advice);
+        std::set<long long> installed;
+        if (games && games->is_array())
+            for (const auto& g : *games)
+                if (g.is_object() && g.contains("appid") && g["appid"].is_number_integer())
+                    installed.insert(g["appid"].get<long long>());
+        ordered_json catalog = ordered_json::array();
+        for (const auto& row : games_db::GAMES()) {
+            bool has = row["appid"].is_number_integer() && installed.count(row["appid"].get<long long>());
+            catalog.push_back({ { "name", row["name"] }, { "appid", row["appid"] }, { "fps", fps(row, ctx) }, { "installed", has } });
+        }
+        s["catalog"] = std::move(catalog);
+    }
+    ordered_json list = ordered_json::array();
+    if (games && games->is_array())
+        for (const auto& g : *games) {
+            ordered_json entry = g;
+            const ordered_json* row = g.is_object() ? row_of(g) : nullptr;
+            entry["fps"] = row ? fps(*row, ctx) : ordered_json();
+            bool steam = g.is_object() && g.contains("source") && g["source"] == "steam";
+            entry["launch"] = steam && row && row->contains("launch") ? (*row)["launch"] : ordered_json("");
+            list.push_back(std::move(entry));
+        }
+    s["games"] = std::move(list);
     return s;
 }
 

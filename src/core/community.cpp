@@ -1,0 +1,138 @@
+#include "core/community.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "common/json_text.h"
+#include "core/system.h"
+#include "platform/utf8.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::community {
+
+namespace {
+
+struct Figures {
+    std::map<long long, Stat> stats;
+    double t = 0;
+};
+
+// Readers on request threads never take the lock: the figures are replaced whole.
+std::atomic<std::shared_ptr<const Figures>> g_figures { std::make_shared<const Figures>() };
+std::mutex g_lock;
+Fetch g_fetch;
+
+double now()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<Figures> read_cache()
+{
+    std::ifstream in(utf8::to_path(CACHE()), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    auto j = json_text::parse(ss.str());
+    if (j.is_discarded() || !j.is_object() || !j.contains("stats") || !j.contains("t") || !j["stats"].is_object()
+        || !j["t"].is_number())
+        return std::nullopt;
+    Figures f;
+    f.t = j["t"].get<double>();
+    for (auto it = j["stats"].begin(); it != j["stats"].end(); ++it) {
+        try {
+            long long appid = std::stoll(it.key());
+            const auto& v = it.value();
+            if (!v.is_object() || !v.contains("n") || !v.contains("med") || !v["n"].is_number() || !v["med"].is_number())
+                continue;
+            f.stats[appid] = { v["n"].get<long long>(), v["med"].get<double>() };
+        } catch (...) {
+            // A key that is no number is no game: skipped.
+        }
+    }
+    return f;
+}
+
+void write_cache(const Figures& f)
+{
+    ordered_json stats = ordered_json::object();
+    for (const auto& [appid, s] : f.stats)
+        stats[std::to_string(appid)] = { { "n", s.n }, { "med", s.med } };
+    (void)system::write_json(CACHE(), ordered_json { { "t", f.t }, { "stats", std::move(stats) } });
+}
+
+} // namespace
+
+std::string CACHE()
+{
+    return system::join(system::APP_DIR(), "community_fps.json");
+}
+
+void set_fetch(Fetch fetch)
+{
+    std::lock_guard lock(g_lock);
+    g_fetch = std::move(fetch);
+}
+
+void refresh()
+{
+    std::lock_guard lock(g_lock);
+    auto current = g_figures.load();
+    if (current->t == 0)
+        if (auto cached = read_cache()) {
+            g_figures.store(std::make_shared<const Figures>(std::move(*cached)));
+            current = g_figures.load();
+        }
+    if (now() - current->t < TTL || !g_fetch)
+        return;
+    auto rows = g_fetch();
+    if (!rows)
+        return;
+    Figures fresh;
+    fresh.t = now();
+    if (rows->is_array())
+        for (const auto& r : *rows) {
+            if (!r.is_object() || !r.contains("appid") || !r["appid"].is_number_integer())
+                continue;
+            if (!r.contains("med") || !r["med"].is_number() || r["med"].get<double>() == 0)
+                continue;
+            long long n = r.contains("n") && r["n"].is_number() ? r["n"].get<long long>() : 0;
+            fresh.stats[r["appid"].get<long long>()] = { n, r["med"].get<double>() };
+        }
+    g_figures.store(std::make_shared<const Figures>(fresh));
+    write_cache(fresh);
+}
+
+std::pair<std::optional<double>, long long> factor(std::optional<long long> appid)
+{
+    if (!appid || *appid == 0)
+        return { std::nullopt, 0 };
+    auto figures = g_figures.load();
+    auto it = figures->stats.find(*appid);
+    if (it == figures->stats.end() || it->second.n < 1)
+        return { std::nullopt, 0 };
+    double n = static_cast<double>(it->second.n);
+    double f = 1 + (it->second.med - 1) * n / (n + 2);
+    return { std::clamp(f, 0.6, 1.6), it->second.n };
+}
+
+void set_stats(std::map<long long, Stat> stats, double fetched_at)
+{
+    g_figures.store(std::make_shared<const Figures>(Figures { std::move(stats), fetched_at }));
+}
+
+void reset()
+{
+    g_figures.store(std::make_shared<const Figures>());
+}
+
+} // namespace vorlix::community

@@ -1,0 +1,136 @@
+#include "server/estimates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/community.h"
+#include "core/games_db.h"
+#include "core/settings.h"
+#include "platform/utf8.h"
+#include "server/state.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+namespace {
+
+double number_or(const ordered_json& obj, const char* key, double def)
+{
+    if (obj.is_object() && obj.contains(key) && obj[key].is_number())
+        return obj[key].get<double>();
+    return def;
+}
+
+std::optional<long long> appid_of(const ordered_json& game)
+{
+    if (game.is_object() && game.contains("appid") && game["appid"].is_number_integer() && game["appid"].get<long long>() != 0)
+        return game["appid"].get<long long>();
+    return std::nullopt;
+}
+
+ordered_json corrected(const ordered_json& raw, double m)
+{
+    double r1080 = raw["1080"].get<double>() * m;
+    double r1440 = raw["1440"].get<double>() * m;
+    auto [label, colour] = games_db::verdict(r1080);
+    return ordered_json { { "1080", games_db::round_half_even(r1080) }, { "1440", games_db::round_half_even(r1440) },
+        { "verdict", { label, colour } } };
+}
+
+} // namespace
+
+std::pair<double, double> calib(const ordered_json& settings)
+{
+    const ordered_json c = settings.is_object() && settings.contains("calib") ? settings["calib"] : ordered_json::object();
+    return { number_or(c, "gpu", 1.0), number_or(c, "cpu", 1.0) };
+}
+
+std::pair<double, double> calib()
+{
+    return calib(settings::load());
+}
+
+std::string fix_key(const ordered_json& game)
+{
+    if (auto appid = appid_of(game))
+        return std::to_string(*appid);
+    if (game.is_object() && game.contains("name") && game["name"].is_string())
+        return utf8::lower(game["name"].get<std::string>());
+    return "";
+}
+
+EstimateContext estimate_context(const ordered_json& settings)
+{
+    EstimateContext ctx;
+    if (auto h = ST().hardware.load()) {
+        ctx.hw = h->hw;
+        ctx.gpu = h->gpu;
+        ctx.scores = h->scores;
+    }
+    ctx.factors = calib(settings);
+    if (settings.is_object() && settings.contains("fps_fix") && settings["fps_fix"].is_object())
+        ctx.fps_fix = settings["fps_fix"];
+    return ctx;
+}
+
+EstimateContext estimate_context()
+{
+    return estimate_context(settings::load());
+}
+
+ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
+{
+    if (!ctx.hw)
+        return nullptr;
+    const ordered_json ram = ctx.hw->contains("ram") ? (*ctx.hw)["ram"] : ordered_json::object();
+    ordered_json raw = games_db::estimate_fps(game, ctx.scores.first * ctx.factors.first, ctx.scores.second * ctx.factors.second,
+        number_or(ram, "total_gb", 0), ctx.gpu ? number_or(*ctx.gpu, "vram_gb", 0) : 0);
+    if (raw.is_null())
+        return raw;
+    std::string key = fix_key(game);
+    if (ctx.fps_fix.contains(key) && ctx.fps_fix[key].is_number() && ctx.fps_fix[key].get<double>() != 0) {
+        ordered_json out = corrected(raw, ctx.fps_fix[key].get<double>());
+        out["fixed"] = true;
+        return out;
+    }
+    auto [k, n] = community::factor(appid_of(game));
+    if (k) {
+        ordered_json out = corrected(raw, *k);
+        out["community"] = n;
+        return out;
+    }
+    return raw;
+}
+
+ordered_json fps(const ordered_json& game)
+{
+    return fps(game, estimate_context());
+}
+
+std::optional<double> record_correction(const std::string& game_id, double measured, double shown)
+{
+    auto game = find_game(game_id);
+    if (!game || !(measured > 0) || !(shown > 0))
+        return std::nullopt;
+    std::string key = fix_key(*game);
+    std::lock_guard lock(settings::lock());
+    ordered_json fixes = settings::load().value("fps_fix", ordered_json::object());
+    if (!fixes.is_object())
+        fixes = ordered_json::object();
+    double base = 1.0;
+    if (fixes.contains(key) && fixes[key].is_number() && fixes[key].get<double>() != 0)
+        base = fixes[key].get<double>();
+    else if (auto [k, n] = community::factor(appid_of(*game)); k)
+        base = *k;
+    double m = std::clamp(base * measured / shown, 0.3, 3.0);
+    m = std::nearbyint(m * 1000) / 1000;
+    fixes[key] = m;
+    if (auto u = settings::update(ordered_json { { "fps_fix", fixes } }); !u)
+        return std::nullopt;
+    // The report to the community joins here with the backend client.
+    ST().est_clear();
+    return m;
+}
+
+} // namespace vorlix::server

@@ -1,0 +1,40 @@
+// The frame-rate estimate as the user sees it: the formula of the games database on the
+// detected ratings scaled by the benchmark calibration, then the user's own correction for
+// the game, else the community's.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+namespace vorlix::server {
+
+// (gpu factor, cpu factor) from the settings key "calib", each 1.0 when absent.
+std::pair<double, double> calib(const nlohmann::ordered_json& settings);
+std::pair<double, double> calib();
+
+// The correction key of a game object: its non-zero appid as text, else its lower-case name.
+std::string fix_key(const nlohmann::ordered_json& game);
+
+// What every estimate of one request shares: read once, not once per game.
+struct EstimateContext {
+    std::shared_ptr<const nlohmann::ordered_json> hw;
+    std::shared_ptr<const nlohmann::ordered_json> gpu;
+    std::pair<double, double> scores { 100, 100 };
+    std::pair<double, double> factors { 1, 1 };
+    nlohmann::ordered_json fps_fix = nlohmann::ordered_json::object();
+};
+EstimateContext estimate_context(const nlohmann::ordered_json& settings);
+EstimateContext estimate_context();
+
+// The FpsEstimate of a GameInfo row, or null before the hardware is known.
+nlohmann::ordered_json fps(const nlohmann::ordered_json& game, const EstimateContext& ctx);
+nlohmann::ordered_json fps(const nlohmann::ordered_json& game);
+
+// The multiplier the user's measurement gives, stored under the settings lock; nullopt
+// for bad input (unknown game, fps or est not above 0).
+std::optional<double> record_correction(const std::string& game_id, double measured, double shown);
+
+} // namespace vorlix::server

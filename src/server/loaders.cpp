@@ -1,0 +1,165 @@
+#include "server/loaders.h"
+
+#include <algorithm>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/community.h"
+#include "core/games_db.h"
+#include "core/hardware.h"
+#include "platform/utf8.h"
+#include "server/server.h"
+#include "server/state.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+namespace {
+
+std::mutex g_sources_mutex;
+GameSources g_sources;
+
+GameSources sources()
+{
+    std::lock_guard lock(g_sources_mutex);
+    return g_sources;
+}
+
+// A loader's failure must not end the program: it is logged and the loader stops.
+void guarded(const char* heading, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        log_error(heading, std::string("std::exception: ") + e.what());
+    } catch (...) {
+        log_error(heading, "неизвестное исключение");
+    }
+}
+
+bool has_appid(const ordered_json& g)
+{
+    if (!g.contains("appid"))
+        return false;
+    const auto& a = g["appid"];
+    return !a.is_null() && !(a.is_number() && a.get<double>() == 0);
+}
+
+std::string text(const ordered_json& g, const char* key)
+{
+    return g.contains(key) && g[key].is_string() ? g[key].get<std::string>() : std::string();
+}
+
+} // namespace
+
+void set_game_sources(GameSources s)
+{
+    std::lock_guard lock(g_sources_mutex);
+    g_sources = std::move(s);
+}
+
+void _hw()
+{
+    ordered_json info = hardware::detect();
+    ordered_json gpu = hardware::main_gpu(info);
+    ordered_json cpu = info.contains("cpu") && info["cpu"].is_object() ? info["cpu"] : ordered_json::object();
+    auto int_of = [&](const char* key) {
+        return cpu.contains(key) && cpu[key].is_number() ? cpu[key].get<int>() : 0;
+    };
+    auto g = games_db::gpu_score(text(gpu, "name"));
+    auto c = games_db::cpu_score(text(cpu, "name"), int_of("threads"), int_of("mhz"));
+    auto hardware = std::make_shared<Hardware>();
+    hardware->gpu = std::make_shared<const ordered_json>(std::move(gpu));
+    hardware->scores = { g.score, c.score };
+    hardware->known = { g.known, c.known };
+    hardware->hw = std::make_shared<const ordered_json>(std::move(info));
+    // One store publishes all four fields: a reader that sees hw sees the rest.
+    ST().hardware.store(std::move(hardware));
+}
+
+void _steam(bool keep)
+{
+    GameSources s = sources();
+    ordered_json steam = ordered_json::array();
+    try {
+        if (s.steam)
+            steam = s.steam();
+    } catch (...) {
+        steam = ordered_json::array();
+    }
+    if (!steam.is_array())
+        steam = ordered_json::array();
+    if (!keep)
+        ST().games.store(std::make_shared<const ordered_json>(steam));
+
+    ordered_json others = ordered_json::array();
+    try {
+        if (s.others)
+            others = s.others();
+    } catch (...) {
+        others = ordered_json::array();
+    }
+    if (!others.is_array())
+        others = ordered_json::array();
+    for (auto& g : others) {
+        if (!g.is_object() || has_appid(g) || text(g, "id").rfind("epic:Fortnite", 0) == 0 || text(g, "name") == "Fortnite")
+            continue;
+        // The store look-up (matching other launchers' games to Steam ids) plugs in here.
+        if (!s.store_appid)
+            continue;
+        try {
+            auto appid = s.store_appid(text(g, "name"));
+            g["appid"] = appid ? ordered_json(*appid) : ordered_json();
+        } catch (...) {
+            // A failed look-up leaves the entry as it was.
+        }
+    }
+
+    std::vector<ordered_json> all;
+    for (auto& g : steam)
+        all.push_back(std::move(g));
+    for (auto& g : others)
+        all.push_back(std::move(g));
+    std::stable_sort(all.begin(), all.end(), [](const ordered_json& a, const ordered_json& b) {
+        return utf8::lower(text(a, "name")) < utf8::lower(text(b, "name"));
+    });
+    ST().games.store(std::make_shared<const ordered_json>(ordered_json(std::move(all))));
+    ST().games_done = true;
+}
+
+void _community()
+{
+    community::refresh();
+    ST().est_clear();
+}
+
+void load()
+{
+    std::thread([] { guarded("загрузка железа", _hw); }).detach();
+    std::thread([] {
+        guarded("поиск игр", [] { _steam(false); });
+        // Even a scan that failed ends: the front-end then shows what was found, and a
+        // rescan becomes possible.
+        if (!ST().games.load())
+            ST().games.store(std::make_shared<const ordered_json>(ordered_json::array()));
+        ST().games_done = true;
+    }).detach();
+    std::thread([] { guarded("данные сообщества", _community); }).detach();
+}
+
+bool rescan()
+{
+    bool expected = true;
+    if (!ST().games_done.compare_exchange_strong(expected, false))
+        return false;
+    std::thread([] {
+        guarded("поиск игр", [] { _steam(true); });
+        // A failed scan must not leave the rescan blocked for the rest of the run.
+        ST().games_done = true;
+    }).detach();
+    return true;
+}
+
+} // namespace vorlix::server
