@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "core/backup.h"
+#include "core/steam.h"
+#include "support/fake_platform.h"
+#include "test_support.h"
+
+using namespace vorlix;
+using nlohmann::ordered_json;
+using platform::Hive;
+using platform::RegData;
+
+namespace {
+
+// Shaped like a manifest Steam writes: tabs, nested blocks, a second "name" further down
+// and a path value with its backslashes escaped.
+const std::string ACF = R"acf("AppState"
+{
+	"appid"		"730"
+	"Universe"		"1"
+	"LauncherPath"		"C:\\Program Files (x86)\\Steam\\steam.exe"
+	"name"		"Counter-Strike 2"
+	"StateFlags"		"4"
+	"installdir"		"Counter-Strike Global Offensive"
+	"SizeOnDisk"		"35433480192"
+	"InstalledDepots"
+	{
+		"2347770"
+		{
+			"manifest"		"1537406131154409823"
+			"size"		"1034427098"
+		}
+	}
+	"UserConfig"
+	{
+		"name"		"Counter-Strike 2 (user)"
+		"language"		"english"
+	}
+}
+)acf";
+
+const std::string VDF = "\"libraryfolders\"\r\n{\r\n"
+                        "\t\"0\"\r\n\t{\r\n"
+                        "\t\t\"path\"\t\t\"C:\\\\Program Files (x86)\\\\Steam\"\r\n"
+                        "\t\t\"label\"\t\t\"\"\r\n"
+                        "\t\t\"apps\"\r\n\t\t{\r\n\t\t\t\"228980\"\t\t\"292413512\"\r\n\t\t}\r\n"
+                        "\t}\r\n"
+                        "\t\"1\"\r\n\t{\r\n"
+                        "\t\t\"Path\"\t\t\"E:\\\\Ignored\"\r\n"
+                        "\t\t\"path\"\r\n\t\t\"D:\\\\Games\\\\\\\\SteamLibrary\\\\\"\r\n"
+                        "\t}\r\n"
+                        "}\r\n";
+
+std::string manifest(const std::string& body)
+{
+    return "\"AppState\"\n{\n" + body + "}\n";
+}
+
+void put(const std::filesystem::path& p, size_t bytes)
+{
+    test::write_file(p, std::string(bytes, 'x'));
+}
+
+} // namespace
+
+TEST(SteamKv, FirstQuotedPairIgnoringKeyCase)
+{
+    struct Case {
+        std::string text, key;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        { ACF, "appid", "730" },
+        { ACF, "APPID", "730" },
+        { ACF, "sizeondisk", "35433480192" },
+        { ACF, "LauncherPath", "C:\\\\Program Files (x86)\\\\Steam\\\\steam.exe" },  // escapes kept as written
+        { ACF, "name", "Counter-Strike 2" },                                          // the first of two
+        { ACF, "2347770", std::nullopt },        // a block, not a value
+        { ACF, "InstalledDepots", std::nullopt },
+        { ACF, "id", std::nullopt },             // inside "appid"
+        { ACF, "install", std::nullopt },        // the start of "installdir"
+        { ACF, "missing", std::nullopt },
+        { VDF, "label", "" },
+        { VDF, "228980", "292413512" },          // keys are found at any depth
+        { VDF, "PATH", "C:\\\\Program Files (x86)\\\\Steam" },
+        { "\"name\"\r\n\t\t\"Line breaks\"", "name", "Line breaks" },
+        { "\"appid\"\"730\"", "appid", std::nullopt },                   // no blank between
+        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \\" },             // a value ends at the first quote
+        { "\"name\" \"x\" \"name\" \"y\"", "name", "x" },
+        // Not a tree: a value equal to the key, followed by a quoted text, is a match too.
+        { "\"title\" \"name\"\n\"installdir\" \"game\"\n\"name\" \"Real\"", "name", "installdir" },
+        { "\"name\" \"unterminated", "name", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + " in " + c.text.substr(0, 40));
+        EXPECT_EQ(steam::_kv(c.text, c.key), c.value);
+    }
+}
+
+TEST(SteamLibraries, PathValuesOfTheVdf)
+{
+    // Only the lower-case key counts; doubled backslashes become single ones, then the
+    // path is normalised (repeated and trailing separators go).
+    EXPECT_EQ(steam::_library_paths(VDF),
+        (std::vector<std::string> { "C:\\Program Files (x86)\\Steam", "D:\\Games\\SteamLibrary" }));
+    EXPECT_EQ(steam::_library_paths("\"path\" \"\\\\\\\\nas\\\\steam\""), std::vector<std::string> { "\\\\nas\\steam" })
+        << "a network path keeps its leading pair";
+    EXPECT_TRUE(steam::_library_paths("\"1\" \"D:\\\\SteamLibrary\"").empty()) << "the old numbered form is not read";
+}
+
+TEST(SteamRoots, FolderOfSteamExeInRegistryValues)
+{
+    struct Case {
+        std::string value, root;
+    };
+    const Case cases[] = {
+        { "c:/program files (x86)/steam", "c:/program files (x86)/steam" },  // SteamPath: a folder, taken whole
+        { "C:\\Program Files (x86)\\Steam", "C:\\Program Files (x86)\\Steam" },  // InstallPath
+        { "\"C:\\Program Files (x86)\\Steam\\steam.exe\" -- \"%1\"", "C:\\Program Files (x86)\\Steam" },  // shell command
+        { "D:\\Steam\\STEAM.EXE -silent", "D:\\Steam" },
+        { "run \"E:\\My Steam\\steam.exe\"", "E:\\My Steam" },  // the run may not cross a quote
+        { "C:\\a\\steam.exe\\b\\steam.exe", "C:\\a" },          // the shortest run
+        { "\\steam.exe", "\\steam.exe" },                       // no folder before it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(steam::_root_candidate(c.value), c.root);
+    }
+}
+
+TEST(SteamRoots, NothingOffWindows)
+{
+    test::FakePlatform fake;
+    fake.windows = false;
+    fake.set(Hive::CurrentUser, "Software\\Valve\\Steam", "SteamPath", RegData::sz("c:/steam"));
+    EXPECT_TRUE(steam::_drives().empty());
+    EXPECT_TRUE(steam::steam_roots().empty());
+    EXPECT_EQ(steam::steam_path(), std::nullopt);
+    EXPECT_EQ(steam::local_image(730, "cover"), std::nullopt);
+}
+
+TEST(SteamGames, SkipRulesAndEntries)
+{
+    test::TempDir dir;
+    auto lib = dir.str() + "/lib";
+    auto apps = dir.path() / "lib" / "steamapps";
+    struct App {
+        const char* appid;
+        const char* name;
+        bool listed;
+    };
+    const App appsList[] = {
+        { "228980", "Steamworks Common Redistributables", false },
+        { "1628350", "Ordinary Name", false },  // its appid is skipped whatever the name
+        { "1493710", "Proton Experimental", false },
+        { "1070", "Wallpaper Engine", false },
+        { "1071", "My SDK Tools", false },     // upper case in the name
+        { "1072", "Tinysdkgame", false },      // any part of the name
+        { "1073", "Counter-Strike 2 Dedicated Server", false },
+        { "1074", "Portal 2", true },
+        { "1075", "ЖИВОЙ МИР", true },
+    };
+    for (const auto& a : appsList)
+        test::write_file(apps / ("appmanifest_" + std::string(a.appid) + ".acf"),
+            manifest("\"appid\" \"" + std::string(a.appid) + "\"\n\"name\" \"" + a.name + "\"\n"));
+    test::write_file(apps / "appmanifest_9.acf", manifest("\"appid\" \"9\"\n\"installdir\" \"Nine\"\n\"SizeOnDisk\" \"1342177280\"\n"));
+    test::write_file(apps / "APPMANIFEST_10.ACF", manifest("\"appid\" \" 10 \"\n\"name\" \"\"\n"));
+    test::write_file(apps / "appmanifest_11.acf.bak", manifest("\"appid\" \"11\"\n"));
+    std::filesystem::create_directories(apps / "appmanifest_12.acf");
+
+    auto games = steam::installed_games_in({ lib });
+    std::vector<std::string> names;
+    for (const auto& g : games)
+        names.push_back(g["name"].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string> { "App 10", "App 9", "Portal 2", "ЖИВОЙ МИР" }));
+    EXPECT_EQ(games[1].dump(), ordered_json({ { "id", "steam:9" }, { "source", "steam" }, { "appid", 9 }, { "name", "App 9" },
+                                   { "folder", lib + "\\steamapps\\common\\Nine" }, { "launch_url", "steam://rungameid/9" },
+                                   { "size_gb", 1.2 }, { "library", lib } })
+                                   .dump());
+    EXPECT_EQ(games[2]["folder"], lib + "\\steamapps\\common\\") << "no installdir: the common folder";
+    EXPECT_EQ(games[2]["size_gb"], 0.0);
+}
+
+TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
+{
+    test::TempDir dir;
+    auto a = dir.str() + "/a", b = dir.str() + "/b";
+    auto write = [](const std::string& lib, const std::string& file, const std::string& body) {
+        test::write_file(std::filesystem::path(lib) / "steamapps" / file, manifest(body));
+    };
+    write(a, "appmanifest_1.acf", "\"appid\" \"1\"\n\"name\" \"zeta\"\n");
+    write(a, "appmanifest_x.acf", "\"name\" \"No Id\"\n");
+    write(b, "appmanifest_1.acf", "\"appid\" \"1\"\n\"name\" \"Zeta Copy\"\n");
+    write(b, "appmanifest_y.acf", "\"name\" \"Second No Id\"\n");
+    write(b, "appmanifest_2.acf", "\"appid\" \"2\"\n\"name\" \"Zeta\"\n");
+    auto games = steam::installed_games_in({ a, b });
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0]["id"], "steam:0");
+    EXPECT_EQ(games[0]["library"], a);
+    EXPECT_EQ(games[1]["name"], "zeta") << "equal lower-case names keep the discovery order";
+    EXPECT_EQ(games[1]["library"], a) << "the first library wins an appid";
+    EXPECT_EQ(games[2]["name"], "Zeta");
+}
+
+TEST(SteamGames, NonNumberInAppidOrSizeFailsTheWholeScan)
+{
+    struct Case {
+        std::string body;
+        bool throws;
+    };
+    const Case cases[] = {
+        { "\"appid\" \"7a\"\n", true },
+        { "\"appid\" \"1\"\n\"SizeOnDisk\" \"12 GB\"\n", true },
+        { "\"appid\" \"1\"\n\"SizeOnDisk\" \"1.5\"\n", true },
+        { "\"appid\" \"\"\n\"SizeOnDisk\" \"\"\n", false },  // empty reads as 0
+        { "\"appid\" \"+1\"\n\"SizeOnDisk\" \"\t2147483648 \"\n", false },
+        // A skipped manifest never builds an entry, so its size is not read.
+        { "\"appid\" \"228980\"\n\"SizeOnDisk\" \"junk\"\n", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        test::TempDir dir;
+        test::write_file(dir.path() / "steamapps" / "appmanifest_1.acf", manifest(c.body + "\"name\" \"Game\"\n"));
+        test::write_file(dir.path() / "steamapps" / "appmanifest_2.acf", manifest("\"appid\" \"2\"\n"));
+        if (c.throws)
+            EXPECT_THROW(steam::installed_games_in({ dir.str() }), steam::BadManifest);
+        else
+            EXPECT_NO_THROW(steam::installed_games_in({ dir.str() }));
+    }
+}
+
+TEST(SteamGames, SizeInGibOneDecimalTiesToEven)
+{
+    const long long GIB = 1073741824;
+    struct Case {
+        long long bytes;
+        double gb;
+    };
+    const Case cases[] = {
+        { 0, 0.0 },
+        { GIB, 1.0 },
+        { GIB / 4, 0.2 },            // 0.25: a true half goes down to the even tenth
+        { GIB / 4 * 3, 0.8 },        // 0.75: up to the even tenth
+        { GIB / 4 + 1, 0.3 },        // just above the half
+        { GIB * 5 / 4, 1.2 },
+        { 35433480192, 33.0 },
+        { GIB * 1000000 + GIB / 4, 1000000.2 },
+        { -GIB / 4 * 3, -0.8 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(steam::size_gb(c.bytes), c.gb);
+    }
+}
+
+TEST(SteamImages, CdnAddressAndContentType)
+{
+    const std::string apps = "https://" + std::string(steam::CDN_HOST) + "/store_item_assets/steam/apps/";
+    EXPECT_EQ(steam::cdn_image(730, "cover"), apps + "730/library_600x900.jpg");
+    EXPECT_EQ(steam::cdn_image(730, "banner"), apps + "730/header.jpg");
+    EXPECT_EQ(steam::cdn_image(570, "hero"), apps + "570/library_hero.jpg");
+    EXPECT_EQ(steam::cdn_image(570, "logo"), apps + "570/logo.jpg");
+
+    EXPECT_EQ(steam::image_content_type("C:\\Steam\\appcache\\librarycache\\730_header.jpg"), "image/jpeg");
+    EXPECT_EQ(steam::image_content_type("C:\\x\\a.JPEG"), "image/jpeg");
+    EXPECT_EQ(steam::image_content_type("C:\\x\\730\\logo.png"), "image/png");
+    EXPECT_EQ(steam::image_content_type("C:\\x.png\\logo"), "image/jpeg");
+    EXPECT_EQ(steam::image_content_type("C:\\x\\logo.webp"), "image/jpeg");
+}
+
+TEST(SteamExes, LargestFirstWithinFourLevels)
+{
+    test::TempDir dir;
+    auto root = dir.path() / "Game";
+    put(root / "small.exe", 10);
+    put(root / "Game.EXE", 500);
+    put(root / "bin" / "b.exe", 300);
+    put(root / "bin" / "a.exe", 300);  // same size: the greater full path first
+    put(root / "1" / "2" / "3" / "4" / "deep.exe", 50);      // depth 4: examined
+    put(root / "1" / "2" / "3" / "4" / "5" / "too_deep.exe", 900);  // depth 5: not reached
+    put(root / "readme.txt", 1000);
+    for (const char* skipped : { "UnityCrashHandler64.exe", "unins000.exe", "Setup.exe", "steam_helper.exe",
+             "EasyAntiCheat_EOS_Setup.exe", "vc_redist.x64.exe", "dotnetfx.exe", "UE4PrereqInstaller.exe" })
+        put(root / "bin" / skipped, 2000);
+    std::filesystem::create_directories(dir.path() / "elsewhere");
+    put(dir.path() / "elsewhere" / "linked.exe", 5000);
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", root / "link");
+
+    auto p = [&](const std::filesystem::path& x) { return x.string(); };
+    const std::vector<std::string> all = { p(root / "Game.EXE"), p(root / "bin" / "b.exe"), p(root / "bin" / "a.exe"),
+        p(root / "1" / "2" / "3" / "4" / "deep.exe"), p(root / "small.exe") };
+    EXPECT_EQ(steam::find_exes(root.string()), all);
+    EXPECT_EQ(steam::find_exes(root.string() + "/"), all) << "a trailing separator does not add a level";
+    EXPECT_EQ(steam::find_exes(root.string(), 2), std::vector<std::string>(all.begin(), all.begin() + 2));
+    EXPECT_TRUE(steam::find_exes(p(dir.path() / "missing")).empty());
+}
+
+TEST(SteamProfile, PresetTable)
+{
+    EXPECT_EQ(steam::presets_json().dump(),
+        R"({"fps":{"title":"Максимум FPS","gpu":2,"fso_off":true,"priority":3,)"
+        R"("desc":"Мощная видеокарта, высокий приоритет CPU, без оптимизации полноэкранного режима."},)"
+        R"("balance":{"title":"Баланс","gpu":2,"fso_off":false,"priority":6,)"
+        R"("desc":"Мощная видеокарта, приоритет «выше среднего»."},)"
+        R"("quiet":{"title":"Тихо и холодно","gpu":1,"fso_off":false,"priority":null,)"
+        R"("desc":"Энергосберегающий GPU (на ноутбуке — встройка), обычный приоритет. Меньше шума и нагрева."}})");
+}
+
+TEST(SteamProfile, CurrentPresetFromTheRegistry)
+{
+    const std::string exe = "C:\\Games\\X\\x.exe";
+    const std::string perf = std::string(steam::IFEO) + "\\x.exe\\PerfOptions";
+    struct Case {
+        std::optional<RegData> gpu, priority;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt, "не настроена" },
+        { std::nullopt, RegData::dword(3), "не настроена" },  // the GPU value decides first
+        { RegData::sz("GpuPreference=1;"), RegData::dword(3), "Тихо и холодно" },
+        { RegData::sz("GpuPreference=2;"), RegData::dword(3), "Максимум FPS" },
+        { RegData::sz("GpuPreference=2;"), RegData::dword(6), "Баланс" },
+        { RegData::sz("GpuPreference=2;"), std::nullopt, "Баланс" },
+        { RegData::sz(""), RegData::sz("3"), "Баланс" },  // a text "3" is not the number 3
+        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=2;"), RegData::dword(3), "Тихо и холодно" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        test::FakePlatform fake;
+        if (c.gpu)
+            fake.set(Hive::CurrentUser, std::string(steam::GPU_PREF), exe, *c.gpu);
+        if (c.priority)
+            fake.set(Hive::LocalMachine, perf, "CpuPriorityClass", *c.priority);
+        EXPECT_EQ(steam::current_preset(exe), c.expected);
+    }
+}
+
+TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
+{
+    test::FakePlatform fake;
+    test::TempDir dir;
+    system::Backup journal(dir.file("backup.json"));
+    const std::string exe = "C:\\Games\\X\\x.exe";
+    const std::string perf = std::string(steam::IFEO) + "\\x.exe\\PerfOptions";
+    const std::string gpu_pref(steam::GPU_PREF), layers(steam::LAYERS);
+    fake.set(Hive::CurrentUser, layers, exe, RegData::sz("~ RUNASADMIN"));
+
+    ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
+    EXPECT_EQ(fake.read(Hive::CurrentUser, gpu_pref, exe), RegData::sz("GpuPreference=2;"));
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ DISABLEDXMAXIMIZEDWINDOWEDMODE"));
+    EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), RegData::dword(3));
+    EXPECT_EQ(steam::current_preset(exe), "Максимум FPS");
+    const ordered_json first = system::Backup(dir.file("backup.json")).data();
+    std::vector<std::string> keys;
+    for (auto it = first["reg"].begin(); it != first["reg"].end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string> { "HKCU\\" + gpu_pref + "\\" + exe, "HKCU\\" + layers + "\\" + exe,
+                        "HKLM\\" + perf + "\\CpuPriorityClass" }))
+        << "journalled in this order, and saved";
+    EXPECT_EQ(first["reg"][keys[1]]["value"], "~ RUNASADMIN");
+    EXPECT_EQ(first["reg"][keys[0]]["existed"], false);
+
+    ASSERT_TRUE(steam::apply_preset(exe, "quiet", journal));
+    EXPECT_EQ(fake.read(Hive::CurrentUser, gpu_pref, exe), RegData::sz("GpuPreference=1;"));
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), std::nullopt);
+    EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), std::nullopt);
+    EXPECT_EQ(steam::current_preset(exe), "Тихо и холодно");
+
+    ASSERT_TRUE(steam::apply_preset(exe, "balance", journal));
+    EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), RegData::dword(6));
+    EXPECT_EQ(steam::current_preset(exe), "Баланс");
+    EXPECT_EQ(system::Backup(dir.file("backup.json")).data(), first) << "later presets keep the first states";
+
+    steam::reset_game(exe);
+    EXPECT_EQ(steam::current_preset(exe), "не настроена");
+    EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), std::nullopt);
+    EXPECT_EQ(journal.data(), first) << "a reset leaves the journal alone";
+
+    journal.restore_all();
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN")) << "the first state comes back";
+}
+
+TEST(SteamProfile, FailuresStopBeforeTheJournalIsSaved)
+{
+    test::FakePlatform fake;
+    test::TempDir dir;
+    system::Backup journal(dir.file("backup.json"));
+    const std::string exe = "C:\\Games\\X\\x.exe";
+
+    auto unknown = steam::apply_preset(exe, "turbo", journal);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "Неизвестный пресет: turbo");
+    EXPECT_FALSE(journal.has_changes());
+
+    fake.deny_write = [](Hive h, const std::string&) { return h == Hive::LocalMachine; };
+    auto denied = steam::apply_preset(exe, "fps", journal);
+    ASSERT_FALSE(denied);
+    EXPECT_EQ(denied.error().message, "Отказано в доступе.");
+    EXPECT_EQ(fake.read(Hive::CurrentUser, std::string(steam::LAYERS), exe), RegData::sz("~ DISABLEDXMAXIMIZEDWINDOWEDMODE"))
+        << "what was written before the failure stays";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("backup.json"))) << "not saved by the failed call";
+
+    steam::reset_game(exe);  // the HKLM value cannot go; nothing is reported
+    EXPECT_EQ(steam::current_preset(exe), "не настроена");
+}
