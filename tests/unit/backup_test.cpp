@@ -127,6 +127,11 @@ TEST(Backup, OtherValueTypesComeBackExactly)
     EXPECT_EQ(reloaded.restore_all(), 2);
     EXPECT_EQ(j.fake.read(Hive::CurrentUser, "Software\\A", "e"), expand);
     EXPECT_EQ(j.fake.read(Hive::CurrentUser, "Software\\A", "b"), binary);
+
+    // The same from the journal still in memory, whose bytes were never written and read.
+    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "b", std::uint64_t { 1 }));
+    EXPECT_EQ(j.backup.restore_all(), 2);
+    EXPECT_EQ(j.fake.read(Hive::CurrentUser, "Software\\A", "b"), binary);
 }
 
 TEST(Backup, DamagedFilesReadAsEmpty)
