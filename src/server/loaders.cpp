@@ -8,6 +8,8 @@
 #include "core/community.h"
 #include "core/games_db.h"
 #include "core/hardware.h"
+#include "core/libraries.h"
+#include "core/steam.h"
 #include "platform/utf8.h"
 #include "server/server.h"
 #include "server/state.h"
@@ -19,7 +21,7 @@ namespace vorlix::server {
 namespace {
 
 std::mutex g_sources_mutex;
-GameSources g_sources;
+GameSources g_sources = default_game_sources();
 
 GameSources sources()
 {
@@ -53,6 +55,20 @@ std::string text(const ordered_json& g, const char* key)
 }
 
 } // namespace
+
+GameSources default_game_sources()
+{
+    GameSources s;
+    s.steam = [] {
+        ordered_json list = ordered_json::array();
+        for (auto& g : steam::installed_games())
+            list.push_back(std::move(g));
+        return list;
+    };
+    s.others = [] { return libraries::all_other(); };
+    // The Steam store matcher of other launchers' games plugs in as `store_appid`.
+    return s;
+}
 
 void set_game_sources(GameSources s)
 {

@@ -18,6 +18,8 @@ struct GameSources {
     std::function<std::optional<long long>(const std::string& name)> store_appid;
 };
 void set_game_sources(GameSources sources);
+// The real launchers: the Steam library and the other launchers' games.
+GameSources default_game_sources();
 
 // Starts the three loaders, each on its own thread, and returns at once.
 void load();

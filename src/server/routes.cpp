@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/utf8.h"
 #include "server/estimates.h"
+#include "server/library_routes.h"
 #include "server/loaders.h"
 #include "server/routes.h"
 #include "server/server.h"
@@ -183,6 +184,8 @@ const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
     { "/api/version", false, get_version },
+    { "/api/game/", true, get_game_detail },
+    { "/img/", true, get_image },
 };
 
 // POST, exact paths in matching order: /api/ping, /api/bye, /api/tweaks, /api/restore_all,
@@ -208,10 +211,14 @@ const PostRoute POST_ROUTES[] = {
     { "/api/pick_folder", post_pick_folder },
     { "/api/backup", post_backup },
     { "/api/skip_backup", post_skip_backup },
+    { "/api/game/preset", post_game_preset },
+    { "/api/game/reset", post_game_reset },
+    { "/api/steam", post_steam },
     { "/api/games/rescan", post_games_rescan },
     { "/api/game_fps", post_game_fps },
     { "/api/open_url", post_open_url },
     { "/api/open_path", post_open_path },
+    { "/api/launch", post_launch },
     { "/api/open_folder", post_open_folder },
 };
 

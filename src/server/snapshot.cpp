@@ -6,6 +6,7 @@
 #include "core/games_db.h"
 #include "core/gpu_vendor.h"
 #include "core/settings.h"
+#include "core/steam.h"
 #include "core/system.h"
 #include "core/tweaks.h"
 #include "platform/utf8.h"
@@ -53,7 +54,7 @@ ordered_json snapshot()
         { "has_backup", st.backup.has_changes() },
         { "categories", tweaks::CATEGORIES() },
         { "tweaks", std::move(tweaks) },
-        { "presets", ordered_json::object() },
+        { "presets", steam::presets_json() },
         { "laptop", st.laptop },
         { "settings", settings },
     };

@@ -247,6 +247,6 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
     EXPECT_EQ(looked_up, (std::vector<std::string> { "alpha" })) << "Fortnite and entries with an appid are not looked up";
     EXPECT_EQ((*games)[1]["appid"], 77);
     EXPECT_TRUE(server::ST().games_done.load());
-    server::set_game_sources({});
+    server::set_game_sources(server::default_game_sources());
     server::ST().games.store(nullptr);
 }

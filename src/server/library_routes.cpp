@@ -1,0 +1,153 @@
+// The game library's routes: artwork, Steam actions, launching, and the per-game Windows
+// profile. Thin adapters over the steam unit.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/url.h"
+#include "core/steam.h"
+#include "core/system.h"
+#include "core/winpath.h"
+#include "platform/platform.h"
+#include "platform/utf8.h"
+#include "server/library_routes.h"
+#include "server/server.h"
+#include "server/state.h"
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+namespace {
+
+std::string text_in(const ordered_json& body, const char* key)
+{
+    return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+}
+
+bool all_digits(std::string_view s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool absolute(std::string_view p)
+{
+    return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
+}
+
+void shell_open(const std::string& target)
+{
+    if (!platform::shell().open(target))
+        throw RouteFailure("Windows не смог открыть " + target);
+}
+
+} // namespace
+
+http::Response get_image(const Call& c)
+{
+    // Exactly "", "img", appid, kind.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = c.path.find('/', start);
+        parts.push_back(c.path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (parts.size() != 4 || !parts[0].empty() || parts[1] != "img" || !all_digits(parts[2]) || parts[2].size() > 12)
+        throw RouteFailure("Неверный адрес картинки: " + c.path);
+    long long appid = std::stoll(parts[2]);
+    const std::string& kind = parts[3];
+    if (auto file = steam::local_image(appid, kind)) {
+        std::ifstream in(utf8::to_path(*file), std::ios::binary);
+        if (in) {
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            return send_bytes(200, ss.str(), steam::image_content_type(*file));
+        }
+    }
+    return send_bytes(302, "", "image/jpeg", { { "Location", steam::cdn_image(appid, kind) } });
+}
+
+http::Response get_game_detail(const Call& c)
+{
+    std::string id = url::percent_decode(c.path.substr(std::string("/api/game/").size()));
+    return send(200, game_detail(id));
+}
+
+ordered_json game_detail(const std::string& id)
+{
+    auto game = find_game(id);
+    if (!game)
+        return { { "error", "Игра не найдена" } };
+    ordered_json exes = ordered_json::array();
+    std::string folder = game->contains("folder") && (*game)["folder"].is_string() ? (*game)["folder"].get<std::string>() : "";
+    std::error_code ec;
+    if (!folder.empty() && fs::is_directory(utf8::to_path(folder), ec))
+        for (const auto& exe : steam::find_exes(folder))
+            exes.push_back({ { "path", exe }, { "preset", steam::current_preset(exe) } });
+    return { { "exes", std::move(exes) } };
+}
+
+http::Response post_steam(const Call& c)
+{
+    double n = num(c.body.contains("appid") ? c.body["appid"] : ordered_json());
+    long long appid = static_cast<long long>(n);  // truncated toward zero
+    std::string action = text_in(c.body, "action");
+    std::string target = action == "run" ? "steam://rungameid/" + std::to_string(appid)
+        : action == "store"              ? "steam://store/" + std::to_string(appid)
+                                         : "steam://nav/games/details/" + std::to_string(appid);
+    if (system::IS_WINDOWS())
+        shell_open(target);
+    return send(200, ordered_json { { "ok", true } });
+}
+
+http::Response post_launch(const Call& c)
+{
+    auto game = find_game(text_in(c.body, "id"));
+    if (!game)
+        return send(200, ordered_json { { "ok", false } });
+    std::string target = text_in(*game, "launch_url");
+    if (target.empty()) {
+        std::string hint = text_in(*game, "exe_hint");
+        // An absolute hint (GOG keeps the full path) stands on its own, as a path join would
+        // have it.
+        if (!hint.empty())
+            target = absolute(hint) ? hint : winpath::join(text_in(*game, "folder"), hint);
+    }
+    if (!system::IS_WINDOWS() || target.empty())
+        return send(200, ordered_json { { "ok", false } });
+    shell_open(target);
+    return send(200, ordered_json { { "ok", true } });
+}
+
+http::Response post_game_preset(const Call& c)
+{
+    if (!system::is_admin())
+        return send(200, ordered_json { { "ok", false }, { "error", "admin" } });
+    std::string exe = text_in(c.body, "exe");
+    if (exe.empty())
+        return send(200, ordered_json { { "ok", false }, { "error", "Не выбран файл игры" } });
+    Status applied;
+    {
+        // The journal lock: tweaks and the full restore change the same journal.
+        std::lock_guard lock(ST().lock);
+        applied = steam::apply_preset(exe, text_in(c.body, "preset"), ST().backup);
+    }
+    if (!applied)
+        return send(200, ordered_json { { "ok", false }, { "error", applied.error().message } });
+    return send(200, ordered_json { { "ok", true }, { "preset", steam::current_preset(exe) } });
+}
+
+http::Response post_game_reset(const Call& c)
+{
+    std::string exe = text_in(c.body, "exe");
+    if (exe.empty())
+        return send(200, ordered_json { { "ok", false }, { "error", "Не выбран файл игры" } });
+    steam::reset_game(exe);
+    return send(200, ordered_json { { "ok", true }, { "preset", steam::current_preset(exe) } });
+}
+
+} // namespace vorlix::server

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "server/server.h"
+#include "server/state.h"
+#include "support/fake_platform.h"
+#include "test_support.h"
+
+using namespace vorlix;
+using nlohmann::ordered_json;
+
+namespace {
+
+http::Response call(const std::string& method, const std::string& target, const ordered_json& body = ordered_json::object())
+{
+    http::Request r;
+    r.method = method;
+    r.target = target;
+    r.version = "HTTP/1.0";
+    r.headers = { { "Host", "127.0.0.1" }, { "X-Vorlix-Token", server::TOKEN() } };
+    if (method == "POST")
+        r.body = body.dump();
+    return server::handle(r);
+}
+
+ordered_json json_of(const http::Response& r)
+{
+    return ordered_json::parse(r.body);
+}
+
+struct Games {
+    explicit Games(const char* list) { server::ST().games.store(std::make_shared<const ordered_json>(ordered_json::parse(list))); }
+    ~Games() { server::ST().games.store(nullptr); }
+};
+
+} // namespace
+
+TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
+{
+    test::FakePlatform fake;
+    auto r = call("GET", "/img/730/cover");
+    EXPECT_EQ(r.status, 302);
+    EXPECT_TRUE(r.body.empty());
+    ASSERT_GE(r.headers.size(), 4u);
+    EXPECT_EQ(r.headers[2].value, "max-age=86400") << "every image answer may be cached";
+    EXPECT_EQ(r.headers[3].name, "Location");
+    EXPECT_NE(r.headers[3].value.find("/store_item_assets/steam/apps/730/library_600x900.jpg"), std::string::npos);
+    EXPECT_EQ(r.headers[3].value.rfind("https://", 0), 0u);
+    auto banner = call("GET", "/img/730/banner");
+    EXPECT_NE(banner.headers[3].value.find("/apps/730/header.jpg"), std::string::npos);
+    for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/-1/cover" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(call("GET", bad).status, 500);
+    }
+}
+
+TEST(LibraryRoutes, SteamActions)
+{
+    test::FakePlatform fake;
+    struct Case {
+        ordered_json body;
+        const char* opened;
+    };
+    const Case cases[] = {
+        { { { "appid", 570 }, { "action", "store" } }, "steam://store/570" },
+        { { { "appid", "570" } }, "steam://nav/games/details/570" },
+        { { { "appid", 730.9 }, { "action", "run" } }, "steam://rungameid/730" },
+        { { { "appid", "abc" }, { "action", "store" } }, "steam://store/0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        fake.opened.clear();
+        EXPECT_EQ(json_of(call("POST", "/api/steam", c.body)), ordered_json::parse(R"({"ok": true})"));
+        EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
+    }
+    fake.open_result = false;
+    EXPECT_EQ(call("POST", "/api/steam", { { "appid", 1 } }).status, 500) << "a shell failure fails the request";
+    fake.windows = false;
+    fake.opened.clear();
+    EXPECT_EQ(json_of(call("POST", "/api/steam", { { "appid", 1 } })), ordered_json::parse(R"({"ok": true})"));
+    EXPECT_TRUE(fake.opened.empty());
+}
+
+TEST(LibraryRoutes, Launch)
+{
+    test::FakePlatform fake;
+    Games games(R"([
+        {"id": "steam:730", "source": "steam", "appid": 730, "name": "CS2", "folder": "C:\\S", "launch_url": "steam://rungameid/730"},
+        {"id": "rp:fivem", "source": "rp", "appid": 271590, "name": "FiveM", "folder": "C:\\Users\\u\\AppData\\Local\\FiveM", "exe_hint": "FiveM.exe"},
+        {"id": "gog:1", "source": "gog", "appid": null, "name": "G", "folder": "D:\\GOG\\G", "launch_url": "", "exe_hint": "D:\\GOG\\G\\g.exe"},
+        {"id": "xbox:x", "source": "xbox", "appid": null, "name": "X", "folder": "E:\\XboxGames\\X\\Content", "launch_url": null}])");
+    struct Case {
+        const char* id;
+        bool ok;
+        const char* opened;
+    };
+    const Case cases[] = {
+        { "steam:730", true, "steam://rungameid/730" },
+        { "rp:fivem", true, "C:\\Users\\u\\AppData\\Local\\FiveM\\FiveM.exe" },
+        { "gog:1", true, "D:\\GOG\\G\\g.exe" },
+        { "xbox:x", false, nullptr },
+        { "nothing", false, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        fake.opened.clear();
+        EXPECT_EQ(json_of(call("POST", "/api/launch", { { "id", c.id } }))["ok"], c.ok);
+        if (c.opened) {
+            EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
+        } else {
+            EXPECT_TRUE(fake.opened.empty());
+        }
+    }
+}
+
+TEST(LibraryRoutes, GameDetailAndPresets)
+{
+    test::FakePlatform fake;
+    test::TempDir dir;
+    test::write_file(dir.path() / "game.exe", std::string(1000, 'x'));
+    test::write_file(dir.path() / "bin" / "crashhandler.exe", "x");
+    std::string folder = dir.str();
+    ordered_json list = ordered_json::array({ { { "id", "epic:A B" }, { "source", "epic" }, { "appid", nullptr }, { "name", "A" },
+        { "folder", folder } } });
+    server::ST().games.store(std::make_shared<const ordered_json>(list));
+
+    EXPECT_EQ(json_of(call("GET", "/api/game/nothing")), ordered_json::parse(R"({"error": "Игра не найдена"})"));
+    auto detail = json_of(call("GET", "/api/game/epic%3AA%20B"));
+    ASSERT_EQ(detail["exes"].size(), 1u) << detail.dump();
+    std::string exe = detail["exes"][0]["path"].get<std::string>();
+    EXPECT_EQ(detail["exes"][0]["preset"], "не настроена");
+
+    fake.admin = false;
+    EXPECT_EQ(json_of(call("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } })),
+        ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    fake.admin = true;
+    EXPECT_EQ(json_of(call("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } })),
+        ordered_json::parse(R"({"ok": true, "preset": "Максимум FPS"})"));
+    EXPECT_TRUE(server::ST().backup.has_changes()) << "journalled";
+    auto unknown = json_of(call("POST", "/api/game/preset", { { "exe", exe }, { "preset", "turbo" } }));
+    EXPECT_EQ(unknown["ok"], false);
+    EXPECT_FALSE(unknown["error"].get<std::string>().empty());
+    EXPECT_EQ(json_of(call("POST", "/api/game/reset", { { "exe", exe } })), ordered_json::parse(R"({"ok": true, "preset": "не настроена"})"));
+    for (const ordered_json& body : { ordered_json::object(), ordered_json { { "exe", "" } }, ordered_json { { "exe", 5 } } })
+        EXPECT_EQ(json_of(call("POST", "/api/game/reset", body)), ordered_json::parse(R"({"ok": false, "error": "Не выбран файл игры"})"));
+
+    EXPECT_EQ(server::snapshot()["presets"]["quiet"]["title"], "Тихо и холодно");
+    server::ST().backup.restore_all();
+    server::ST().games.store(nullptr);
+}
