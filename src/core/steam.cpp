@@ -47,8 +47,7 @@ bool is_space(char c)
 }
 
 // The next `"key"<whitespace>"value"` at or after `from`: the value's begin and end.
-std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::string_view key, bool ignore_case,
-    size_t from)
+std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::string_view key, bool ignore_case, size_t from)
 {
     for (size_t q = text.find('"', from); q != std::string_view::npos; q = text.find('"', q + 1)) {
         size_t after = q + 1 + key.size();
@@ -81,10 +80,9 @@ bool is_file(const fs::path& p)
 }
 
 // Steam writes its files in UTF-8; a damaged byte must not lose the rest of the file.
+// (Linux opens a folder as an empty file; the callers leave folders out.)
 std::optional<std::string> read_text(const fs::path& p)
 {
-    if (is_dir(p))
-        return std::nullopt;
     std::ifstream in(p, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -109,8 +107,7 @@ struct PathList {
 // Top-down like a directory walk that lists a folder's files before entering its
 // subfolders. Directory links are seen but not entered. `visit` gets each file that is not
 // a directory (links to files included) and may return true to stop the walk.
-template <typename Visit>
-bool walk(const fs::path& dir, int depth, int max_depth, Visit& visit)
+template <typename Visit> bool walk(const fs::path& dir, int depth, int max_depth, Visit& visit)
 {
     std::vector<fs::path> subdirs;
     std::error_code ec;
@@ -235,8 +232,8 @@ std::vector<std::string> steam_roots()
         { "HKLM", "SOFTWARE\\Valve\\Steam", "InstallPath" },
         { "HKCR", "steam\\Shell\\Open\\Command", "" },
     };
-    static constexpr std::string_view DRIVE_FOLDERS[] = { "Program Files (x86)\\Steam", "Program Files\\Steam", "Steam",
-        "Games\\Steam" };
+    static constexpr std::string_view DRIVE_FOLDERS[]
+        = { "Program Files (x86)\\Steam", "Program Files\\Steam", "Steam", "Games\\Steam" };
 
     std::vector<std::string> candidates;
     for (const auto& s : SOURCES) {
@@ -295,7 +292,8 @@ std::vector<std::string> libraries(const std::string& root)
 {
     PathList list;
     list.add(root);
-    if (auto vdf = read_text(utf8::to_path(root) / "steamapps" / "libraryfolders.vdf"))
+    fs::path vdf_file = utf8::to_path(root) / "steamapps" / "libraryfolders.vdf";
+    if (auto vdf = is_dir(vdf_file) ? std::nullopt : read_text(vdf_file))
         for (const auto& path : _library_paths(*vdf))
             if (is_dir(utf8::to_path(path)))
                 list.add(path);
@@ -304,8 +302,7 @@ std::vector<std::string> libraries(const std::string& root)
 
 std::vector<std::string> all_libraries()
 {
-    static constexpr std::string_view WELL_KNOWN[] = { "SteamLibrary", "Games\\SteamLibrary", "Steam Library",
-        "Games\\Steam" };
+    static constexpr std::string_view WELL_KNOWN[] = { "SteamLibrary", "Games\\SteamLibrary", "Steam Library", "Games\\Steam" };
     PathList list;
     for (const auto& root : steam_roots())
         for (const auto& lib : libraries(root))
@@ -346,7 +343,8 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
         for (auto it = fs::directory_iterator(apps, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             // Windows matches the pattern appmanifest_*.acf ignoring case.
             std::string file = utf8::ascii_lower(utf8::from_path(it->path().filename()));
-            if (!file.starts_with("appmanifest_") || !ends_with(file, ".acf"))
+            std::error_code type_error;
+            if (!file.starts_with("appmanifest_") || !ends_with(file, ".acf") || it->is_directory(type_error))
                 continue;
             auto text = read_text(it->path());
             if (!text)
@@ -357,12 +355,12 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
                 name = "App " + std::to_string(appid);
             std::string lower = utf8::lower(name);
             if (taken.contains(appid) || std::find(SKIP_APPIDS.begin(), SKIP_APPIDS.end(), appid) != SKIP_APPIDS.end()
-                || std::any_of(SKIP_WORDS.begin(), SKIP_WORDS.end(),
-                    [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
+                || std::any_of(
+                    SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
                 continue;
             taken.insert(appid);
-            std::string folder = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"),
-                _kv(*text, "installdir").value_or(""));
+            std::string folder
+                = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), _kv(*text, "installdir").value_or(""));
             long long bytes = manifest_number(*text, "SizeOnDisk", it->path());
             games.push_back(ordered_json {
                 { "id", "steam:" + std::to_string(appid) },
@@ -414,9 +412,8 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
         return false;
     };
     walk(utf8::to_path(folder), 0, EXE_DEPTH, visit);
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-        return a.size != b.size ? a.size > b.size : a.path > b.path;
-    });
+    std::sort(found.begin(), found.end(),
+        [](const Candidate& a, const Candidate& b) { return a.size != b.size ? a.size > b.size : a.path > b.path; });
     std::vector<std::string> out;
     for (size_t i = 0; i < found.size() && i < limit; ++i)
         out.push_back(std::move(found[i].path));

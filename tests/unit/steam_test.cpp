@@ -76,19 +76,19 @@ TEST(SteamKv, FirstQuotedPairIgnoringKeyCase)
         { ACF, "appid", "730" },
         { ACF, "APPID", "730" },
         { ACF, "sizeondisk", "35433480192" },
-        { ACF, "LauncherPath", "C:\\\\Program Files (x86)\\\\Steam\\\\steam.exe" },  // escapes kept as written
-        { ACF, "name", "Counter-Strike 2" },                                          // the first of two
-        { ACF, "2347770", std::nullopt },        // a block, not a value
+        { ACF, "LauncherPath", "C:\\\\Program Files (x86)\\\\Steam\\\\steam.exe" }, // escapes kept as written
+        { ACF, "name", "Counter-Strike 2" }, // the first of two
+        { ACF, "2347770", std::nullopt }, // a block, not a value
         { ACF, "InstalledDepots", std::nullopt },
-        { ACF, "id", std::nullopt },             // inside "appid"
-        { ACF, "install", std::nullopt },        // the start of "installdir"
+        { ACF, "id", std::nullopt }, // inside "appid"
+        { ACF, "install", std::nullopt }, // the start of "installdir"
         { ACF, "missing", std::nullopt },
         { VDF, "label", "" },
-        { VDF, "228980", "292413512" },          // keys are found at any depth
+        { VDF, "228980", "292413512" }, // keys are found at any depth
         { VDF, "PATH", "C:\\\\Program Files (x86)\\\\Steam" },
         { "\"name\"\r\n\t\t\"Line breaks\"", "name", "Line breaks" },
-        { "\"appid\"\"730\"", "appid", std::nullopt },                   // no blank between
-        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \\" },             // a value ends at the first quote
+        { "\"appid\"\"730\"", "appid", std::nullopt }, // no blank between
+        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \\" }, // a value ends at the first quote
         { "\"name\" \"x\" \"name\" \"y\"", "name", "x" },
         // Not a tree: a value equal to the key, followed by a quoted text, is a match too.
         { "\"title\" \"name\"\n\"installdir\" \"game\"\n\"name\" \"Real\"", "name", "installdir" },
@@ -104,8 +104,8 @@ TEST(SteamLibraries, PathValuesOfTheVdf)
 {
     // Only the lower-case key counts; doubled backslashes become single ones, then the
     // path is normalised (repeated and trailing separators go).
-    EXPECT_EQ(steam::_library_paths(VDF),
-        (std::vector<std::string> { "C:\\Program Files (x86)\\Steam", "D:\\Games\\SteamLibrary" }));
+    EXPECT_EQ(
+        steam::_library_paths(VDF), (std::vector<std::string> { "C:\\Program Files (x86)\\Steam", "D:\\Games\\SteamLibrary" }));
     EXPECT_EQ(steam::_library_paths("\"path\" \"\\\\\\\\nas\\\\steam\""), std::vector<std::string> { "\\\\nas\\steam" })
         << "a network path keeps its leading pair";
     EXPECT_TRUE(steam::_library_paths("\"1\" \"D:\\\\SteamLibrary\"").empty()) << "the old numbered form is not read";
@@ -117,13 +117,13 @@ TEST(SteamRoots, FolderOfSteamExeInRegistryValues)
         std::string value, root;
     };
     const Case cases[] = {
-        { "c:/program files (x86)/steam", "c:/program files (x86)/steam" },  // SteamPath: a folder, taken whole
-        { "C:\\Program Files (x86)\\Steam", "C:\\Program Files (x86)\\Steam" },  // InstallPath
-        { "\"C:\\Program Files (x86)\\Steam\\steam.exe\" -- \"%1\"", "C:\\Program Files (x86)\\Steam" },  // shell command
+        { "c:/program files (x86)/steam", "c:/program files (x86)/steam" }, // SteamPath: a folder, taken whole
+        { "C:\\Program Files (x86)\\Steam", "C:\\Program Files (x86)\\Steam" }, // InstallPath
+        { "\"C:\\Program Files (x86)\\Steam\\steam.exe\" -- \"%1\"", "C:\\Program Files (x86)\\Steam" }, // shell command
         { "D:\\Steam\\STEAM.EXE -silent", "D:\\Steam" },
-        { "run \"E:\\My Steam\\steam.exe\"", "E:\\My Steam" },  // the run may not cross a quote
-        { "C:\\a\\steam.exe\\b\\steam.exe", "C:\\a" },          // the shortest run
-        { "\\steam.exe", "\\steam.exe" },                       // no folder before it
+        { "run \"E:\\My Steam\\steam.exe\"", "E:\\My Steam" }, // the run may not cross a quote
+        { "C:\\a\\steam.exe\\b\\steam.exe", "C:\\a" }, // the shortest run
+        { "\\steam.exe", "\\steam.exe" }, // no folder before it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -150,23 +150,23 @@ TEST(SteamGames, SkipRulesAndEntries)
     struct App {
         const char* appid;
         const char* name;
-        bool listed;
     };
-    const App appsList[] = {
-        { "228980", "Steamworks Common Redistributables", false },
-        { "1628350", "Ordinary Name", false },  // its appid is skipped whatever the name
-        { "1493710", "Proton Experimental", false },
-        { "1070", "Wallpaper Engine", false },
-        { "1071", "My SDK Tools", false },     // upper case in the name
-        { "1072", "Tinysdkgame", false },      // any part of the name
-        { "1073", "Counter-Strike 2 Dedicated Server", false },
-        { "1074", "Portal 2", true },
-        { "1075", "ЖИВОЙ МИР", true },
+    const App manifests[] = {
+        { "228980", "Steamworks Common Redistributables" },
+        { "1628350", "Ordinary Name" }, // its appid is skipped whatever the name
+        { "1493710", "Proton Experimental" },
+        { "1070", "Wallpaper Engine" },
+        { "1071", "My SDK Tools" }, // upper case in the name
+        { "1072", "Tinysdkgame" }, // any part of the name
+        { "1073", "Counter-Strike 2 Dedicated Server" },
+        { "1074", "Portal 2" },
+        { "1075", "ЖИВОЙ МИР" },
     };
-    for (const auto& a : appsList)
+    for (const auto& a : manifests)
         test::write_file(apps / ("appmanifest_" + std::string(a.appid) + ".acf"),
             manifest("\"appid\" \"" + std::string(a.appid) + "\"\n\"name\" \"" + a.name + "\"\n"));
-    test::write_file(apps / "appmanifest_9.acf", manifest("\"appid\" \"9\"\n\"installdir\" \"Nine\"\n\"SizeOnDisk\" \"1342177280\"\n"));
+    test::write_file(
+        apps / "appmanifest_9.acf", manifest("\"appid\" \"9\"\n\"installdir\" \"Nine\"\n\"SizeOnDisk\" \"1342177280\"\n"));
     test::write_file(apps / "APPMANIFEST_10.ACF", manifest("\"appid\" \" 10 \"\n\"name\" \"\"\n"));
     test::write_file(apps / "appmanifest_11.acf.bak", manifest("\"appid\" \"11\"\n"));
     std::filesystem::create_directories(apps / "appmanifest_12.acf");
@@ -176,10 +176,11 @@ TEST(SteamGames, SkipRulesAndEntries)
     for (const auto& g : games)
         names.push_back(g["name"].get<std::string>());
     EXPECT_EQ(names, (std::vector<std::string> { "App 10", "App 9", "Portal 2", "ЖИВОЙ МИР" }));
-    EXPECT_EQ(games[1].dump(), ordered_json({ { "id", "steam:9" }, { "source", "steam" }, { "appid", 9 }, { "name", "App 9" },
-                                   { "folder", lib + "\\steamapps\\common\\Nine" }, { "launch_url", "steam://rungameid/9" },
-                                   { "size_gb", 1.2 }, { "library", lib } })
-                                   .dump());
+    EXPECT_EQ(games[1].dump(),
+        ordered_json({ { "id", "steam:9" }, { "source", "steam" }, { "appid", 9 }, { "name", "App 9" },
+                         { "folder", lib + "\\steamapps\\common\\Nine" }, { "launch_url", "steam://rungameid/9" },
+                         { "size_gb", 1.2 }, { "library", lib } })
+            .dump());
     EXPECT_EQ(games[2]["folder"], lib + "\\steamapps\\common\\") << "no installdir: the common folder";
     EXPECT_EQ(games[2]["size_gb"], 0.0);
 }
@@ -215,7 +216,7 @@ TEST(SteamGames, NonNumberInAppidOrSizeFailsTheWholeScan)
         { "\"appid\" \"7a\"\n", true },
         { "\"appid\" \"1\"\n\"SizeOnDisk\" \"12 GB\"\n", true },
         { "\"appid\" \"1\"\n\"SizeOnDisk\" \"1.5\"\n", true },
-        { "\"appid\" \"\"\n\"SizeOnDisk\" \"\"\n", false },  // empty reads as 0
+        { "\"appid\" \"\"\n\"SizeOnDisk\" \"\"\n", false }, // empty reads as 0
         { "\"appid\" \"+1\"\n\"SizeOnDisk\" \"\t2147483648 \"\n", false },
         // A skipped manifest never builds an entry, so its size is not read.
         { "\"appid\" \"228980\"\n\"SizeOnDisk\" \"junk\"\n", false },
@@ -242,9 +243,9 @@ TEST(SteamGames, SizeInGibOneDecimalTiesToEven)
     const Case cases[] = {
         { 0, 0.0 },
         { GIB, 1.0 },
-        { GIB / 4, 0.2 },            // 0.25: a true half goes down to the even tenth
-        { GIB / 4 * 3, 0.8 },        // 0.75: up to the even tenth
-        { GIB / 4 + 1, 0.3 },        // just above the half
+        { GIB / 4, 0.2 }, // 0.25: a true half goes down to the even tenth
+        { GIB / 4 * 3, 0.8 }, // 0.75: up to the even tenth
+        { GIB / 4 + 1, 0.3 }, // just above the half
         { GIB * 5 / 4, 1.2 },
         { 35433480192, 33.0 },
         { GIB * 1000000 + GIB / 4, 1000000.2 },
@@ -278,9 +279,9 @@ TEST(SteamExes, LargestFirstWithinFourLevels)
     put(root / "small.exe", 10);
     put(root / "Game.EXE", 500);
     put(root / "bin" / "b.exe", 300);
-    put(root / "bin" / "a.exe", 300);  // same size: the greater full path first
-    put(root / "1" / "2" / "3" / "4" / "deep.exe", 50);      // depth 4: examined
-    put(root / "1" / "2" / "3" / "4" / "5" / "too_deep.exe", 900);  // depth 5: not reached
+    put(root / "bin" / "a.exe", 300); // same size: the greater full path first
+    put(root / "1" / "2" / "3" / "4" / "deep.exe", 50); // depth 4: examined
+    put(root / "1" / "2" / "3" / "4" / "5" / "too_deep.exe", 900); // depth 5: not reached
     put(root / "readme.txt", 1000);
     for (const char* skipped : { "UnityCrashHandler64.exe", "unins000.exe", "Setup.exe", "steam_helper.exe",
              "EasyAntiCheat_EOS_Setup.exe", "vc_redist.x64.exe", "dotnetfx.exe", "UE4PrereqInstaller.exe" })
@@ -319,12 +320,12 @@ TEST(SteamProfile, CurrentPresetFromTheRegistry)
     };
     const Case cases[] = {
         { std::nullopt, std::nullopt, "не настроена" },
-        { std::nullopt, RegData::dword(3), "не настроена" },  // the GPU value decides first
+        { std::nullopt, RegData::dword(3), "не настроена" }, // the GPU value decides first
         { RegData::sz("GpuPreference=1;"), RegData::dword(3), "Тихо и холодно" },
         { RegData::sz("GpuPreference=2;"), RegData::dword(3), "Максимум FPS" },
         { RegData::sz("GpuPreference=2;"), RegData::dword(6), "Баланс" },
         { RegData::sz("GpuPreference=2;"), std::nullopt, "Баланс" },
-        { RegData::sz(""), RegData::sz("3"), "Баланс" },  // a text "3" is not the number 3
+        { RegData::sz(""), RegData::sz("3"), "Баланс" }, // a text "3" is not the number 3
         { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=2;"), RegData::dword(3), "Тихо и холодно" },
     };
     for (const auto& c : cases) {
@@ -357,8 +358,9 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
     std::vector<std::string> keys;
     for (auto it = first["reg"].begin(); it != first["reg"].end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string> { "HKCU\\" + gpu_pref + "\\" + exe, "HKCU\\" + layers + "\\" + exe,
-                        "HKLM\\" + perf + "\\CpuPriorityClass" }))
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {
+            "HKCU\\" + gpu_pref + "\\" + exe, "HKCU\\" + layers + "\\" + exe, "HKLM\\" + perf + "\\CpuPriorityClass" }))
         << "journalled in this order, and saved";
     EXPECT_EQ(first["reg"][keys[1]]["value"], "~ RUNASADMIN");
     EXPECT_EQ(first["reg"][keys[0]]["existed"], false);
@@ -403,6 +405,6 @@ TEST(SteamProfile, FailuresStopBeforeTheJournalIsSaved)
         << "what was written before the failure stays";
     EXPECT_FALSE(std::filesystem::exists(dir.file("backup.json"))) << "not saved by the failed call";
 
-    steam::reset_game(exe);  // the HKLM value cannot go; nothing is reported
+    steam::reset_game(exe); // the HKLM value cannot go; nothing is reported
     EXPECT_EQ(steam::current_preset(exe), "не настроена");
 }
