@@ -46,7 +46,7 @@ void fill_to(const std::string& folder, const std::string& name, LONGLONG total)
 
 // The fixture installations for one test. Everything it adds is removed afterwards: for
 // every file and registry key, the outermost part that did not exist before.
-class Installations : public ::testing::Test {
+class OtherLaunchers : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -159,7 +159,7 @@ const json FORZA_ANSWER = { { "Name", "Microsoft.SunriseBaseGame" },
 
 } // namespace
 
-TEST_F(Installations, EpicListsEachGameOnceAfterItsSkipRules)
+TEST_F(OtherLaunchers, EpicListsEachGameOnceAfterItsSkipRules)
 {
     EXPECT_EQ(libraries::_epic_dirs(),
         (std::vector<std::string> {
@@ -196,7 +196,7 @@ TEST_F(Installations, EpicListsEachGameOnceAfterItsSkipRules)
     EXPECT_EQ(games["epic:FallGuys"]["size_gb"], 0.0);
 }
 
-TEST_F(Installations, GogNeedsNameAndPath)
+TEST_F(OtherLaunchers, GogNeedsNameAndPath)
 {
     json games = libraries::gog_games();
     ASSERT_EQ(games.size(), 2u) << games.dump();
@@ -209,7 +209,7 @@ TEST_F(Installations, GogNeedsNameAndPath)
     EXPECT_EQ(found["gog:1207664643"]["exe_hint"], nullptr);
 }
 
-TEST_F(Installations, XboxAsksPowerShellOnceForEveryPackage)
+TEST_F(OtherLaunchers, XboxAsksPowerShellOnceForEveryPackage)
 {
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "Get-AppxPackage" }, { "stdout", FORZA_ANSWER.dump() + "\r\n" } } }));
@@ -236,7 +236,7 @@ TEST_F(Installations, XboxAsksPowerShellOnceForEveryPackage)
         << script;
 }
 
-TEST_F(Installations, XboxWithoutAnAnswerHasNoLaunchAddress)
+TEST_F(OtherLaunchers, XboxWithoutAnAnswerHasNoLaunchAddress)
 {
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "" }, { "stderr", "Get-AppxPackage : failed" }, { "exit", 1 } } }));
@@ -245,7 +245,7 @@ TEST_F(Installations, XboxWithoutAnAnswerHasNoLaunchAddress)
     EXPECT_EQ(stubs.calls().size(), 1u);
 }
 
-TEST_F(Installations, RolePlayLaunchersByKnownPathRagePathAndUninstallEntries)
+TEST_F(OtherLaunchers, RolePlayLaunchersByKnownPathRagePathAndUninstallEntries)
 {
     json games = libraries::rp_games();
 
@@ -273,7 +273,7 @@ TEST_F(Installations, RolePlayLaunchersByKnownPathRagePathAndUninstallEntries)
     EXPECT_EQ(radmir->install_location, "C:\\VorlixFixtures\\Radmir");
 }
 
-TEST_F(Installations, AllOtherInSourceOrderWithAliasesResolved)
+TEST_F(OtherLaunchers, AllOtherInSourceOrderWithAliasesResolved)
 {
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "Get-AppxPackage" }, { "stdout", FORZA_ANSWER.dump() } } }));
