@@ -24,13 +24,13 @@ namespace vorlix::steam {
 // "library"} in this order; the front-end receives it unchanged.
 using GameEntry = nlohmann::ordered_json;
 
-inline constexpr std::array<long long, 11> SKIP_APPIDS = { 1391110, 629520, 1366800, 993090, 431960, 4255580, 228980,
-    1628350, 250820, 1070560, 632810 };
+inline constexpr std::array<long long, 11> SKIP_APPIDS
+    = { 1391110, 629520, 1366800, 993090, 431960, 4255580, 228980, 1628350, 250820, 1070560, 632810 };
 inline constexpr std::array<std::string_view, 10> SKIP_WORDS = { "redistributable", "proton", "steamworks", "runtime",
     "dedicated server", "sdk", "wallpaper engine", "soundpad", "crosshair", "benchmark" };
-inline constexpr std::array<std::string_view, 16> EXE_SKIP = { "unins", "crash", "report", "setup", "redist", "vcredist",
-    "dxsetup", "launcher_helper", "easyanticheat", "battleye", "be_service", "cefprocess", "update", "install", "helper",
-    "dotnet" };
+inline constexpr std::array<std::string_view, 16> EXE_SKIP
+    = { "unins", "crash", "report", "setup", "redist", "vcredist", "dxsetup", "launcher_helper", "easyanticheat", "battleye",
+          "be_service", "cefprocess", "update", "install", "helper", "dotnet" };
 // Image kind to file stem in Steam's library cache.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> IMG_FILES = { {
     { "cover", "library_600x900" },
@@ -99,14 +99,13 @@ inline constexpr std::string_view NOT_CONFIGURED = "не настроена";
 struct Preset {
     std::string_view id;
     std::string_view title;
-    int gpu = 0;  // 2: the high-performance adapter, 1: the power-saving one
+    int gpu = 0; // 2: the high-performance adapter, 1: the power-saving one
     bool fso_off = false;
-    std::optional<std::uint32_t> priority;  // the IFEO priority class; none: normal priority
+    std::optional<std::uint32_t> priority; // the IFEO priority class; none: normal priority
     std::string_view desc;
 };
 inline constexpr std::array<Preset, 3> PRESETS = { {
-    { "fps", "Максимум FPS", 2, true, 3,
-        "Мощная видеокарта, высокий приоритет CPU, без оптимизации полноэкранного режима." },
+    { "fps", "Максимум FPS", 2, true, 3, "Мощная видеокарта, высокий приоритет CPU, без оптимизации полноэкранного режима." },
     { "balance", "Баланс", 2, false, 6, "Мощная видеокарта, приоритет «выше среднего»." },
     { "quiet", "Тихо и холодно", 1, false, std::nullopt,
         "Энергосберегающий GPU (на ноутбуке — встройка), обычный приоритет. Меньше шума и нагрева." },

@@ -2,9 +2,9 @@
 // the root from the registry and the drive scan, a second library on drive S:, manifests
 // with missing keys, cached images, and the per-game profile in Wine's registry.
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
 #include "core/backup.h"
 #include "core/steam.h"
+#include "core/system.h"
 #include "win_support.h"
 
 #include <algorithm>
@@ -217,7 +217,8 @@ TEST_F(WinSteam, RootAndLibrariesFromTheRegistryAndTheDrives)
     // Without SteamPath the shell command comes first; upper case tells its candidate from
     // the drive scan's.
     const std::string command_key = "steam\\Shell\\Open\\Command";
-    ASSERT_TRUE(system::reg_write("HKCR", command_key, "", std::string("\"C:\\PROGRAM FILES (X86)\\STEAM\\steam.exe\" -- \"%1\""), "sz"));
+    ASSERT_TRUE(
+        system::reg_write("HKCR", command_key, "", std::string("\"C:\\PROGRAM FILES (X86)\\STEAM\\steam.exe\" -- \"%1\""), "sz"));
     system::reg_delete("HKCU", "Software\\Valve\\Steam", "SteamPath");
     EXPECT_EQ(steam::steam_roots(), std::vector<std::string> { "C:\\PROGRAM FILES (X86)\\STEAM" });
     system::reg_delete("HKCR", command_key, "");
@@ -235,15 +236,17 @@ TEST_F(WinSteam, InstalledGamesAcrossLibraries)
         ids.push_back(g["id"].get<std::string>());
         libs.push_back(g["library"].get<std::string>());
     }
-    EXPECT_EQ(ids, (std::vector<std::string> { "steam:440", "steam:730", "steam:1091500", "steam:570", "steam:1245620", "steam:0" }));
-    EXPECT_EQ(libs, (std::vector<std::string> { FOUND_ROOT, FOUND_ROOT, "S:\\SteamLibrary", FOUND_ROOT, "S:\\Steam Library",
-                        FOUND_ROOT }))
+    EXPECT_EQ(
+        ids, (std::vector<std::string> { "steam:440", "steam:730", "steam:1091500", "steam:570", "steam:1245620", "steam:0" }));
+    EXPECT_EQ(libs,
+        (std::vector<std::string> { FOUND_ROOT, FOUND_ROOT, "S:\\SteamLibrary", FOUND_ROOT, "S:\\Steam Library", FOUND_ROOT }))
         << "the duplicates in S:\\SteamLibrary lose to the root";
     ASSERT_EQ(games.size(), 6u);
-    EXPECT_EQ(games[1].dump(), json({ { "id", "steam:730" }, { "source", "steam" }, { "appid", 730 }, { "name", "Counter-Strike 2" },
-                                   { "folder", FOUND_ROOT + "\\steamapps\\common\\Counter-Strike Global Offensive" },
-                                   { "launch_url", "steam://rungameid/730" }, { "size_gb", 33.0 }, { "library", FOUND_ROOT } })
-                                   .dump());
+    EXPECT_EQ(games[1].dump(),
+        json({ { "id", "steam:730" }, { "source", "steam" }, { "appid", 730 }, { "name", "Counter-Strike 2" },
+                 { "folder", FOUND_ROOT + "\\steamapps\\common\\Counter-Strike Global Offensive" },
+                 { "launch_url", "steam://rungameid/730" }, { "size_gb", 33.0 }, { "library", FOUND_ROOT } })
+            .dump());
     EXPECT_EQ(games[0]["name"], "App 440");
     EXPECT_EQ(games[0]["size_gb"], 1.2) << "1.25 GiB: the half goes to the even tenth";
     EXPECT_EQ(games[3]["folder"], FOUND_ROOT + "\\steamapps\\common\\") << "no installdir";
@@ -251,7 +254,8 @@ TEST_F(WinSteam, InstalledGamesAcrossLibraries)
     EXPECT_EQ(games[5]["appid"], 0);
 
     EXPECT_EQ(steam::find_exes(games[1]["folder"].get<std::string>()),
-        std::vector<std::string> { FOUND_ROOT + "\\steamapps\\common\\Counter-Strike Global Offensive\\game\\bin\\win64\\cs2.exe" });
+        std::vector<std::string> {
+            FOUND_ROOT + "\\steamapps\\common\\Counter-Strike Global Offensive\\game\\bin\\win64\\cs2.exe" });
 }
 
 TEST_F(WinSteam, NonNumericSizeFailsTheWholeScan)
@@ -272,14 +276,14 @@ TEST_F(WinSteam, CachedImagesInEachPattern)
         std::optional<std::string> file;
     };
     const Case cases[] = {
-        { 730, "cover", "730_library_600x900.jpg" },  // before its .png and its subfolder
+        { 730, "cover", "730_library_600x900.jpg" }, // before its .png and its subfolder
         { 570, "cover", "570_library_600x900.png" },
         { 440, "cover", "440\\library_600x900.jpg" },
-        { 1091500, "cover", "1091500\\library_600x900.png" },  // before the jpg further down
-        { 1245620, "cover", "1245620\\library_600x900_blur.jpg" },  // the folder's own files come first
+        { 1091500, "cover", "1091500\\library_600x900.png" }, // before the jpg further down
+        { 1245620, "cover", "1245620\\library_600x900_blur.jpg" }, // the folder's own files come first
         { 730, "header", "730_header.jpg" },
         { 730, "hero", std::nullopt },
-        { 730, "banner", std::nullopt },  // not a kind
+        { 730, "banner", std::nullopt }, // not a kind
         { 999, "cover", std::nullopt },
     };
     for (const auto& c : cases) {
