@@ -46,7 +46,7 @@ std::optional<long long> integer(const json& v)
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();
         return u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
-                                                                                       : static_cast<long long>(u);
+                                                                                     : static_cast<long long>(u);
     }
     if (v.is_number_integer())
         return v.get<long long>();
@@ -148,7 +148,8 @@ std::string disk_type(const std::string& bus, const std::string& media)
 
 json processor()
 {
-    auto rows = objects("Get-CimInstance Win32_Processor | Select-Object Name,NumberOfCores,NumberOfLogicalProcessors,MaxClockSpeed");
+    auto rows
+        = objects("Get-CimInstance Win32_Processor | Select-Object Name,NumberOfCores,NumberOfLogicalProcessors,MaxClockSpeed");
     if (rows.empty())
         return json::object();
     const json& p = rows.front();
@@ -177,18 +178,19 @@ json adapters(const std::map<std::string, double>& registry_vram)
 
 json memory_modules()
 {
-    long long bytes = 0, speed = 0, sticks = 0;
+    // Bytes as a double: exact far beyond any real machine, and no overflow to guard.
+    double bytes = 0;
+    long long speed = 0, sticks = 0;
     for (const auto& m : objects("Get-CimInstance Win32_PhysicalMemory | Select-Object Capacity,Speed,ConfiguredClockSpeed")) {
         ++sticks;
-        long long capacity = count_field(m, "Capacity");
-        bytes = capacity > std::numeric_limits<long long>::max() - bytes ? std::numeric_limits<long long>::max() : bytes + capacity;
+        bytes += static_cast<double>(count_field(m, "Capacity"));
         // Older systems leave ConfiguredClockSpeed at 0 or out.
         long long s = count_field(m, "ConfiguredClockSpeed");
         if (s == 0)
             s = count_field(m, "Speed");
         speed = std::max(speed, s);
     }
-    return { { "total_gb", games_db::round_half_even(static_cast<double>(bytes) / GIB) }, { "sticks", sticks }, { "speed", speed } };
+    return { { "total_gb", games_db::round_half_even(bytes / GIB) }, { "sticks", sticks }, { "speed", speed } };
 }
 
 json disks()
@@ -257,8 +259,8 @@ json detect()
     json ram = memory_modules();
     json disk_list = disks();
     json os = windows_edition();
-    return { { "cpu", std::move(cpu) }, { "gpus", std::move(gpus) }, { "ram", std::move(ram) },
-        { "disks", std::move(disk_list) }, { "os", std::move(os) } };
+    return { { "cpu", std::move(cpu) }, { "gpus", std::move(gpus) }, { "ram", std::move(ram) }, { "disks", std::move(disk_list) },
+        { "os", std::move(os) } };
 }
 
 json main_gpu(const json& info)

@@ -14,7 +14,7 @@ namespace vorlix::platform {
 // busy share = 1 - Δidle / Δtotal.
 struct CpuTimes {
     std::uint64_t idle = 0;
-    std::uint64_t total = 0;  // idle included
+    std::uint64_t total = 0; // idle included
     bool operator==(const CpuTimes&) const = default;
 };
 

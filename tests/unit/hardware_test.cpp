@@ -16,7 +16,8 @@ using platform::RegData;
 namespace {
 
 // The queries as Windows must receive them.
-constexpr const char* CPU_Q = "Get-CimInstance Win32_Processor | Select-Object Name,NumberOfCores,NumberOfLogicalProcessors,MaxClockSpeed";
+constexpr const char* CPU_Q
+    = "Get-CimInstance Win32_Processor | Select-Object Name,NumberOfCores,NumberOfLogicalProcessors,MaxClockSpeed";
 constexpr const char* GPU_Q = "Get-CimInstance Win32_VideoController | Select-Object Name,AdapterRAM,DriverVersion";
 constexpr const char* RAM_Q = "Get-CimInstance Win32_PhysicalMemory | Select-Object Capacity,Speed,ConfiguredClockSpeed";
 constexpr const char* SYSDISK_Q = "(Get-Partition -DriveLetter $env:SystemDrive[0]).DiskNumber";
@@ -51,7 +52,7 @@ RegData binary(std::string bytes)
 
 // ---- detect ----------------------------------------------------------------------------
 
-TEST(Detect, RunsTheSixQueriesInOrderAndBuildsTheInfo)
+TEST(HardwareDetect, RunsTheSixQueriesInOrderAndBuildsTheInfo)
 {
     test::FakePlatform fake;
     fake.on_powershell("Win32_Processor",
@@ -61,11 +62,16 @@ TEST(Detect, RunsTheSixQueriesInOrderAndBuildsTheInfo)
         R"({"Name":"NVIDIA GeForce RTX 3060","AdapterRAM":4293918720,"DriverVersion":"31.0.15.3623"}])");
     fake.on_powershell("Win32_PhysicalMemory",
         R"([{"Capacity":8589934592,"Speed":3200,"ConfiguredClockSpeed":0},{"Capacity":8589934592,"Speed":3200,"ConfiguredClockSpeed":0}])");
-    fake.on_powershell("Get-Partition", "\xEF\xBB\xBF" "0\r\n");
+    fake.on_powershell("Get-Partition",
+        "\xEF\xBB\xBF"
+        "0\r\n");
     fake.on_powershell("Get-PhysicalDisk",
         R"([{"FriendlyName":"Samsung SSD 980 PRO 1TB","MediaType":4,"Size":1000204886016,"BusType":17,"DeviceId":"0"},)"
         R"({"FriendlyName":"ST2000DM008-2FR102","MediaType":3,"Size":2000398934016,"BusType":11,"DeviceId":"1"}])");
-    fake.on_powershell("Win32_OperatingSystem", "\xEF\xBB\xBF" R"({"Caption":"Microsoft Windows 11 Pro","BuildNumber":"22631"})" "\r\n");
+    fake.on_powershell("Win32_OperatingSystem",
+        "\xEF\xBB\xBF"
+        R"({"Caption":"Microsoft Windows 11 Pro","BuildNumber":"22631"})"
+        "\r\n");
     adapter_key(fake, "0000", "Intel(R) UHD Graphics 770", RegData::qword(2147483648u));
     adapter_key(fake, "0001", "NVIDIA GeForce RTX 3060", RegData::qword(8589934592u));
 
@@ -89,14 +95,18 @@ TEST(Detect, RunsTheSixQueriesInOrderAndBuildsTheInfo)
             prefix + SYSDISK_Q, prefix + DISK_Q + to_json, prefix + OS_Q + to_json }));
 }
 
-TEST(Detect, NeutralOffWindowsAndWhenPowerShellFails)
+TEST(HardwareDetect, NeutralOffWindowsAndWhenPowerShellFails)
 {
     struct Case {
         const char* what;
         std::function<void(test::FakePlatform&)> setup;
     };
     const Case cases[] = {
-        { "off Windows", [](test::FakePlatform& f) { f.windows = false; f.on_powershell("", R"({"Name":"x"})"); } },
+        { "off Windows",
+            [](test::FakePlatform& f) {
+                f.windows = false;
+                f.on_powershell("", R"({"Name":"x"})");
+            } },
         { "no output", [](test::FakePlatform&) {} },
         { "an error instead of JSON",
             [](test::FakePlatform& f) {
@@ -119,7 +129,7 @@ TEST(Detect, NeutralOffWindowsAndWhenPowerShellFails)
     }
 }
 
-TEST(Detect, ReadsOddValuesTolerantly)
+TEST(HardwareDetect, ReadsOddValuesTolerantly)
 {
     test::FakePlatform fake;
     // Numbers as strings, nulls, nested objects and stray list items, as a broken provider
@@ -145,18 +155,18 @@ TEST(Detect, ReadsOddValuesTolerantly)
         "os": {"name": "", "build": "19045"}})"));
 }
 
-TEST(Detect, LeavesOutBasicAndVirtualAdaptersInAnyCase)
+TEST(HardwareDetect, LeavesOutBasicAndVirtualAdaptersInAnyCase)
 {
     test::FakePlatform fake;
     fake.on_powershell("Win32_VideoController",
         R"([{"Name":"Microsoft Basic Display Adapter","AdapterRAM":0},{"Name":"Microsoft BASIC Render Driver"},)"
         R"({"Name":"Parsec Virtual Display Adapter"},{"Name":"VIRTUALBOX graphics"},{"Name":"   "},{"AdapterRAM":1073741824},)"
         R"({"Name":"NVIDIA GeForce RTX 4060","AdapterRAM":4293918720,"DriverVersion":"32.0.15.6094"}])");
-    EXPECT_EQ(hardware::detect()["gpus"],
-        parsed(R"([{"name": "NVIDIA GeForce RTX 4060", "vram_gb": 4.0, "driver": "32.0.15.6094"}])"));
+    EXPECT_EQ(
+        hardware::detect()["gpus"], parsed(R"([{"name": "NVIDIA GeForce RTX 4060", "vram_gb": 4.0, "driver": "32.0.15.6094"}])"));
 }
 
-TEST(Detect, VideoMemoryFromTheClassKeyOnlyForTheExactName)
+TEST(HardwareDetect, VideoMemoryFromTheClassKeyOnlyForTheExactName)
 {
     test::FakePlatform fake;
     fake.on_powershell("Win32_VideoController",
@@ -175,7 +185,7 @@ TEST(Detect, VideoMemoryFromTheClassKeyOnlyForTheExactName)
     EXPECT_EQ(gpus[2]["vram_gb"], 4.0);
 }
 
-TEST(Detect, ClassKeyPassReadsIntegerSizesOfNumberedSubkeys)
+TEST(HardwareDetect, ClassKeyPassReadsIntegerSizesOfNumberedSubkeys)
 {
     struct Case {
         const char* what;
@@ -204,7 +214,9 @@ TEST(Detect, ClassKeyPassReadsIntegerSizesOfNumberedSubkeys)
             },
             { { "C", 1.0 } } },
         { "no DriverDesc, no entry",
-            [](auto& f) { f.set(Hive::LocalMachine, CLASS_KEY + "\\0000", "HardwareInformation.qwMemorySize", RegData::qword(1073741824u)); },
+            [](auto& f) {
+                f.set(Hive::LocalMachine, CLASS_KEY + "\\0000", "HardwareInformation.qwMemorySize", RegData::qword(1073741824u));
+            },
             {} },
         { "the later subkey wins, unless it has no size",
             [](auto& f) {
@@ -222,7 +234,7 @@ TEST(Detect, ClassKeyPassReadsIntegerSizesOfNumberedSubkeys)
     }
 }
 
-TEST(Detect, MemoryModules)
+TEST(HardwareDetect, MemoryModules)
 {
     struct Case {
         const char* answer;
@@ -232,7 +244,8 @@ TEST(Detect, MemoryModules)
         { R"([{"Capacity":8589934592,"Speed":3200,"ConfiguredClockSpeed":0},{"Capacity":8589934592,"Speed":3200,"ConfiguredClockSpeed":0}])",
             16, 2, 3200 },
         { R"({"Capacity":17179869184,"Speed":2666,"ConfiguredClockSpeed":null})", 16, 1, 2666 },
-        { R"([{"Capacity":8589934592,"Speed":3200,"ConfiguredClockSpeed":3600},{"Capacity":8589934592,"Speed":2400}])", 16, 2, 3600 },
+        { R"([{"Capacity":8589934592,"Speed":3200,"ConfiguredClockSpeed":3600},{"Capacity":8589934592,"Speed":2400}])", 16, 2,
+            3600 },
         { R"([{"Capacity":8589934592}])", 8, 1, 0 },
         // 2.5 and 3.5 GiB: halves to the even neighbour.
         { R"([{"Capacity":2684354560}])", 2, 1, 0 },
@@ -248,7 +261,7 @@ TEST(Detect, MemoryModules)
     }
 }
 
-TEST(Detect, ClassifiesDisksAndMarksTheSystemDisk)
+TEST(HardwareDetect, ClassifiesDisksAndMarksTheSystemDisk)
 {
     struct Case {
         const char* disk;
@@ -289,10 +302,12 @@ TEST(Detect, ClassifiesDisksAndMarksTheSystemDisk)
     }
 }
 
-TEST(Detect, SystemDiskNumberIsTheTrimmedOutput)
+TEST(HardwareDetect, SystemDiskNumberIsTheTrimmedOutput)
 {
     test::FakePlatform fake;
-    fake.on_powershell("Get-Partition", "\xEF\xBB\xBF" "0\r\n");
+    fake.on_powershell("Get-Partition",
+        "\xEF\xBB\xBF"
+        "0\r\n");
     EXPECT_EQ(hardware::powershell_sysdisk(), "0");
     fake.windows = false;
     EXPECT_EQ(hardware::powershell_sysdisk(), "");
@@ -333,7 +348,8 @@ TEST(MainGpu, HighestRatingFirstAmongEqualsOrThePlaceholder)
 TEST(MainGpu, OnlyABasicAdapterGivesThePlaceholder)
 {
     test::FakePlatform fake;
-    fake.on_powershell("Win32_VideoController", R"({"Name":"Microsoft Basic Display Adapter","AdapterRAM":0,"DriverVersion":"10.0.22621.1"})");
+    fake.on_powershell(
+        "Win32_VideoController", R"({"Name":"Microsoft Basic Display Adapter","AdapterRAM":0,"DriverVersion":"10.0.22621.1"})");
     auto info = hardware::detect();
     EXPECT_EQ(info["gpus"], ordered_json::array());
     EXPECT_EQ(hardware::main_gpu(info).dump(), R"({"name":"Не определена","vram_gb":0})");
@@ -365,12 +381,12 @@ TEST(GpuVendor, ByTheFirstPatternThatOccurs)
 
 // ---- usage -----------------------------------------------------------------------------
 
-TEST(Usage, FirstSampleReadsZeroAndLaterOnesTheShareSinceThePrevious)
+TEST(HardwareUsage, FirstSampleReadsZeroAndLaterOnesTheShareSinceThePrevious)
 {
     test::FakePlatform fake;
     fake.environment["SystemDrive"] = "D:";
-    fake.memory_status = platform::MemoryStatus { 17179869184u, 6979321856u };  // 16 GiB, 6.5 GiB available
-    fake.volumes["D:\\"] = platform::DiskSpace { 536870912000u, 132607426560u };  // 500 GiB, 123.5 GiB free
+    fake.memory_status = platform::MemoryStatus { 17179869184u, 6979321856u }; // 16 GiB, 6.5 GiB available
+    fake.volumes["D:\\"] = platform::DiskSpace { 536870912000u, 132607426560u }; // 500 GiB, 123.5 GiB free
     hardware::UsageBaseline baseline;
 
     fake.times = platform::CpuTimes { 1000, 2000 };
@@ -390,15 +406,15 @@ TEST(Usage, FirstSampleReadsZeroAndLaterOnesTheShareSinceThePrevious)
     EXPECT_EQ(hardware::usage(baseline)["cpu"], 0.0);
 }
 
-TEST(Usage, SystemDriveDefaultsToCAndIsLeftOutWhenItCannotBeMeasured)
+TEST(HardwareUsage, SystemDriveDefaultsToCAndIsLeftOutWhenItCannotBeMeasured)
 {
     test::FakePlatform fake;
     fake.times = platform::CpuTimes { 0, 0 };
     fake.memory_status = platform::MemoryStatus { 8589934592u, 8589934592u };
-    fake.volumes["C:\\"] = platform::DiskSpace { 1099511627776u, 537407782912u };  // 1024 GiB, 500.5 GiB free
+    fake.volumes["C:\\"] = platform::DiskSpace { 1099511627776u, 537407782912u }; // 1024 GiB, 500.5 GiB free
     hardware::UsageBaseline baseline;
-    EXPECT_EQ(hardware::usage(baseline).dump(),
-        R"({"cpu":0.0,"ram":0.0,"ram_used":0.0,"ram_total":8.0,"disk":51.1,"disk_free":500})");
+    EXPECT_EQ(
+        hardware::usage(baseline).dump(), R"({"cpu":0.0,"ram":0.0,"ram_used":0.0,"ram_total":8.0,"disk":51.1,"disk_free":500})");
 
     fake.environment["SystemDrive"] = "E:";
     EXPECT_EQ(hardware::usage(baseline).dump(), R"({"cpu":0.0,"ram":0.0,"ram_used":0.0,"ram_total":8.0})");
@@ -406,7 +422,7 @@ TEST(Usage, SystemDriveDefaultsToCAndIsLeftOutWhenItCannotBeMeasured)
     EXPECT_FALSE(hardware::usage(baseline).contains("disk"));
 }
 
-TEST(Usage, EmptyWithoutTheFacility)
+TEST(HardwareUsage, EmptyWithoutTheFacility)
 {
     test::FakePlatform fake;
     hardware::UsageBaseline baseline;
@@ -421,7 +437,7 @@ TEST(Usage, EmptyWithoutTheFacility)
     EXPECT_EQ(hardware::usage(baseline), ordered_json::object());
 }
 
-TEST(Usage, TheHostBackendGivesLinuxFigures)
+TEST(HardwareUsage, TheHostBackendGivesLinuxFigures)
 {
     // The real posix backend: processor and memory from /proc, no "C:\" to measure.
     auto first = hardware::usage();

@@ -2,8 +2,8 @@
 // the stub powershell answering from the fixtures in fixtures/hardware/, and the usage
 // sample from the real system calls.
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
 #include "core/hardware.h"
+#include "core/system.h"
 #include "win_support.h"
 
 using namespace vorlix;
@@ -51,8 +51,8 @@ protected:
     void set_raw(const std::string& value, DWORD type, const void* data, DWORD length)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(FIXTURE_SUBKEY).c_str(), 0, nullptr, 0,
-                      KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(FIXTURE_SUBKEY).c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                      nullptr, &key, nullptr),
             ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExW(key, wide(value).c_str(), 0, type, static_cast<const BYTE*>(data), length), ERROR_SUCCESS);
         RegCloseKey(key);
@@ -129,8 +129,7 @@ TEST_F(WinHardware, OnlyTheBasicDisplayAdapter)
 TEST_F(WinHardware, FailingPowerShellLeavesEveryPartEmpty)
 {
     use_fixture("c");
-    EXPECT_EQ(hardware::detect().dump(),
-        R"({"cpu":{},"gpus":[],"ram":{"total_gb":0,"sticks":0,"speed":0},"disks":[],"os":{}})");
+    EXPECT_EQ(hardware::detect().dump(), R"({"cpu":{},"gpus":[],"ram":{"total_gb":0,"sticks":0,"speed":0},"disks":[],"os":{}})");
     EXPECT_EQ(stubs.calls().size(), 6u);
 }
 
@@ -167,7 +166,7 @@ TEST_F(WinHardware, DiskKindsByNameOrNumber)
     }
 }
 
-TEST(WinUsage, AnswersFromTheSystemAtOnce)
+TEST(WinHardwareUsage, AnswersFromTheSystemAtOnce)
 {
     hardware::UsageBaseline baseline;
     auto first = hardware::usage(baseline);

@@ -33,7 +33,7 @@ std::optional<CpuTimes> read_proc_stat()
     if (n < 4)
         return std::nullopt;
     CpuTimes t;
-    t.idle = v[3] + v[4];  // waiting for input or output is idle time too
+    t.idle = v[3] + v[4]; // waiting for input or output is idle time too
     for (int i = 0; i < n; ++i)
         t.total += v[i];
     return t;
@@ -66,7 +66,7 @@ public:
 
     std::optional<DiskSpace> disk_space(const std::string& path) override
     {
-        struct statvfs s {};
+        struct statvfs s { };
         if (path.empty() || statvfs(path.c_str(), &s) != 0)
             return std::nullopt;
         std::uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
