@@ -58,6 +58,7 @@ describe('design tokens', () => {
     ['status-amber', 'status-amber-bg', TEXT],
     ['status-blue', 'status-blue-bg', TEXT],
     ['status-green', 'status-green-bg', TEXT],
+    ...[0, 1, 2, 3, 4, 5].map((n): [string, string, number] => ['text', `tile-${n}`, TEXT]),
   ];
 
   it.each(pairs)('%s on %s reaches %d:1', (fg, bg, minimum) => {
