@@ -41,6 +41,7 @@ export default defineConfig({
       // changeOrigin makes the Host header the program's own, which its
       // host check expects.
       '/api': { target: PROGRAM, changeOrigin: true },
+      '/img': { target: PROGRAM, changeOrigin: true },
     },
   },
   test: {

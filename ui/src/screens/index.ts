@@ -20,6 +20,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'tweaks', label: 'Твики', icon: 'bolt', load: () => import('./tweaks/TweaksScreen') },
   { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
   { id: 'games', label: 'Игры', icon: 'gamepad', load: () => import('./games/GamesScreen') },
+  { id: 'library', label: 'Библиотека', icon: 'package', load: () => import('./library/LibraryScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

@@ -1,0 +1,363 @@
+import { useEffect, useState } from 'preact/hooks';
+import { api, errorText, NO_PRESET, type GameEntry, type GameExe, type Preset } from '../../api';
+import { showError } from '../../app/showError';
+import { snapshots, useSnapshot } from '../../app/snapshot';
+import { Badge, Button, Card, Dialog, formatSize, Icon, Spinner, toast } from '../../design';
+import { GameArt } from './GameArt';
+import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
+import { PathText } from './PathText';
+import { fileName, LIBRARY, presetEffects, presetList, sourceLabel } from './library';
+
+const GIB = 1024 ** 3;
+// The wide picture first; many games only have the store header.
+const BANNER = ['hero', 'header'] as const;
+
+function BackLink() {
+  return (
+    <a class="back-link" href={`#/${LIBRARY}`}>
+      <Icon name="back" size={18} />
+      Библиотека
+    </a>
+  );
+}
+
+export function GamePage({ id }: { id: string }) {
+  const { snapshot, error } = useSnapshot();
+  const game = snapshot?.games.find((entry) => entry.id === id);
+
+  if (!game) {
+    const waiting = snapshot === null ? !error : !snapshot.games_done;
+    return (
+      <div class="game-page" data-testid="game-page">
+        <BackLink />
+        {waiting ? (
+          <div class="row muted library-state">
+            <Spinner size={18} label={null} />
+            <span>Ищем игры…</span>
+          </div>
+        ) : (
+          <div class="stack library-state">
+            <h1>Игра не найдена</h1>
+            <p class="muted">
+              {snapshot
+                ? 'Её нет в списке установленных игр: возможно, её удалили или перенесли. Вернитесь в библиотеку и поищите игры заново.'
+                : errorText(error)}
+            </p>
+          </div>
+        )}
+      </div>
+    );
+  }
+
+  return (
+    <div class="game-page" data-testid="game-page">
+      <BackLink />
+      <header class="page-head game-hero">
+        <GameArt name={game.name} appid={game.appid} kinds={BANNER} class="game-hero__art" />
+        <div class="game-hero__info">
+          <h1>{game.name}</h1>
+          <div class="row">
+            <Badge>{sourceLabel(game.source)}</Badge>
+            {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
+          </div>
+          {game.fps || snapshot!.ready ? (
+            <FpsLine fps={game.fps} detailed />
+          ) : (
+            <span class="muted">Оценка FPS появится, когда Vorlix определит железо.</span>
+          )}
+          <div class="row">
+            <PlayButton game={game} />
+            <SteamLinks game={game} />
+          </div>
+        </div>
+      </header>
+
+      <div class="game-page__facts">
+        <Folder path={game.folder} />
+        {game.launch && (
+          <Card raised>
+            <LaunchOptions text={game.launch} name={game.name} />
+          </Card>
+        )}
+      </div>
+
+      <Profile game={game} presets={snapshot!.presets} admin={snapshot!.admin} />
+    </div>
+  );
+}
+
+function Folder({ path }: { path: string }) {
+  const [busy, setBusy] = useState(false);
+  if (!path) return null;
+  const open = async () => {
+    setBusy(true);
+    try {
+      await api.openFolder(path);
+    } catch (error) {
+      showError(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Card raised class="game-folder">
+      <span class="muted">Папка игры</span>
+      <div class="game-folder__row">
+        <PathText path={path} />
+        <Button class="btn--compact" icon="folder" busy={busy} onClick={() => void open()}>
+          Открыть папку
+        </Button>
+      </div>
+    </Card>
+  );
+}
+
+type Exes = { state: 'loading' } | { state: 'failed'; text: string } | { state: 'ready'; exes: GameExe[] };
+
+interface Asking {
+  index: number;
+  presetId: string;
+}
+
+function Profile({ game, presets, admin }: { game: GameEntry; presets: Record<string, Preset>; admin: boolean }) {
+  const [exes, setExes] = useState<Exes>({ state: 'loading' });
+  const [attempt, setAttempt] = useState(0);
+  // The row whose request is under way, and what it does.
+  const [busy, setBusy] = useState<{ index: number; action: string } | null>(null);
+  const [asking, setAsking] = useState<Asking | null>(null);
+  const list = presetList(presets);
+
+  useEffect(() => {
+    let live = true;
+    setExes({ state: 'loading' });
+    api.gameExes(game.id).then(
+      (found) => live && setExes({ state: 'ready', exes: found }),
+      (error) => live && setExes({ state: 'failed', text: errorText(error) }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [game.id, attempt]);
+
+  const setPreset = (index: number, preset: string) =>
+    setExes((current) =>
+      current.state === 'ready'
+        ? { state: 'ready', exes: current.exes.map((exe, i) => (i === index ? { ...exe, preset } : exe)) }
+        : current,
+    );
+
+  const run = async (index: number, action: string, request: () => Promise<string>, done: string) => {
+    setBusy({ index, action });
+    try {
+      setPreset(index, await request());
+      toast(done, 'success');
+    } catch (error) {
+      showError(error);
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const apply = (index: number, presetId: string) => {
+    // Closed before the request: an "admin" answer opens the shared
+    // elevation dialog, and two dialogs must not be up at once.
+    setAsking(null);
+    if (exes.state !== 'ready') return;
+    const exe = exes.exes[index]!.path;
+    const title = presets[presetId]?.title ?? presetId;
+    void run(
+      index,
+      presetId,
+      async () => {
+        const after = await api.applyPreset(exe, presetId);
+        // The journal now holds the previous values: the roll-back arrow shows.
+        void snapshots.refresh();
+        return after;
+      },
+      `«${title}» применён к ${fileName(exe)}. Он подействует при следующем запуске игры.`,
+    );
+  };
+
+  const reset = (index: number) => {
+    if (exes.state !== 'ready') return;
+    const exe = exes.exes[index]!.path;
+    void run(index, 'reset', () => api.resetPreset(exe), `Настройки Windows для ${fileName(exe)} сброшены.`);
+  };
+
+  const askingExe = asking && exes.state === 'ready' ? exes.exes[asking.index] : undefined;
+  const askingPreset = asking ? presets[asking.presetId] : undefined;
+
+  return (
+    <Card title="Профиль Windows для игры" icon="window" class="game-profile">
+      <div class="game-profile__about stack">
+        <p>Vorlix может задать три настройки Windows для файла игры. Настройки внутри самой игры не меняются.</p>
+        <ul class="game-profile__settings">
+          <li>
+            <strong>Видеокарта.</strong> На компьютере с двумя видеокартами (например, на ноутбуке со встроенной)
+            Windows сама выбирает, какую дать игре. Можно закрепить мощную или энергосберегающую.
+          </li>
+          <li>
+            <strong>Оптимизация полноэкранного режима.</strong> Windows по-своему выводит полноэкранные игры; если её
+            выключить, некоторые игры идут ровнее и с меньшей задержкой.
+          </li>
+          <li>
+            <strong>Приоритет процессора.</strong> С повышенным приоритетом Windows отдаёт процессор игре раньше
+            фоновых программ. Он задаётся по имени файла и действует на все файлы с таким именем.
+          </li>
+        </ul>
+        <p class="muted">
+          Прежние значения Vorlix записывает в журнал изменений: красная стрелка «Вернуть всё» внизу меню вернёт их.
+          «Сбросить» убирает эти настройки у файла, и Windows снова решает сама.
+        </p>
+        {list.length > 0 && (
+          <dl class="preset-legend">
+            {list.map(([presetId, preset]) => (
+              <div key={presetId} class="preset-legend__item">
+                <dt>{preset.title}</dt>
+                <dd class="muted">{preset.desc}</dd>
+              </div>
+            ))}
+          </dl>
+        )}
+        {!admin && (
+          <p class="row game-profile__note">
+            <Icon name="alert" size={18} />
+            <span>
+              Vorlix работает без прав администратора. Чтобы применить профиль, программа предложит перезапуск с
+              правами.
+            </span>
+          </p>
+        )}
+      </div>
+
+      <h3 class="game-profile__files">Файлы игры</h3>
+      {exes.state === 'loading' ? (
+        <div class="row muted">
+          <Spinner size={18} label={null} />
+          <span>Ищем исполняемые файлы…</span>
+        </div>
+      ) : exes.state === 'failed' ? (
+        <div class="stack">
+          <p role="alert" class="text-error">
+            {exes.text}
+          </p>
+          <div>
+            <Button icon="refresh" onClick={() => setAttempt((n) => n + 1)}>
+              Попробовать снова
+            </Button>
+          </div>
+        </div>
+      ) : exes.exes.length === 0 ? (
+        <p class="muted">В папке игры не нашлось исполняемых файлов: возможно, игру удалили или перенесли.</p>
+      ) : (
+        <ul class="exe-list">
+          {exes.exes.map((exe, index) => (
+            <ExeRow
+              key={exe.path}
+              exe={exe}
+              index={index}
+              presets={list}
+              busy={busy}
+              onApply={(presetId) => setAsking({ index, presetId })}
+              onReset={() => reset(index)}
+            />
+          ))}
+        </ul>
+      )}
+
+      <Dialog
+        open={askingExe !== undefined && askingPreset !== undefined}
+        title={`Применить «${askingPreset?.title ?? ''}»?`}
+        onClose={() => setAsking(null)}
+        actions={
+          <>
+            <Button
+              variant="primary"
+              icon="check"
+              data-testid="preset-confirm"
+              onClick={() => asking && apply(asking.index, asking.presetId)}
+            >
+              Применить
+            </Button>
+            <Button data-autofocus onClick={() => setAsking(null)}>
+              Отмена
+            </Button>
+          </>
+        }
+      >
+        {askingExe && askingPreset && (
+          <>
+            <p>Vorlix изменит настройки Windows для этого файла:</p>
+            <PathText path={askingExe.path} />
+            {askingPreset.desc && <p>{askingPreset.desc}</p>}
+            <ul class="preset-effects">
+              {presetEffects(askingPreset).map((line) => (
+                <li key={line}>{line}</li>
+              ))}
+            </ul>
+            <p class="muted">
+              Прежние значения попадут в журнал: красная стрелка «Вернуть всё» отменит изменение. Если игра запущена,
+              настройки подействуют после её перезапуска.
+            </p>
+            {!admin && (
+              <p class="text-warning">Для этого нужны права администратора: Vorlix предложит перезапуститься с ними.</p>
+            )}
+          </>
+        )}
+      </Dialog>
+    </Card>
+  );
+}
+
+interface ExeRowProps {
+  exe: GameExe;
+  index: number;
+  presets: [string, Preset][];
+  busy: { index: number; action: string } | null;
+  onApply: (presetId: string) => void;
+  onReset: () => void;
+}
+
+function ExeRow({ exe, index, presets, busy, onApply, onReset }: ExeRowProps) {
+  const name = fileName(exe.path);
+  const configured = exe.preset !== NO_PRESET;
+  const rowBusy = busy?.index === index;
+  return (
+    <li class="exe-row" data-testid={`exe-row-${index}`}>
+      <div class="exe-row__file">
+        <strong class="exe-row__name">{name}</strong>
+        <PathText path={exe.path} class="exe-row__path muted" />
+      </div>
+      <span class="exe-row__preset" data-testid={`exe-preset-${index}`}>
+        <Badge tone={configured ? 'blue' : 'neutral'}>{exe.preset}</Badge>
+      </span>
+      <div class="exe-row__actions" role="group" aria-label={`Профиль для ${name}`}>
+        {presets.map(([presetId, preset]) => (
+          <Button
+            key={presetId}
+            class="btn--compact"
+            data-testid={`preset-${presetId}-${index}`}
+            aria-pressed={exe.preset === preset.title ? 'true' : 'false'}
+            title={preset.desc}
+            busy={rowBusy && busy!.action === presetId}
+            disabled={busy !== null && !(rowBusy && busy!.action === presetId)}
+            onClick={() => onApply(presetId)}
+          >
+            {preset.title}
+          </Button>
+        ))}
+        <Button
+          class="btn--compact"
+          icon="undo"
+          data-testid={`preset-reset-${index}`}
+          title="Убрать настройки Vorlix у этого файла"
+          busy={rowBusy && busy!.action === 'reset'}
+          disabled={busy !== null && !(rowBusy && busy!.action === 'reset')}
+          onClick={onReset}
+        >
+          Сбросить
+        </Button>
+      </div>
+    </li>
+  );
+}

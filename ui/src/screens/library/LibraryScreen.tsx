@@ -1,0 +1,299 @@
+import type { ComponentChildren } from 'preact';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { api, errorText, type GameEntry, type Snapshot } from '../../api';
+import { usePage } from '../../app/route';
+import { showError } from '../../app/showError';
+import { snapshots, useSnapshot } from '../../app/snapshot';
+import { Badge, Button, formatSize, Icon, plural, ProgressBar, Spinner, toast } from '../../design';
+import { GameArt } from './GameArt';
+import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
+import { GamePage } from './GamePage';
+import {
+  ALL_SOURCES,
+  filterGames,
+  gameHref,
+  SEARCHING,
+  sourceLabel,
+  sourceOptions,
+  type LibraryFilter,
+} from './library';
+import './library.css';
+
+export const GAMES = ['игра', 'игры', 'игр'] as const;
+const GIB = 1024 ** 3;
+const COVER = ['cover'] as const;
+
+export const ALREADY_SEARCHING = 'Поиск игр уже идёт. Список обновится, когда он закончится.';
+
+function screenArea(): HTMLElement | null {
+  return document.getElementById('screen');
+}
+
+// The list and the game pages below it (#/library/<id>). The filter lives
+// here, so coming back from a game finds the list as it was left.
+export default function LibraryScreen() {
+  const page = usePage();
+  const { snapshot } = useSnapshot();
+  const [filter, setFilter] = useState<LibraryFilter>({ query: '', source: ALL_SOURCES });
+  const listScroll = useRef(0);
+
+  // Games keep arriving while launchers are searched; a page opened by its
+  // address may be waiting for its game too.
+  const searching = snapshot !== null && (!snapshot.games_ready || !snapshot.games_done);
+  useEffect(() => (searching ? snapshots.keepFresh() : undefined), [searching]);
+
+  // The screen area scrolls, not the page: a game opens at its top, and the
+  // list comes back where it was.
+  useEffect(() => {
+    const area = screenArea();
+    if (!area || page !== null) return;
+    const remember = () => (listScroll.current = area.scrollTop);
+    area.addEventListener('scroll', remember, { passive: true });
+    return () => area.removeEventListener('scroll', remember);
+  }, [page]);
+  useLayoutEffect(() => {
+    const area = screenArea();
+    if (area) area.scrollTop = page === null ? listScroll.current : 0;
+  }, [page]);
+
+  return page === null ? <LibraryList filter={filter} onFilter={setFilter} /> : <GamePage id={page} />;
+}
+
+function useRescan(snapshot: Snapshot | null) {
+  const [asking, setAsking] = useState(false);
+  const [waiting, setWaiting] = useState(false);
+  const done = snapshot?.games_done === true;
+  const count = snapshot?.games.length ?? 0;
+
+  useEffect(() => {
+    if (!waiting || !done) return;
+    setWaiting(false);
+    toast(`Поиск игр завершён. Найдено: ${plural(count, GAMES)}.`, 'success');
+  }, [waiting, done, count]);
+
+  const start = async () => {
+    setAsking(true);
+    try {
+      const reply = await api.rescanGames();
+      if (!reply.ok) toast(ALREADY_SEARCHING, 'info');
+      // Either way a scan is running (or just ended): the snapshot says which,
+      // and keeps being reloaded until it is done.
+      await snapshots.refresh();
+      setWaiting(true);
+    } catch (error) {
+      showError(error);
+    } finally {
+      setAsking(false);
+    }
+  };
+
+  return { busy: asking || !done, start };
+}
+
+function RescanButton({ busy, onClick }: { busy: boolean; onClick: () => void }) {
+  return (
+    <Button icon="refresh" busy={busy} data-testid="library-rescan" onClick={onClick}>
+      Искать игры заново
+    </Button>
+  );
+}
+
+function Head({ action }: { action?: ComponentChildren }) {
+  return (
+    <header class="page-head library-head">
+      <div class="library-head__text">
+        <h1>Библиотека</h1>
+        <p class="muted">Игры, установленные на этом компьютере: запуск, оценка FPS и настройки Windows для каждой.</p>
+      </div>
+      {action}
+    </header>
+  );
+}
+
+function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (next: LibraryFilter) => void }) {
+  const { snapshot, error } = useSnapshot();
+  const rescan = useRescan(snapshot);
+  const games = snapshot?.games;
+  const options = useMemo(() => sourceOptions(games ?? []), [games]);
+  // A source that the last scan no longer found would filter everything out.
+  const source = options.some((option) => option.source === filter.source) ? filter.source : ALL_SOURCES;
+  const shown = useMemo(() => filterGames(games ?? [], { ...filter, source }), [games, filter, source]);
+
+  if (!snapshot) {
+    return (
+      <div class="library" data-testid="library-screen">
+        <Head />
+        {error ? (
+          <div class="stack library-state">
+            <p role="alert" class="text-error">
+              {errorText(error)}
+            </p>
+            <div>
+              <Button icon="refresh" onClick={() => void snapshots.refresh()}>
+                Загрузить снова
+              </Button>
+            </div>
+          </div>
+        ) : (
+          <Waiting />
+        )}
+      </div>
+    );
+  }
+
+  const list = snapshot.games;
+  const scanning = snapshot.games_ready && !snapshot.games_done;
+
+  return (
+    <div class="library" data-testid="library-screen">
+      <Head action={list.length > 0 && <RescanButton busy={rescan.busy} onClick={() => void rescan.start()} />} />
+      {!snapshot.games_ready ? (
+        <Waiting />
+      ) : list.length === 0 && snapshot.games_done ? (
+        <Empty rescan={<RescanButton busy={rescan.busy} onClick={() => void rescan.start()} />} />
+      ) : (
+        <>
+          <div class="library-toolbar">
+            <label class="library-search">
+              <span class="visually-hidden">Поиск игры</span>
+              <Icon name="search" size={18} />
+              <input
+                type="search"
+                data-testid="library-search"
+                placeholder="Поиск по названию"
+                value={filter.query}
+                onInput={(event) => onFilter({ ...filter, query: event.currentTarget.value })}
+              />
+            </label>
+            {options.length > 1 && (
+              <div class="library-sources" role="group" aria-label="Лаунчер" data-testid="library-source">
+                <SourceButton
+                  label="Все"
+                  count={list.length}
+                  pressed={source === ALL_SOURCES}
+                  onClick={() => onFilter({ ...filter, source: ALL_SOURCES })}
+                />
+                {options.map((option) => (
+                  <SourceButton
+                    key={option.source}
+                    label={option.label}
+                    count={option.count}
+                    pressed={source === option.source}
+                    onClick={() => onFilter({ ...filter, source: option.source })}
+                  />
+                ))}
+              </div>
+            )}
+          </div>
+
+          {scanning ? (
+            <div class="library-progress stack">
+              <ProgressBar label={SEARCHING} />
+              <p class="muted">{SEARCHING}</p>
+            </div>
+          ) : (
+            <Summary games={list} />
+          )}
+
+          {list.length === 0 ? (
+            <p class="muted library-state">Пока ничего не нашли — поиск продолжается.</p>
+          ) : shown.length === 0 ? (
+            <div class="stack library-state">
+              <p>
+                {filter.query.trim()
+                  ? `Ничего не нашлось по запросу «${filter.query.trim()}».`
+                  : 'В этом лаунчере игр нет.'}
+              </p>
+              <div>
+                <Button onClick={() => onFilter({ query: '', source: ALL_SOURCES })}>Показать все игры</Button>
+              </div>
+            </div>
+          ) : (
+            <ul class="library-grid">
+              {shown.map((game) => (
+                <GameCard key={game.id} game={game} />
+              ))}
+            </ul>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+function Waiting() {
+  return (
+    <div class="row muted library-state">
+      <Spinner size={18} label={null} />
+      <span>Ищем игры…</span>
+    </div>
+  );
+}
+
+function Summary({ games }: { games: readonly GameEntry[] }) {
+  const total = games.reduce((sum, game) => sum + game.size_gb, 0);
+  return (
+    <p class="muted library-summary">
+      Найдено: <span class="tnum">{plural(games.length, GAMES)}</span>
+      {total > 0 && (
+        <>
+          , на дисках <span class="tnum">{formatSize(total * GIB)}</span>
+        </>
+      )}
+      .
+    </p>
+  );
+}
+
+function Empty({ rescan }: { rescan: ComponentChildren }) {
+  return (
+    <div class="library-empty stack">
+      <Icon name="package" size={40} class="library-empty__icon" />
+      <h2>Игры не найдены</h2>
+      <p>
+        Vorlix искал установленные игры в Steam, Epic Games, GOG, Xbox (Game Pass) и лаунчерах GTA RP (Majestic RP,
+        GTA5RP, Radmir RP, RAGE Multiplayer, FiveM, alt:V) и ничего не нашёл.
+      </p>
+      <p class="muted">Если игру только что установили или перенесли на другой диск, поищите ещё раз.</p>
+      <div>{rescan}</div>
+    </div>
+  );
+}
+
+interface SourceButtonProps {
+  label: string;
+  count: number;
+  pressed: boolean;
+  onClick: () => void;
+}
+
+function SourceButton({ label, count, pressed, onClick }: SourceButtonProps) {
+  return (
+    <button type="button" class="chip" aria-pressed={pressed ? 'true' : 'false'} onClick={onClick}>
+      {label} <span class="chip__count tnum">{count}</span>
+    </button>
+  );
+}
+
+function GameCard({ game }: { game: GameEntry }) {
+  return (
+    <li class="game-card" data-testid={`game-card-${game.id}`}>
+      <a class="game-card__link" href={gameHref(game.id)}>
+        <GameArt name={game.name} appid={game.appid} kinds={COVER} class="game-card__art" />
+        <span class="game-card__name">{game.name}</span>
+      </a>
+      <div class="game-card__body">
+        <div class="game-card__meta">
+          <Badge>{sourceLabel(game.source)}</Badge>
+          {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
+        </div>
+        <FpsLine fps={game.fps} />
+        {game.launch && <LaunchOptions text={game.launch} name={game.name} />}
+        <div class="game-card__actions">
+          <PlayButton game={game} compact />
+          <SteamLinks game={game} compact />
+        </div>
+      </div>
+    </li>
+  );
+}

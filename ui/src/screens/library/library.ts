@@ -1,0 +1,128 @@
+import type { GameEntry, Preset } from '../../api';
+import { pageHref } from '../../app/route';
+import { normalise } from '../games/catalog';
+
+export const LIBRARY = 'library';
+
+export function gameHref(id: string): string {
+  return pageHref(LIBRARY, id);
+}
+
+// The progress line of a game search, initial or asked for.
+export const SEARCHING = 'Ищем игры в Steam, Epic Games, GOG, Xbox и лаунчерах GTA RP…';
+
+// The order sources are offered in the filter; a source this build does not
+// know comes after them under its own name.
+const SOURCES: readonly [id: string, label: string][] = [
+  ['steam', 'Steam'],
+  ['epic', 'Epic Games'],
+  ['gog', 'GOG'],
+  ['xbox', 'Xbox'],
+  ['rp', 'GTA RP'],
+];
+const LABELS = new Map(SOURCES);
+
+export function sourceLabel(source: string): string {
+  return LABELS.get(source) ?? (source || 'Другое');
+}
+
+export interface SourceOption {
+  source: string;
+  label: string;
+  count: number;
+}
+
+// Only sources that have games: a filter button that always shows nothing
+// is clutter.
+export function sourceOptions(games: readonly GameEntry[]): SourceOption[] {
+  const counts = new Map<string, number>();
+  for (const game of games) counts.set(game.source, (counts.get(game.source) ?? 0) + 1);
+  const rank = (source: string) => {
+    const index = SOURCES.findIndex(([id]) => id === source);
+    return index < 0 ? SOURCES.length : index;
+  };
+  return [...counts]
+    .map(([source, count]) => ({ source, label: sourceLabel(source), count }))
+    .sort((a, b) => rank(a.source) - rank(b.source) || a.label.localeCompare(b.label, 'ru'));
+}
+
+export const ALL_SOURCES = 'all';
+
+export interface LibraryFilter {
+  query: string;
+  // A game's source, or ALL_SOURCES.
+  source: string;
+}
+
+// Keeps the program's order (by name). Every word of the query must occur,
+// with case, «ё» and punctuation ignored: «counter strike» finds «Counter-Strike 2».
+export function filterGames(games: readonly GameEntry[], filter: LibraryFilter): GameEntry[] {
+  const words = normalise(filter.query).split(' ').filter(Boolean);
+  return games.filter((game) => {
+    if (filter.source !== ALL_SOURCES && game.source !== filter.source) return false;
+    if (words.length === 0) return true;
+    const name = normalise(game.name);
+    return words.every((word) => name.includes(word));
+  });
+}
+
+// One or two letters for the tile that stands in for missing artwork:
+// «Counter-Strike 2» → «CS», «Dota 2» → «D2», «Minecraft» → «M».
+export function initials(name: string): string {
+  const words = name
+    .replace(/['’]/g, '')
+    .split(/[^\p{L}\p{N}]+/u)
+    .filter(Boolean);
+  const first = (word: string) => Array.from(word)[0]!.toLocaleUpperCase('ru');
+  if (words.length === 0) return '?';
+  return words.length === 1 ? first(words[0]!) : first(words[0]!) + first(words[1]!);
+}
+
+export const TILE_TINTS = 6;
+
+// The same game keeps its tint from run to run and between the card and
+// its page.
+export function tintOf(name: string): number {
+  let hash = 0;
+  for (const char of name) hash = (hash * 31 + char.codePointAt(0)!) >>> 0;
+  return hash % TILE_TINTS;
+}
+
+export function fileName(path: string): string {
+  return path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+}
+
+// The program's three presets, strongest first; any it adds later follow.
+const PRESET_ORDER = ['fps', 'balance', 'quiet'];
+
+export function presetList(presets: Record<string, Preset>): [id: string, preset: Preset][] {
+  const rank = (id: string) => {
+    const index = PRESET_ORDER.indexOf(id);
+    return index < 0 ? PRESET_ORDER.length : index;
+  };
+  return Object.entries(presets).sort(([a], [b]) => rank(a) - rank(b));
+}
+
+// Windows priority class codes as Image File Execution Options store them.
+const PRIORITY: Record<number, string> = {
+  1: 'низкий',
+  2: 'обычный',
+  3: 'высокий',
+  5: 'ниже среднего',
+  6: 'выше среднего',
+};
+
+// What a preset sets, one line per Windows setting, for the confirmation.
+export function presetEffects(preset: Preset): string[] {
+  const lines: string[] = [];
+  if (preset.gpu === 2) lines.push('Видеокарта: мощная.');
+  else if (preset.gpu === 1) lines.push('Видеокарта: энергосберегающая (на ноутбуке — встроенная).');
+  lines.push(
+    preset.fso_off
+      ? 'Оптимизация полноэкранного режима: выключена.'
+      : 'Оптимизация полноэкранного режима: как в Windows по умолчанию.',
+  );
+  const priority = preset.priority === null ? 'обычный' : (PRIORITY[preset.priority] ?? `код ${preset.priority}`);
+  lines.push(`Приоритет процессора: ${priority}.`);
+  return lines;
+}
