@@ -511,7 +511,7 @@ double _size_gb(const std::string& folder)
             auto status = it->symlink_status(entry_ec);
             if (entry_ec)
                 continue;
-            if (fs::is_symlink(status)) {
+            if (fs::is_symlink(status) || platform::files().is_link(utf8::from_path(it->path()))) {
                 if (fs::is_directory(it->path(), entry_ec))
                     continue;
             } else if (fs::is_directory(status)) {

@@ -10,6 +10,7 @@
 
 #include "core/system.h"
 #include "core/winpath.h"
+#include "platform/platform.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;
@@ -114,7 +115,7 @@ template <typename Visit> bool walk(const fs::path& dir, int depth, int max_dept
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code e1, e2;
         if (it->is_directory(e1)) {
-            if (depth < max_depth && !it->is_symlink(e2))
+            if (depth < max_depth && !it->is_symlink(e2) && !platform::files().is_link(utf8::from_path(it->path())))
                 subdirs.push_back(it->path());
             continue;
         }

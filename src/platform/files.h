@@ -25,6 +25,9 @@ public:
     virtual Status copy_file(const std::string& from, const std::string& to) = 0;
     // Gives folder `to` the times and attributes of folder `from`.
     virtual Status copy_folder_meta(const std::string& from, const std::string& to) = 0;
+    // True for a symbolic link, a junction or any other reparse point: walks of folder
+    // trees do not follow them (std::filesystem of mingw does not see junctions).
+    virtual bool is_link(const std::string& path) = 0;
 };
 
 } // namespace vorlix::platform

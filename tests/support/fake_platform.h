@@ -105,6 +105,7 @@ public:
     Status replace(const std::string& source, const std::string& target) override;
     Status copy_file(const std::string& from, const std::string& to) override;
     Status copy_folder_meta(const std::string& from, const std::string& to) override;
+    bool is_link(const std::string& path) override { return platform::system_backends().files->is_link(path); }
 
     // platform::SystemInfo
     bool has_battery() override { return windows && battery; }

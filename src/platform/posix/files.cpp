@@ -120,6 +120,12 @@ public:
     {
         return copy_times_and_mode(from, to);
     }
+
+    bool is_link(const std::string& path) override
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
 };
 
 } // namespace

@@ -138,6 +138,12 @@ public:
     {
         return copy_meta(wide(from), wide(to));
     }
+
+    bool is_link(const std::string& path) override
+    {
+        DWORD attributes = GetFileAttributesW(wide(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
 };
 
 } // namespace
