@@ -65,7 +65,12 @@ ordered_json snapshot()
             : std::string();
         s["hw"] = *hw;
         s["gpu"] = hardware->gpu ? *hardware->gpu : ordered_json::object();
-        s["scores"] = { { "gpu", gpu }, { "cpu", cpu }, { "gpu_known", hardware->known.first },
+        // Ratings are whole numbers; they travel as such.
+        auto whole = [](double x) {
+            return x == static_cast<double>(static_cast<long long>(x)) ? ordered_json(static_cast<long long>(x))
+                                                                       : ordered_json(x);
+        };
+        s["scores"] = { { "gpu", whole(gpu) }, { "cpu", whole(cpu) }, { "gpu_known", hardware->known.first },
             { "cpu_known", hardware->known.second } };
         s["pc_score"] = games_db::pc_score(gpu, cpu);
         s["gpu_vendor"] = gpu_vendor::vendor(gpu_name);
@@ -85,7 +90,8 @@ ordered_json snapshot()
         ordered_json catalog = ordered_json::array();
         for (const auto& row : games_db::GAMES()) {
             bool has = row["appid"].is_number_integer() && installed.count(row["appid"].get<long long>());
-            catalog.push_back({ { "name", row["name"] }, { "appid", row["appid"] }, { "fps", fps(row, ctx) }, { "installed", has } });
+            catalog.push_back(
+                { { "name", row["name"] }, { "appid", row["appid"] }, { "fps", fps(row, ctx) }, { "installed", has } });
         }
         s["catalog"] = std::move(catalog);
     }

@@ -112,9 +112,9 @@ def clear_wine_data():
         shutil.rmtree(d, ignore_errors=True)
 
 
-def start_wine():
+def start_wine(extra_env=None):
     exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
-    proc = subprocess.Popen(["wine", exe, "--no-watch"], env=wine_env(), stdin=subprocess.PIPE,
+    proc = subprocess.Popen(["wine", exe, "--no-watch"], env=dict(wine_env(), **(extra_env or {})), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
     line = b""
     deadline = time.time() + 120
@@ -204,10 +204,160 @@ def test_wine_tweaks():
         stop_group(proc)
 
 
+FIXTURES = os.path.join(ROOT, "tests", "win", "fixtures")
+
+
+def win_path(unix):
+    """A Linux path as Wine sees it through its Z: drive."""
+    return "Z:" + os.path.abspath(unix).replace("/", "\\")
+
+
+def install_library_fixtures():
+    """The Wine suite's fixture PC: the hardware of fixture (a) answered by the stub
+    PowerShell, a Steam installation with a second library on drive S:, and the other
+    launchers' games. Returns the environment additions and an undo function."""
+    import shutil
+    import tempfile
+    prefix = wine_env()["WINEPREFIX"]
+    drive_c = os.path.join(prefix, "drive_c")
+    users = [u for u in os.listdir(os.path.join(drive_c, "users")) if u not in ("Public",)]
+    local = os.path.join(drive_c, "users", users[0], "AppData", "Local")
+    steam_dir = os.path.join(drive_c, "Program Files (x86)", "Steam")
+    shutil.copytree(os.path.join(FIXTURES, "steam", "C", "Program Files (x86)", "Steam"), steam_dir, dirs_exist_ok=True)
+    s_drive = tempfile.mkdtemp(prefix="vorlix-s-")
+    shutil.copytree(os.path.join(FIXTURES, "steam", "S"), s_drive, dirs_exist_ok=True)
+    link = os.path.join(prefix, "dosdevices", "s:")
+    if os.path.islink(link):
+        os.unlink(link)
+    os.symlink(s_drive, link)
+    shutil.copytree(os.path.join(FIXTURES, "libraries", "C"), drive_c, dirs_exist_ok=True)
+    shutil.copytree(os.path.join(FIXTURES, "libraries", "LOCALAPPDATA"), local, dirs_exist_ok=True)
+    for reg_file in (os.path.join(FIXTURES, "steam", "registry.reg"), os.path.join(FIXTURES, "libraries", "registry.reg")):
+        reg("import", win_path(reg_file))
+    stub_dir = tempfile.mkdtemp(prefix="vorlix-stub-")
+    for name in os.listdir(os.path.join(FIXTURES, "hardware", "a")):
+        shutil.copy(os.path.join(FIXTURES, "hardware", "a", name), stub_dir)
+    # A GUI program's start under Wine rewrites the display adapters' class key and drops
+    # subkeys it does not know, so the card's key goes in when the program's first
+    # PowerShell query (the processor) runs, before the key is read.
+    with open(os.path.join(stub_dir, "powershell.json"), encoding="utf-8") as f:
+        rules = json.load(f)
+    for rule in rules:
+        if "Win32_Processor" in rule["match"]:
+            rule["run"] = "reg import " + win_path(os.path.join(FIXTURES, "hardware", "a", "gpu_class.reg"))
+    with open(os.path.join(stub_dir, "powershell.json"), "w", encoding="utf-8") as f:
+        json.dump(rules, f)
+    env = {"WINEPATH": win_path(os.path.join(ROOT, "build", "windows", "tests", "win", "stubs")),
+           "VORLIX_STUB_DIR": win_path(stub_dir)}
+
+    def undo():
+        reg("delete", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001", "/f")
+        reg("delete", "HKCU\\Software\\Valve", "/f")
+        os.unlink(link)
+        for d in (s_drive, stub_dir, steam_dir, os.path.join(drive_c, "Epic Games"), os.path.join(drive_c, "XboxGames"),
+                  os.path.join(drive_c, "VorlixFixtures"), os.path.join(drive_c, "ProgramData", "Epic"),
+                  os.path.join(local, "FiveM")):
+            shutil.rmtree(d, ignore_errors=True)
+    return env, undo
+
+
+def wait_state(base, until, seconds=180):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        state = json.loads(request(base + "api/state", timeout=60)[1])
+        if until(state):
+            return state
+        time.sleep(0.5)
+    raise AssertionError("the state never got there")
+
+
+def test_wine_library():
+    print("Hardware, ratings, estimates and the game library of a fixture PC, Windows build under Wine")
+    clear_wine_data()
+    env, undo = install_library_fixtures()
+    proc = None
+    try:
+        proc, base = start_wine(env)
+        _, index = request(base)
+        hdr = {"X-Vorlix-Token": token_of(index)}
+        state = wait_state(base, lambda s: s["ready"] and s["games_done"])
+        gpu = state["gpu"]
+        check(gpu["name"] == "NVIDIA GeForce RTX 3060" and gpu["vram_gb"] == 8.0,
+              f"the NVIDIA card is the main adapter with 8 GiB from its class key ({gpu})")
+        check(state["scores"] == {"gpu": 100, "cpu": 100, "gpu_known": True, "cpu_known": True}, f"ratings {state['scores']}")
+        check(state["pc_score"] == 100 and state["gpu_vendor"] == "nvidia" and state["weak"] is False, "PC score 100, NVIDIA, not weak")
+        catalog = state["catalog"]
+        check(len(catalog) == 201 and all(r["fps"] is not None for r in catalog), "201 estimates in the catalogue")
+        cs2 = next(r for r in catalog if r["name"] == "Counter-Strike 2")
+        check(cs2["installed"] is True and cs2["fps"]["1080"] == 240, f"Counter-Strike 2 installed, 240 FPS ({cs2})")
+
+        games = state["games"]
+        names = [g["name"] for g in games]
+        check(names == sorted(names, key=lambda n: n.lower()), "games sorted by name")
+        ids = [g["id"] for g in games]
+        check(len(ids) == len(set(ids)), "every id once")
+        by_id = {g["id"]: g for g in games}
+        for gid in ("steam:730", "steam:570", "steam:0", "rp:fivem", "epic:Sugar"):
+            check(gid in by_id, f"{gid} found")
+        check(by_id["steam:730"]["launch"] == "-novid +fps_max 0" and by_id["steam:730"]["fps"]["1080"] == 240,
+              "Counter-Strike 2 with its launch options and estimate")
+        check(any(g["name"] == "Grand Theft Auto V Enhanced" and g["appid"] == 3240220 for g in games), "GTA V Enhanced by alias")
+        check(any(g["name"] == "The Witcher 3: Wild Hunt" for g in games), "The Witcher 3 by alias")
+        check(all(isinstance(g["size_gb"], (int, float)) for g in games), "every game has a size")
+
+        status, body = request(base + "api/games/rescan", "POST", {}, hdr)
+        first = json.loads(body)
+        status, body = request(base + "api/games/rescan", "POST", {}, hdr)
+        check(first["ok"] is True and json.loads(body)["ok"] is False, "a rescan starts once; a second answers false while it runs")
+        wait_state(base, lambda s: s["games_done"])
+
+        status, body = request(base + "img/730/cover")
+        check(status == 200 and "730_library_600x900.jpg" in body, "the cached cover is served")
+        try:
+            urllib.request.build_opener(NoRedirect).open(base + "img/999999/cover", timeout=10)
+            redirected = None
+        except urllib.error.HTTPError as e:
+            redirected = e.code, e.headers.get("Location")
+        check(redirected is not None and redirected[0] == 302 and redirected[1].endswith("/apps/999999/library_600x900.jpg"),
+              f"a missing cover redirects to the CDN ({redirected})")
+
+        detail = json.loads(request(base + "api/game/steam%3A730")[1])
+        exes = [e["path"] for e in detail["exes"]]
+        check(len(exes) == 1 and exes[0].lower().endswith("\\game\\bin\\win64\\cs2.exe"), f"the game's executables ({exes})")
+        exe = exes[0]
+        body = json.loads(request(base + "api/game/preset", "POST", {"exe": exe, "preset": "fps"}, hdr)[1])
+        check(body == {"ok": True, "preset": "Максимум FPS"}, f"preset applied ({body})")
+        check(reg_value("HKCU\\Software\\Microsoft\\DirectX\\UserGpuPreferences", exe) == ("REG_SZ", "GpuPreference=2;"),
+              "the GPU preference is in the registry")
+        body = json.loads(request(base + "api/game/preset", "POST", {"exe": exe, "preset": "quiet"}, hdr)[1])
+        check(body["preset"] == "Тихо и холодно", "preset changed")
+        body = json.loads(request(base + "api/game/reset", "POST", {"exe": exe}, hdr)[1])
+        check(body == {"ok": True, "preset": "не настроена"}, "preset reset")
+
+        shown = by_id["steam:730"]["fps"]["1080"]
+        body = json.loads(request(base + "api/game_fps", "POST", {"id": "steam:730", "fps": shown * 1.5, "est": shown}, hdr)[1])
+        check(body == {"ok": True, "fix": 1.5}, f"the user's own FPS recorded ({body})")
+        state = json.loads(request(base + "api/state", timeout=60)[1])
+        fixed = next(g for g in state["games"] if g["id"] == "steam:730")["fps"]
+        check(fixed.get("fixed") is True and fixed["1080"] == 360, f"the next estimate is the corrected one, marked fixed ({fixed})")
+
+        request(base + "api/restore_all", "POST", {}, hdr, timeout=60)
+        quit_wine(proc)
+    finally:
+        if proc:
+            stop_group(proc)
+        undo()
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
+
+
 def main():
-    which = sys.argv[1:] or ["linux", "wine", "wine_tweaks"]
+    which = sys.argv[1:] or ["linux", "wine", "wine_tweaks", "wine_library"]
     for name in which:
-        {"linux": test_linux, "wine": test_wine, "wine_tweaks": test_wine_tweaks}[name]()
+        {"linux": test_linux, "wine": test_wine, "wine_tweaks": test_wine_tweaks, "wine_library": test_wine_library}[name]()
     print("e2e: all green")
 
 

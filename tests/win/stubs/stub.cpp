@@ -9,6 +9,8 @@
 //   "store": "name"    saves the argument text after "match" (trimmed) as state "name";
 //   "when_is": "name"  the rule matches only if that text equals state "name";
 //   "{name}" in "stdout" or "stderr" is replaced by state "name".
+// "run": "command line" starts that command and waits for it before answering (an
+// end-to-end test changes the registry at a moment the program under test decides).
 // Without a matching rule it exits 0 silently, except for two helper tools:
 //   cp866out         writes "Привет, мир!" CR LF in code page 866;
 //   sleeper MS       sleeps MS milliseconds;
@@ -210,6 +212,16 @@ int main()
             }
             if (int ms = rule.value("sleep_ms", 0); ms > 0)
                 Sleep(static_cast<DWORD>(ms));
+            if (std::wstring command = wide(rule.value("run", "")); !command.empty()) {
+                STARTUPINFOW si {};
+                si.cb = sizeof si;
+                PROCESS_INFORMATION pi {};
+                if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+                    WaitForSingleObject(pi.hProcess, 30000);
+                    CloseHandle(pi.hThread);
+                    CloseHandle(pi.hProcess);
+                }
+            }
             write_all(STD_ERROR_HANDLE, with_state(rule.value("stderr", ""), state));
             write_all(STD_OUTPUT_HANDLE, with_state(rule.value("stdout", ""), state));
             if (rule.contains("stdout_file")) {
