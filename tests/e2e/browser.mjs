@@ -2,7 +2,7 @@
 // program. The page loads in Russian, its pings are accepted with the token, and closing
 // it ends the program within the goodbye rule's window. Screenshots go to build/screenshots.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -65,8 +65,8 @@ try {
   else console.log(`  ok: ${pings.length} pings accepted with the token`);
   const text = await page.evaluate(() => document.body.innerText);
   if (!/[А-Яа-яЁё]/.test(text)) fail('the page shows no Russian text');
-  await page.screenshot({ path: path.join(shots, 'home.png') });
-  console.log('  ok: screenshot build/screenshots/home.png');
+  await page.screenshot({ path: path.join(shots, 'home-linux.png') });
+  console.log('  ok: screenshot build/screenshots/home-linux.png');
 
   const closedAt = Date.now();
   await page.close({ runBeforeUnload: true });
@@ -100,72 +100,119 @@ function launchBrowser() {
   });
 }
 
-// The Windows build under Wine, where tweaks reach a real registry: the first-run step,
-// a tweak applied from the Tweaks screen, and everything rolled back with the red arrow.
+// The Windows build under Wine on the fixture PC (an RTX 3060 and a Ryzen 5 5600X through
+// the stub PowerShell, a Steam library and other launchers' games), where tweaks reach a
+// real registry: every screen's main flow by clicking, with a screenshot of each.
 async function winePart() {
-  const prefix = process.env.WINEPREFIX || path.join(root, 'build', 'windows', 'wineprefix');
-  // A first run: no data folder of the program in the prefix.
-  const users = path.join(prefix, 'drive_c', 'users');
-  try {
-    for (const u of readdirSync(users)) rmSync(path.join(users, u, 'AppData', 'Roaming', 'Vorlix'), { recursive: true, force: true });
-  } catch {}
-  const program = spawn('wine', [path.join(root, 'build', 'windows', 'Vorlix.exe'), '--no-watch'], {
-    env: { ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all', DISPLAY: '', WINEDLLOVERRIDES: 'mscoree,mshtml=;winebrowser.exe=d' },
-    stdio: ['pipe', 'pipe', 'ignore'],
+  const server = spawn('python3', [path.join(root, 'tests', 'e2e', 'e2e.py'), 'serve_fixture_pc'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
     detached: true,
   });
   let printed = '';
-  program.stdout.on('data', (d) => (printed += d.toString()));
+  server.stdout.on('data', (d) => (printed += d.toString()));
   let browser;
+  const shot = async (page, name) => {
+    await page.screenshot({ path: path.join(shots, `${name}.png`) });
+    console.log(`  ok: screenshot build/screenshots/${name}.png`);
+  };
+  const ok = (cond, what) => (cond ? console.log(`  ok: ${what}`) : fail(what));
   try {
-    const end = Date.now() + 120000;
-    while (!/http:\/\/127\.0\.0\.1:\d+\//.test(printed) && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
-    const base = printed.match(/http:\/\/127\.0\.0\.1:\d+\//)?.[0];
-    if (!base) throw new Error(`the Windows build printed no address: ${printed}`);
+    const end = Date.now() + 240000;
+    while (!/^URL (\S+)$/m.test(printed) && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
+    const base = printed.match(/^URL (\S+)$/m)?.[1];
+    if (!base) throw new Error(`the fixture PC printed no address: ${printed}`);
     browser = await launchBrowser();
     const page = await browser.newPage({ viewport: { width: 1320, height: 860 } });
     await page.goto(base);
     await page.getByTestId('first-run').waitFor();
-    await page.screenshot({ path: path.join(shots, 'first-run.png') });
-    console.log('  ok: the first-run step is shown; screenshot build/screenshots/first-run.png');
+    await shot(page, 'first-run');
     await page.getByTestId('first-run-skip').click();
     await page.getByTestId('first-run').waitFor({ state: 'detached' });
+    // The hardware and the games are found in the background.
+    await page.waitForFunction(async () => {
+      const s = await (await fetch('/api/state')).json();
+      return s.ready && s.games_done;
+    }, null, { timeout: 120000 });
+    await page.reload();
+    await shot(page, 'home');
 
+    // Твики: apply one, see it marked, roll everything back with the red arrow.
     await page.goto(base + '#/tweaks');
     const box = page.getByTestId('tweak-game_mode');
     await box.waitFor();
-    await page.screenshot({ path: path.join(shots, 'tweaks.png') });
+    await shot(page, 'tweaks');
     await box.check();
     await page.getByTestId('tweaks-apply').click();
     await page.getByTestId('tweaks-result').waitFor();
-    const row = page.locator('li, article, div').filter({ has: page.getByTestId('tweak-game_mode') }).last();
-    // The list shows the state read back after the request.
     await page.waitForFunction(async () => {
       const s = await (await fetch('/api/state')).json();
       return s.tweaks.find((t) => t.id === 'game_mode').applied;
     });
     await page.waitForTimeout(500);
-    if (!(await row.innerText()).includes('Включено')) fail('the applied tweak is not marked «Включено»');
-    else console.log('  ok: a tweak applied from the Tweaks screen is marked «Включено»');
-    await page.screenshot({ path: path.join(shots, 'tweaks-applied.png') });
-
+    const row = page.locator('li').filter({ has: page.getByTestId('tweak-game_mode') }).last();
+    ok((await row.innerText()).includes('Включено'), 'a tweak applied from the Tweaks screen is marked «Включено»');
+    await shot(page, 'tweaks-applied');
     await page.getByTestId('rollback').click();
     await page.getByTestId('rollback-confirm').click();
     await page.getByTestId('rollback').waitFor({ state: 'detached', timeout: 60000 });
-    const state = await page.evaluate(async () => (await fetch('/api/state')).json());
-    const gm = state.tweaks.find((t) => t.id === 'game_mode');
-    if (gm.applied || state.has_backup) fail('the red arrow did not roll the tweak back');
-    else console.log('  ok: the red arrow rolled everything back');
-    await page.screenshot({ path: path.join(shots, 'tweaks-rolled-back.png') });
+    const rolled = await page.evaluate(async () => (await fetch('/api/state')).json());
+    ok(!rolled.tweaks.find((t) => t.id === 'game_mode').applied && !rolled.has_backup, 'the red arrow rolled everything back');
+
+    // Мой ПК: the detected card, the ladder, live usage.
+    await page.goto(base + '#/pc');
+    await page.getByTestId('pc-screen').waitFor();
+    ok((await page.getByTestId('pc-gpu-name').innerText()).includes('RTX 3060'), 'Мой ПК shows the NVIDIA card');
+    await page.getByTestId('pc-ladder').waitFor();
+    await page.getByTestId('usage-cpu').waitFor();
+    await page.waitForTimeout(2500);
+    await shot(page, 'pc');
+
+    // Игры: the catalogue, and the user's own FPS for an installed game.
+    await page.goto(base + '#/games');
+    await page.getByTestId('catalog-row-730').waitFor();
+    await shot(page, 'games');
+    await page.getByTestId('catalog-search').fill('Counter');
+    await page.getByTestId('fps-fix-open-steam:730').click();
+    await page.getByTestId('fps-fix-input').fill('300');
+    await page.getByTestId('fps-fix-submit').click();
+    await page.waitForFunction(async () => {
+      const s = await (await fetch('/api/state')).json();
+      return s.games.find((g) => g.id === 'steam:730')?.fps?.fixed === true;
+    });
+    await page.waitForTimeout(800);
+    ok((await page.getByTestId('catalog-row-730').innerText()).includes('ваш замер'), 'the corrected figure is marked as the user\'s own');
+    await shot(page, 'games-fixed');
+
+    // Библиотека and a game page with a per-file preset.
+    await page.goto(base + '#/library');
+    await page.getByTestId('library-screen').waitFor();
+    await page.getByTestId('game-card-steam:730').waitFor();
+    await shot(page, 'library');
+    await page.getByTestId('game-card-steam:730').getByRole('link').first().click().catch(async () => {
+      await page.goto(base + '#/library/' + encodeURIComponent('steam:730'));
+    });
+    await page.getByTestId('game-page').waitFor();
+    await page.getByTestId('exe-row-0').waitFor();
+    await page.getByTestId('preset-fps-0').click();
+    await page.getByTestId('preset-confirm').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="exe-preset-0"]')?.textContent?.includes('Максимум FPS'));
+    ok(true, 'a preset applied on the game page shows on its file');
+    await shot(page, 'game-page');
+    await page.getByTestId('preset-reset-0').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="exe-preset-0"]')?.textContent?.includes('не настроена'));
+    ok(true, 'the preset reset');
+    await page.evaluate(async (token) => {
+      await fetch('/api/restore_all', { method: 'POST', headers: { 'X-Vorlix-Token': token }, body: '{}' });
+    }, await page.evaluate(() => document.querySelector('meta[name="vorlix-token"]').content));
   } catch (e) {
     fail(e.stack || String(e));
   } finally {
     if (browser) await browser.close().catch(() => {});
-    try { program.stdin.end('\r\n'); } catch {}
-    const end = Date.now() + 20000;
-    while (program.exitCode === null && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
-    if (program.exitCode === null) {
-      try { process.kill(-program.pid, 'SIGKILL'); } catch {}
+    try { server.stdin.end(); } catch {}
+    const end = Date.now() + 60000;
+    while (server.exitCode === null && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
+    if (server.exitCode === null) {
+      try { process.kill(-server.pid, 'SIGKILL'); } catch {}
     }
   }
 }

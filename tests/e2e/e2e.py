@@ -349,12 +349,32 @@ def test_wine_library():
         undo()
 
 
+def serve_fixture_pc():
+    """For the browser test: the fixture PC's program under Wine, its address on a line
+    "URL <address>"; it runs until standard input ends, then everything is undone."""
+    clear_wine_data()
+    env, undo = install_library_fixtures()
+    proc = None
+    try:
+        proc, base = start_wine(env)
+        print("URL " + base, flush=True)
+        sys.stdin.read()
+        quit_wine(proc)
+    finally:
+        if proc:
+            stop_group(proc)
+        undo()
+
+
 class NoRedirect(urllib.request.HTTPRedirectHandler):
     def redirect_request(self, *args, **kwargs):
         return None
 
 
 def main():
+    if sys.argv[1:] == ["serve_fixture_pc"]:
+        serve_fixture_pc()
+        return
     which = sys.argv[1:] or ["linux", "wine", "wine_tweaks", "wine_library"]
     for name in which:
         {"linux": test_linux, "wine": test_wine, "wine_tweaks": test_wine_tweaks, "wine_library": test_wine_library}[name]()
