@@ -4,54 +4,19 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/utf8.h"
+
 using nlohmann::ordered_json;
 
 namespace vorlix::games_db {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Lower case for ASCII, Latin-1 and Cyrillic letters, the scripts of device and game
-// names; "World of Tanks / Мир танков" must find its row whoever lower-cased the name.
-// Every other byte, valid or not, is copied unchanged.
+// Lower case for Latin and Cyrillic letters, the scripts of device and game names: "World
+// of Tanks / Мир танков" must find its row whoever lower-cased the name.
 std::string lower(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        auto b0 = static_cast<unsigned char>(text[i]);
-        if (b0 < 0x80) {
-            out += static_cast<char>(b0 >= 'A' && b0 <= 'Z' ? b0 + 32 : b0);
-            ++i;
-            continue;
-        }
-        if ((b0 & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            char32_t c = (char32_t(b0 & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-            if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
-                c += 0x20;
-            else if (c >= 0x400 && c <= 0x40F)
-                c += 0x50;
-            append_utf8(out, c);
-            i += 2;
-            continue;
-        }
-        out += text[i];
-        ++i;
-    }
-    return out;
+    return utf8::lower(text);
 }
 
 void remove_all(std::string& s, std::string_view what)
