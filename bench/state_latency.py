@@ -17,27 +17,20 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import e2e  # noqa: E402  (the program's start and stop, shared with the end-to-end tests)
+
+
 def start(kind):
-    if kind == "linux":
-        cmd = [os.path.join(ROOT, "build", "linux", "vorlix"), "--no-watch"]
-        env = dict(os.environ, DISPLAY="")
-    else:
-        cmd = ["wine", os.path.join(ROOT, "build", "windows", "Vorlix.exe"), "--no-watch"]
-        env = dict(os.environ, WINEDEBUG="-all", DISPLAY="", WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d")
-        env.setdefault("WINEPREFIX", os.path.join(ROOT, "build", "windows", "wineprefix"))
-    proc = subprocess.Popen(cmd, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    line = b""
-    deadline = time.time() + 120
-    while b"\n" not in line and time.time() < deadline:
-        chunk = proc.stdout.read1(256)
-        if not chunk:
-            break
-        line += chunk
-    m = re.search(r"(http://127\.0\.0\.1:\d+/)", line.decode("utf-8", "replace"))
+    if kind == "wine":
+        return e2e.start_wine()
+    proc = subprocess.Popen([os.path.join(ROOT, "build", "linux", "vorlix"), "--no-watch"], env=dict(os.environ, DISPLAY=""),
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    line = proc.stdout.readline().decode("utf-8", "replace")
+    m = re.search(r"(http://127\.0\.0\.1:\d+/)", line)
     if not m:
         proc.kill()
-        raise SystemExit(f"state_latency: {kind} program printed no address")
+        raise SystemExit("state_latency: the program printed no address")
     return proc, m.group(1)
 
 

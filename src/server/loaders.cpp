@@ -54,6 +54,20 @@ std::string text(const ordered_json& g, const char* key)
     return g.contains(key) && g[key].is_string() ? g[key].get<std::string>() : std::string();
 }
 
+// A source that fails, or answers with anything but a list, contributes nothing.
+ordered_json list_of(const std::function<ordered_json()>& source)
+{
+    try {
+        if (source) {
+            ordered_json list = source();
+            if (list.is_array())
+                return list;
+        }
+    } catch (...) {
+    }
+    return ordered_json::array();
+}
+
 } // namespace
 
 GameSources default_game_sources()
@@ -98,27 +112,11 @@ void _hw()
 void _steam(bool keep)
 {
     GameSources s = sources();
-    ordered_json steam = ordered_json::array();
-    try {
-        if (s.steam)
-            steam = s.steam();
-    } catch (...) {
-        steam = ordered_json::array();
-    }
-    if (!steam.is_array())
-        steam = ordered_json::array();
+    ordered_json steam = list_of(s.steam);
     if (!keep)
         ST().games.store(std::make_shared<const ordered_json>(steam));
 
-    ordered_json others = ordered_json::array();
-    try {
-        if (s.others)
-            others = s.others();
-    } catch (...) {
-        others = ordered_json::array();
-    }
-    if (!others.is_array())
-        others = ordered_json::array();
+    ordered_json others = list_of(s.others);
     for (auto& g : others) {
         if (!g.is_object() || has_appid(g) || text(g, "id").rfind("epic:Fortnite", 0) == 0 || text(g, "name") == "Fortnite")
             continue;

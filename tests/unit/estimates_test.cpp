@@ -12,6 +12,7 @@
 #include "server/loaders.h"
 #include "server/server.h"
 #include "server/state.h"
+#include "api_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -53,17 +54,6 @@ struct Published {
         community::reset();
     }
 };
-
-ordered_json post_json(const std::string& path, const ordered_json& body)
-{
-    http::Request r;
-    r.method = "POST";
-    r.target = path;
-    r.version = "HTTP/1.0";
-    r.headers = { { "Host", "127.0.0.1" }, { "X-Vorlix-Token", server::TOKEN() } };
-    r.body = body.dump();
-    return ordered_json::parse(server::handle(r).body);
-}
 
 } // namespace
 
@@ -171,7 +161,7 @@ TEST(Estimates, TheCorrectionRoute)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.body.dump());
-        EXPECT_EQ(post_json("/api/game_fps", s.body), s.reply);
+        EXPECT_EQ(test::post_json("/api/game_fps", s.body), s.reply);
     }
     EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"999001": 3.0})"));
     EXPECT_FALSE(server::ST().est_get(1)) << "the estimate cache is cleared";

@@ -4,6 +4,7 @@
 
 #include "server/server.h"
 #include "server/state.h"
+#include "api_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -11,23 +12,6 @@ using namespace vorlix;
 using nlohmann::ordered_json;
 
 namespace {
-
-http::Response call(const std::string& method, const std::string& target, const ordered_json& body = ordered_json::object())
-{
-    http::Request r;
-    r.method = method;
-    r.target = target;
-    r.version = "HTTP/1.0";
-    r.headers = { { "Host", "127.0.0.1" }, { "X-Vorlix-Token", server::TOKEN() } };
-    if (method == "POST")
-        r.body = body.dump();
-    return server::handle(r);
-}
-
-ordered_json json_of(const http::Response& r)
-{
-    return ordered_json::parse(r.body);
-}
 
 struct Games {
     explicit Games(const char* list) { server::ST().games.store(std::make_shared<const ordered_json>(ordered_json::parse(list))); }
@@ -39,7 +23,7 @@ struct Games {
 TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
 {
     test::FakePlatform fake;
-    auto r = call("GET", "/img/730/cover");
+    auto r = test::api("GET", "/img/730/cover");
     EXPECT_EQ(r.status, 302);
     EXPECT_TRUE(r.body.empty());
     ASSERT_GE(r.headers.size(), 4u);
@@ -47,11 +31,11 @@ TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
     EXPECT_EQ(r.headers[3].name, "Location");
     EXPECT_NE(r.headers[3].value.find("/store_item_assets/steam/apps/730/library_600x900.jpg"), std::string::npos);
     EXPECT_EQ(r.headers[3].value.rfind("https://", 0), 0u);
-    auto banner = call("GET", "/img/730/banner");
+    auto banner = test::api("GET", "/img/730/banner");
     EXPECT_NE(banner.headers[3].value.find("/apps/730/header.jpg"), std::string::npos);
     for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/-1/cover" }) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(call("GET", bad).status, 500);
+        EXPECT_EQ(test::api("GET", bad).status, 500);
     }
 }
 
@@ -71,14 +55,14 @@ TEST(LibraryRoutes, SteamActions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());
         fake.opened.clear();
-        EXPECT_EQ(json_of(call("POST", "/api/steam", c.body)), ordered_json::parse(R"({"ok": true})"));
+        EXPECT_EQ(test::api_json("POST", "/api/steam", c.body), ordered_json::parse(R"({"ok": true})"));
         EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
     }
     fake.open_result = false;
-    EXPECT_EQ(call("POST", "/api/steam", { { "appid", 1 } }).status, 500) << "a shell failure fails the request";
+    EXPECT_EQ(test::api("POST", "/api/steam", { { "appid", 1 } }).status, 500) << "a shell failure fails the request";
     fake.windows = false;
     fake.opened.clear();
-    EXPECT_EQ(json_of(call("POST", "/api/steam", { { "appid", 1 } })), ordered_json::parse(R"({"ok": true})"));
+    EXPECT_EQ(test::api_json("POST", "/api/steam", { { "appid", 1 } }), ordered_json::parse(R"({"ok": true})"));
     EXPECT_TRUE(fake.opened.empty());
 }
 
@@ -105,7 +89,7 @@ TEST(LibraryRoutes, Launch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         fake.opened.clear();
-        EXPECT_EQ(json_of(call("POST", "/api/launch", { { "id", c.id } }))["ok"], c.ok);
+        EXPECT_EQ(test::api_json("POST", "/api/launch", { { "id", c.id } })["ok"], c.ok);
         if (c.opened) {
             EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
         } else {
@@ -125,25 +109,25 @@ TEST(LibraryRoutes, GameDetailAndPresets)
         { "folder", folder } } });
     server::ST().games.store(std::make_shared<const ordered_json>(list));
 
-    EXPECT_EQ(json_of(call("GET", "/api/game/nothing")), ordered_json::parse(R"({"error": "Игра не найдена"})"));
-    auto detail = json_of(call("GET", "/api/game/epic%3AA%20B"));
+    EXPECT_EQ(test::api_json("GET", "/api/game/nothing"), ordered_json::parse(R"({"error": "Игра не найдена"})"));
+    auto detail = test::api_json("GET", "/api/game/epic%3AA%20B");
     ASSERT_EQ(detail["exes"].size(), 1u) << detail.dump();
     std::string exe = detail["exes"][0]["path"].get<std::string>();
     EXPECT_EQ(detail["exes"][0]["preset"], "не настроена");
 
     fake.admin = false;
-    EXPECT_EQ(json_of(call("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } })),
+    EXPECT_EQ(test::api_json("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } }),
         ordered_json::parse(R"({"ok": false, "error": "admin"})"));
     fake.admin = true;
-    EXPECT_EQ(json_of(call("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } })),
+    EXPECT_EQ(test::api_json("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } }),
         ordered_json::parse(R"({"ok": true, "preset": "Максимум FPS"})"));
     EXPECT_TRUE(server::ST().backup.has_changes()) << "journalled";
-    auto unknown = json_of(call("POST", "/api/game/preset", { { "exe", exe }, { "preset", "turbo" } }));
+    auto unknown = test::api_json("POST", "/api/game/preset", { { "exe", exe }, { "preset", "turbo" } });
     EXPECT_EQ(unknown["ok"], false);
     EXPECT_FALSE(unknown["error"].get<std::string>().empty());
-    EXPECT_EQ(json_of(call("POST", "/api/game/reset", { { "exe", exe } })), ordered_json::parse(R"({"ok": true, "preset": "не настроена"})"));
+    EXPECT_EQ(test::api_json("POST", "/api/game/reset", { { "exe", exe } }), ordered_json::parse(R"({"ok": true, "preset": "не настроена"})"));
     for (const ordered_json& body : { ordered_json::object(), ordered_json { { "exe", "" } }, ordered_json { { "exe", 5 } } })
-        EXPECT_EQ(json_of(call("POST", "/api/game/reset", body)), ordered_json::parse(R"({"ok": false, "error": "Не выбран файл игры"})"));
+        EXPECT_EQ(test::api_json("POST", "/api/game/reset", body), ordered_json::parse(R"({"ok": false, "error": "Не выбран файл игры"})"));
 
     EXPECT_EQ(server::snapshot()["presets"]["quiet"]["title"], "Тихо и холодно");
     server::ST().backup.restore_all();

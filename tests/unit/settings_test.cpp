@@ -9,6 +9,7 @@
 #include "core/tweaks.h"
 #include "server/server.h"
 #include "server/state.h"
+#include "api_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -24,22 +25,6 @@ void clear_settings()
     fs::remove(settings::SETTINGS_FILE(), ec);
 }
 
-http::Response post(const std::string& path, const ordered_json& body = ordered_json::object())
-{
-    http::Request r;
-    r.method = "POST";
-    r.target = path;
-    r.version = "HTTP/1.0";
-    r.headers = { { "Host", "127.0.0.1" }, { "X-Vorlix-Token", server::TOKEN() } };
-    r.body = body.dump();
-    return server::handle(r);
-}
-
-ordered_json post_json(const std::string& path, const ordered_json& body = ordered_json::object())
-{
-    return ordered_json::parse(post(path, body).body);
-}
-
 } // namespace
 
 TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
@@ -52,7 +37,7 @@ TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
     EXPECT_EQ(settings::load(), ordered_json::object());
 
     ASSERT_TRUE(settings::update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
-    EXPECT_EQ(post_json("/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
+    EXPECT_EQ(test::post_json("/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
     EXPECT_EQ(settings::load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
     EXPECT_EQ(test::read_file(settings::SETTINGS_FILE()).substr(0, 3), "{\r\n") << "indented with CR LF";
 }
@@ -111,7 +96,7 @@ TEST(FirstRunBackup, WritesExportsAndSettings)
         return std::nullopt;
     };
 
-    auto reply = post_json("/api/backup", { { "path", folder }, { "restore_point", true } });
+    auto reply = test::post_json("/api/backup", { { "path", folder }, { "restore_point", true } });
     ASSERT_TRUE(reply["ok"].get<bool>()) << reply.dump();
     EXPECT_EQ(reply["reg_files"], 22);
     EXPECT_TRUE(reply["restore_point"].is_null()) << "not elevated: not attempted";
@@ -148,7 +133,7 @@ TEST(FirstRunBackup, MissingFolderWritesNothing)
     test::FakePlatform fake;
     for (const ordered_json& body : { ordered_json::object(), ordered_json { { "path", "" } }, ordered_json { { "path", "/no/such/dir" } } }) {
         SCOPED_TRACE(body.dump());
-        EXPECT_EQ(post_json("/api/backup", body), ordered_json::parse(R"({"ok": false, "error": "Папка не найдена"})"));
+        EXPECT_EQ(test::post_json("/api/backup", body), ordered_json::parse(R"({"ok": false, "error": "Папка не найдена"})"));
     }
     EXPECT_TRUE(fake.commands.empty());
     EXPECT_FALSE(fs::exists(settings::SETTINGS_FILE()));
@@ -160,19 +145,19 @@ TEST(Routes, ElevationAndSnapshot)
     fake.admin = false;
     test::write_file(system::BACKUP_FILE(), "{\"reg\": {}, \"cmds\": {\"x\": []}}");
     std::string before = test::read_file(system::BACKUP_FILE());
-    EXPECT_EQ(post_json("/api/restore_all"), ordered_json::parse(R"({"ok": false, "count": -1, "error": "admin"})"));
+    EXPECT_EQ(test::post_json("/api/restore_all"), ordered_json::parse(R"({"ok": false, "count": -1, "error": "admin"})"));
     EXPECT_EQ(test::read_file(system::BACKUP_FILE()), before);
-    EXPECT_EQ(post_json("/api/restore_point"), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
-    EXPECT_EQ(post_json("/api/tweaks", { { "enable", { "nothing" } } }), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
-    EXPECT_EQ(post_json("/api/pick_folder"), ordered_json::parse(R"({"path": ""})"));
+    EXPECT_EQ(test::post_json("/api/restore_point"), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    EXPECT_EQ(test::post_json("/api/tweaks", { { "enable", { "nothing" } } }), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    EXPECT_EQ(test::post_json("/api/pick_folder"), ordered_json::parse(R"({"path": ""})"));
     EXPECT_TRUE(fake.powershell_scripts().size() == 1 && fake.powershell_scripts()[0].find("FolderBrowserDialog") != std::string::npos);
 
     fake.admin = true;
-    EXPECT_EQ(post_json("/api/tweaks", { { "enable", { "nothing", 5 } }, { "disable", "x" } }),
+    EXPECT_EQ(test::post_json("/api/tweaks", { { "enable", { "nothing", 5 } }, { "disable", "x" } }),
         ordered_json::parse(R"({"ok": true, "errors": [], "reboot": false, "count": 0})"));
 
     clear_settings();
-    auto s = ordered_json::parse(server::handle({ "GET", "/api/state", "HTTP/1.0", { { "Host", "localhost" } }, "", false }).body);
+    auto s = ordered_json::parse(test::api("GET", "/api/state").body);
     std::vector<std::string> keys;
     for (auto it = s.begin(); it != s.end(); ++it)
         keys.push_back(it.key());
