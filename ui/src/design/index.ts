@@ -9,6 +9,7 @@ export { Card } from './Card';
 export { Dialog } from './Dialog';
 export { ICON_NAMES, Icon, isIconName, type IconName } from './icons';
 export { ProgressBar } from './ProgressBar';
+export { SearchField } from './SearchField';
 export { Spinner } from './Spinner';
 export { Toaster } from './Toast';
 export { toast, toasts, type ToastTone } from './toastQueue';

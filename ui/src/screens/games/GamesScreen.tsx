@@ -2,7 +2,7 @@ import { Component } from 'preact';
 import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
 import { errorText } from '../../api';
 import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Icon, plural, Spinner } from '../../design';
+import { Badge, Button, Icon, plural, SearchField, Spinner } from '../../design';
 import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type SortKey } from './catalog';
 import { FpsFixDialog } from './FpsFixDialog';
 import './games.css';
@@ -87,18 +87,14 @@ export default function GamesScreen() {
         )}
       </p>
 
-      <div class="games-toolbar">
-        <label class="games-search">
-          <span class="visually-hidden">Поиск игры</span>
-          <Icon name="search" size={18} />
-          <input
-            type="search"
-            data-testid="catalog-search"
-            placeholder="Поиск по названию"
-            value={query}
-            onInput={(event) => setQuery(event.currentTarget.value)}
-          />
-        </label>
+      <div class="toolbar games-toolbar">
+        <SearchField
+          label="Поиск игры"
+          data-testid="catalog-search"
+          placeholder="Поиск по названию"
+          value={query}
+          onInput={setQuery}
+        />
         <label class="games-sort">
           <span class="muted">Порядок</span>
           <select value={sort} onChange={(event) => setSort(event.currentTarget.value as SortKey)}>

@@ -4,7 +4,7 @@ import { api, errorText, type GameEntry, type Snapshot } from '../../api';
 import { usePage } from '../../app/route';
 import { showError } from '../../app/showError';
 import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, formatSize, Icon, plural, ProgressBar, Spinner, toast } from '../../design';
+import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, Spinner, toast } from '../../design';
 import { GameArt } from './GameArt';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { GamePage } from './GamePage';
@@ -153,18 +153,15 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
         <Empty rescan={<RescanButton busy={rescan.busy} onClick={() => void rescan.start()} />} />
       ) : (
         <>
-          <div class="library-toolbar">
-            <label class="library-search">
-              <span class="visually-hidden">Поиск игры</span>
-              <Icon name="search" size={18} />
-              <input
-                type="search"
-                data-testid="library-search"
-                placeholder="Поиск по названию"
-                value={filter.query}
-                onInput={(event) => onFilter({ ...filter, query: event.currentTarget.value })}
-              />
-            </label>
+          <div class="toolbar">
+            <SearchField
+              label="Поиск игры"
+              class="library-search"
+              data-testid="library-search"
+              placeholder="Поиск по названию"
+              value={filter.query}
+              onInput={(query) => onFilter({ ...filter, query })}
+            />
             {options.length > 1 && (
               <div class="library-sources" role="group" aria-label="Лаунчер" data-testid="library-source">
                 <SourceButton

@@ -2,7 +2,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { errorText, type Risk, type Tweak } from '../../api';
 import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Card, Dialog, Icon, plural, ProgressBar, Spinner, type Tone } from '../../design';
+import { Badge, Button, Card, Dialog, Icon, plural, ProgressBar, SearchField, Spinner, type Tone } from '../../design';
 import { changeTweaks, createRestorePoint, dismissOutcome, useJob, type Outcome, type Running } from './job';
 import {
   groupTweaks,
@@ -121,17 +121,14 @@ export default function TweaksScreen() {
         )}
       </Head>
 
-      <div class="tweaks-toolbar">
-        <label class="tweaks-search">
-          <span class="visually-hidden">Поиск твиков</span>
-          <Icon name="search" size={18} />
-          <input
-            type="search"
-            placeholder="Поиск по названию и описанию"
-            value={query}
-            onInput={(event) => setQuery(event.currentTarget.value)}
-          />
-        </label>
+      <div class="toolbar tweaks-toolbar">
+        <SearchField
+          label="Поиск твиков"
+          class="tweaks-search"
+          placeholder="Поиск по названию и описанию"
+          value={query}
+          onInput={setQuery}
+        />
         <Button
           icon="history"
           busy={running?.kind === 'restore-point'}
@@ -328,7 +325,7 @@ function ActionBar(props: {
           </p>
         </div>
       )}
-      <div class="tweaks-bar__row">
+      <div class="row tweaks-bar__row">
         <label class="check">
           <input
             type="checkbox"
