@@ -13,4 +13,5 @@ export { SearchField } from './SearchField';
 export { Spinner } from './Spinner';
 export { Toaster } from './Toast';
 export { toast, toasts, type ToastTone } from './toastQueue';
+export { Waiting } from './Waiting';
 export { formatNumber, formatSize, plural, pluralForm, type PluralForms } from './format';

@@ -1,7 +1,7 @@
 import { Component } from 'preact';
 import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
-import { errorText } from '../../api';
 import { snapshots, useSnapshot } from '../../app/snapshot';
+import { SnapshotState } from '../../app/SnapshotState';
 import { Badge, Button, Icon, plural, SearchField, Spinner } from '../../design';
 import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type SortKey } from './catalog';
 import { FpsFixDialog } from './FpsFixDialog';
@@ -10,7 +10,7 @@ import './games.css';
 const GAMES = ['игра', 'игры', 'игр'] as const;
 
 export default function GamesScreen() {
-  const { snapshot, error } = useSnapshot();
+  const { snapshot } = useSnapshot();
   const [query, setQuery] = useState('');
   const [sort, setSort] = useState<SortKey>('catalog');
   const [installedOnly, setInstalledOnly] = useState(false);
@@ -41,23 +41,7 @@ export default function GamesScreen() {
     return (
       <div>
         {head}
-        {!snapshot && error ? (
-          <div class="stack games-empty">
-            <p role="alert" class="text-error">
-              {errorText(error)}
-            </p>
-            <div>
-              <Button icon="refresh" onClick={() => void snapshots.refresh()}>
-                Загрузить снова
-              </Button>
-            </div>
-          </div>
-        ) : (
-          <div class="row muted games-empty">
-            <Spinner size={18} label={null} />
-            <span>Определяем железо…</span>
-          </div>
-        )}
+        <SnapshotState waiting="Определяем железо…" />
       </div>
     );
   }
@@ -116,7 +100,7 @@ export default function GamesScreen() {
       </div>
 
       {shown.length === 0 ? (
-        <div class="stack games-empty">
+        <div class="stack page-state">
           <p>
             {items.length === 0
               ? 'Программа не прислала базу игр.'

@@ -2,11 +2,11 @@ import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, NO_PRESET, type GameEntry, type GameExe, type Preset } from '../../api';
 import { showError } from '../../app/showError';
 import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Card, Dialog, formatSize, Icon, Spinner, toast } from '../../design';
+import { Badge, Button, Card, Dialog, formatSize, Icon, toast, Waiting } from '../../design';
 import { GameArt } from './GameArt';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { PathText } from './PathText';
-import { fileName, LIBRARY, presetEffects, presetList, sourceLabel } from './library';
+import { fileName, LIBRARY, WAITING_FOR_GAMES, presetEffects, presetList, sourceLabel } from './library';
 
 const GIB = 1024 ** 3;
 // The wide picture first; many games only have the store header.
@@ -31,12 +31,9 @@ export function GamePage({ id }: { id: string }) {
       <div class="game-page" data-testid="game-page">
         <BackLink />
         {waiting ? (
-          <div class="row muted library-state">
-            <Spinner size={18} label={null} />
-            <span>Ищем игры…</span>
-          </div>
+          <Waiting class="page-state">{WAITING_FOR_GAMES}</Waiting>
         ) : (
-          <div class="stack library-state">
+          <div class="stack page-state">
             <h1>Игра не найдена</h1>
             <p class="muted">
               {snapshot
@@ -232,10 +229,7 @@ function Profile({ game, presets, admin }: { game: GameEntry; presets: Record<st
 
       <h3 class="game-profile__files">Файлы игры</h3>
       {exes.state === 'loading' ? (
-        <div class="row muted">
-          <Spinner size={18} label={null} />
-          <span>Ищем исполняемые файлы…</span>
-        </div>
+        <Waiting>Ищем исполняемые файлы…</Waiting>
       ) : exes.state === 'failed' ? (
         <div class="stack">
           <p role="alert" class="text-error">

@@ -1,10 +1,11 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { api, errorText, type GameEntry, type Snapshot } from '../../api';
+import { api, type GameEntry, type Snapshot } from '../../api';
 import { usePage } from '../../app/route';
 import { showError } from '../../app/showError';
 import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, Spinner, toast } from '../../design';
+import { SnapshotState } from '../../app/SnapshotState';
+import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toast, Waiting } from '../../design';
 import { GameArt } from './GameArt';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { GamePage } from './GamePage';
@@ -15,6 +16,7 @@ import {
   SEARCHING,
   sourceLabel,
   sourceOptions,
+  WAITING_FOR_GAMES,
   type LibraryFilter,
 } from './library';
 import './library.css';
@@ -111,7 +113,7 @@ function Head({ action }: { action?: ComponentChildren }) {
 }
 
 function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (next: LibraryFilter) => void }) {
-  const { snapshot, error } = useSnapshot();
+  const { snapshot } = useSnapshot();
   const rescan = useRescan(snapshot);
   const games = snapshot?.games;
   const options = useMemo(() => sourceOptions(games ?? []), [games]);
@@ -123,20 +125,7 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
     return (
       <div class="library" data-testid="library-screen">
         <Head />
-        {error ? (
-          <div class="stack library-state">
-            <p role="alert" class="text-error">
-              {errorText(error)}
-            </p>
-            <div>
-              <Button icon="refresh" onClick={() => void snapshots.refresh()}>
-                Загрузить снова
-              </Button>
-            </div>
-          </div>
-        ) : (
-          <Waiting />
-        )}
+        <SnapshotState waiting={WAITING_FOR_GAMES} />
       </div>
     );
   }
@@ -148,7 +137,7 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
     <div class="library" data-testid="library-screen">
       <Head action={list.length > 0 && <RescanButton busy={rescan.busy} onClick={() => void rescan.start()} />} />
       {!snapshot.games_ready ? (
-        <Waiting />
+        <Waiting class="page-state">{WAITING_FOR_GAMES}</Waiting>
       ) : list.length === 0 && snapshot.games_done ? (
         <Empty rescan={<RescanButton busy={rescan.busy} onClick={() => void rescan.start()} />} />
       ) : (
@@ -193,9 +182,9 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
           )}
 
           {list.length === 0 ? (
-            <p class="muted library-state">Пока ничего не нашли — поиск продолжается.</p>
+            <p class="muted page-state">Пока ничего не нашли — поиск продолжается.</p>
           ) : shown.length === 0 ? (
-            <div class="stack library-state">
+            <div class="stack page-state">
               <p>
                 {filter.query.trim()
                   ? `Ничего не нашлось по запросу «${filter.query.trim()}».`
@@ -214,15 +203,6 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
           )}
         </>
       )}
-    </div>
-  );
-}
-
-function Waiting() {
-  return (
-    <div class="row muted library-state">
-      <Spinner size={18} label={null} />
-      <span>Ищем игры…</span>
     </div>
   );
 }

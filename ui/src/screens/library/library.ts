@@ -8,6 +8,9 @@ export function gameHref(id: string): string {
   return pageHref(LIBRARY, id);
 }
 
+// In place of the list, or of a game's page, until the first search has listed the games.
+export const WAITING_FOR_GAMES = 'Ищем игры…';
+
 // The progress line of a game search, initial or asked for.
 export const SEARCHING = 'Ищем игры в Steam, Epic Games, GOG, Xbox и лаунчерах GTA RP…';
 

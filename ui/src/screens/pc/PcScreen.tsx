@@ -1,7 +1,8 @@
 import type { ComponentChildren } from 'preact';
-import { errorText, type HardwareInfo, type Scores, type Snapshot, type Usage } from '../../api';
-import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Card, formatNumber, Icon, pluralForm, Spinner } from '../../design';
+import { type HardwareInfo, type Scores, type Snapshot, type Usage } from '../../api';
+import { useSnapshot } from '../../app/snapshot';
+import { SnapshotState } from '../../app/SnapshotState';
+import { Badge, Card, formatNumber, Icon, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
 import { placeOnLadder } from './ladder';
 import { useUsage } from './useUsage';
@@ -11,7 +12,7 @@ export const UNKNOWN_PART = 'нет в базе — оценка приблиз�
 const POINTS = ['балл', 'балла', 'баллов'] as const;
 
 export default function PcScreen() {
-  const { snapshot, error } = useSnapshot();
+  const { snapshot } = useSnapshot();
   const ready = snapshot !== null && snapshot.ready && snapshot.hw !== undefined;
 
   return (
@@ -22,24 +23,10 @@ export default function PcScreen() {
       </header>
       {ready ? (
         snapshot.weak && <WeakNote />
-      ) : !snapshot && error ? (
-        <div class="stack pc-waiting">
-          <p role="alert" class="text-error">
-            {errorText(error)}
-          </p>
-          <div>
-            <Button icon="refresh" onClick={() => void snapshots.refresh()}>
-              Загрузить снова
-            </Button>
-          </div>
-        </div>
       ) : (
         // The store keeps polling while "ready" is false, so this turns into
         // the full screen by itself.
-        <div class="row muted pc-waiting">
-          <Spinner size={18} label={null} />
-          <span>Определяем железо…</span>
-        </div>
+        <SnapshotState waiting="Определяем железо…" />
       )}
       <div class="pc-grid">
         {ready ? <Parts snapshot={snapshot} hw={snapshot.hw!} /> : null}

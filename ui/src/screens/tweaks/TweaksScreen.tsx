@@ -1,8 +1,9 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { errorText, type Risk, type Tweak } from '../../api';
-import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Card, Dialog, Icon, plural, ProgressBar, SearchField, Spinner, type Tone } from '../../design';
+import type { Risk, Tweak } from '../../api';
+import { useSnapshot } from '../../app/snapshot';
+import { SnapshotState } from '../../app/SnapshotState';
+import { Badge, Button, Card, Dialog, Icon, plural, ProgressBar, SearchField, Waiting, type Tone } from '../../design';
 import { changeTweaks, createRestorePoint, dismissOutcome, useJob, type Outcome, type Running } from './job';
 import {
   groupTweaks,
@@ -28,7 +29,7 @@ export const RISK: Record<Risk, { text: string; tone: Tone }> = {
 };
 
 export default function TweaksScreen() {
-  const { snapshot, error } = useSnapshot();
+  const { snapshot } = useSnapshot();
   const job = useJob();
   const [selection, setSelection] = useState<Selection>(new Map());
   const [query, setQuery] = useState('');
@@ -77,23 +78,7 @@ export default function TweaksScreen() {
     return (
       <div>
         <Head />
-        {error ? (
-          <div class="stack tweaks-empty">
-            <p role="alert" class="text-error">
-              {errorText(error)}
-            </p>
-            <div>
-              <Button icon="refresh" onClick={() => void snapshots.refresh()}>
-                Загрузить снова
-              </Button>
-            </div>
-          </div>
-        ) : (
-          <div class="tweaks-empty row muted">
-            <Spinner size={18} label={null} />
-            <span>Загружаем список твиков…</span>
-          </div>
-        )}
+        <SnapshotState waiting="Загружаем список твиков…" />
       </div>
     );
   }
@@ -140,12 +125,9 @@ export default function TweaksScreen() {
       </div>
 
       {!snapshot.ready && tweaks.length === 0 ? (
-        <div class="tweaks-empty row muted">
-          <Spinner size={18} label={null} />
-          <span>Vorlix проверяет текущие настройки Windows…</span>
-        </div>
+        <Waiting class="page-state">Vorlix проверяет текущие настройки Windows…</Waiting>
       ) : groups.length === 0 ? (
-        <div class="stack tweaks-empty">
+        <div class="stack page-state">
           <p>{query.trim() ? `Ничего не нашлось по запросу «${query.trim()}».` : 'Программа не прислала ни одного твика.'}</p>
           {query.trim() && (
             <div>
