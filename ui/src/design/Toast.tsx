@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
+import type { Tone } from './Badge';
 import { Icon, type IconName } from './icons';
 import { toasts as defaultQueue, type ToastQueue, type ToastTone } from './toastQueue';
 
@@ -7,6 +8,13 @@ const ICON: Record<ToastTone, IconName> = {
   success: 'check',
   warning: 'alert',
   error: 'alert',
+};
+
+const TONE: Record<ToastTone, Tone> = {
+  info: 'blue',
+  success: 'green',
+  warning: 'amber',
+  error: 'red',
 };
 
 // Mounted once by the app shell; everything else calls toast().
@@ -19,14 +27,14 @@ export function Toaster({ queue = defaultQueue }: { queue?: ToastQueue }) {
       {items.map((item) => (
         <div
           key={item.id}
-          class={`toast toast--${item.tone}`}
+          class={`notice notice--${TONE[item.tone]} toast`}
           role={item.tone === 'error' ? 'alert' : 'status'}
         >
           <Icon name={ICON[item.tone]} class="toast__icon" />
           <p class="toast__text">{item.text}</p>
           <button
             type="button"
-            class="toast__close"
+            class="notice__close"
             aria-label="Закрыть уведомление"
             onClick={() => queue.dismiss(item.id)}
           >

@@ -353,7 +353,7 @@ function OutcomePanel({ outcome }: { outcome: Outcome }) {
   // The pressed button is disabled once its ticks are gone; the answer is
   // where focus belongs next.
   useEffect(() => panel.current?.focus(), [outcome]);
-  const tone = errors.length === 0 ? 'ok' : count > 0 ? 'partial' : 'failed';
+  const tone: Tone = errors.length === 0 ? 'green' : count > 0 ? 'amber' : 'red';
   const done =
     count > 0
       ? `${outcome.kind === 'apply' ? 'Применено' : 'Отменено'} ${plural(count, CHANGES)}.`
@@ -361,7 +361,7 @@ function OutcomePanel({ outcome }: { outcome: Outcome }) {
   return (
     <div
       ref={panel}
-      class={`tweaks-outcome tweaks-outcome--${tone}`}
+      class={`notice notice--${tone} tweaks-outcome`}
       role="status"
       tabIndex={-1}
       data-testid="tweaks-result"
@@ -385,7 +385,7 @@ function OutcomePanel({ outcome }: { outcome: Outcome }) {
           </p>
         )}
       </div>
-      <button type="button" class="tweaks-outcome__close" aria-label="Скрыть результат" onClick={dismissOutcome}>
+      <button type="button" class="notice__close" aria-label="Скрыть результат" onClick={dismissOutcome}>
         <Icon name="close" size={16} />
       </button>
     </div>
