@@ -1,7 +1,6 @@
 import { Component } from 'preact';
 import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
-import { snapshots, useSnapshot } from '../../app/snapshot';
-import { SnapshotState } from '../../app/SnapshotState';
+import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, Icon, plural, SearchField, Spinner } from '../../design';
 import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type SortKey } from './catalog';
 import { FpsFixDialog } from './FpsFixDialog';

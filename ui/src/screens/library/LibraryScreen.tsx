@@ -3,8 +3,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/ho
 import { api, type GameEntry, type Snapshot } from '../../api';
 import { usePage } from '../../app/route';
 import { showError } from '../../app/showError';
-import { snapshots, useSnapshot } from '../../app/snapshot';
-import { SnapshotState } from '../../app/SnapshotState';
+import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toast, Waiting } from '../../design';
 import { GameArt } from './GameArt';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';

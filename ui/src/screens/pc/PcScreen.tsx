@@ -1,7 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { type HardwareInfo, type Scores, type Snapshot, type Usage } from '../../api';
-import { useSnapshot } from '../../app/snapshot';
-import { SnapshotState } from '../../app/SnapshotState';
+import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { Badge, Card, formatNumber, Icon, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
 import { placeOnLadder } from './ladder';

@@ -1,8 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Risk, Tweak } from '../../api';
-import { useSnapshot } from '../../app/snapshot';
-import { SnapshotState } from '../../app/SnapshotState';
+import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, Card, Dialog, Icon, plural, ProgressBar, SearchField, Waiting, type Tone } from '../../design';
 import { changeTweaks, createRestorePoint, dismissOutcome, useJob, type Outcome, type Running } from './job';
 import {

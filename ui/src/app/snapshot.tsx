@@ -3,7 +3,8 @@
 // never disagree about what the program said last, and the program is asked
 // once however many of them are on screen.
 import { useEffect, useState } from 'preact/hooks';
-import { api, type Snapshot } from '../api';
+import { api, errorText, type Snapshot } from '../api';
+import { Button, Waiting } from '../design';
 
 // While the program is still gathering (ready: false) the snapshot changes
 // by itself; after that it only changes when the user acts, and every action
@@ -127,4 +128,26 @@ export function useSnapshot(store: SnapshotStore = snapshots): SnapshotView {
     return store.subscribe(setView);
   }, [store]);
   return view;
+}
+
+// A screen's stand-in for the content it cannot show yet: the failed first
+// load of the state with a way to retry, otherwise what it waits for. A failed
+// reload after a snapshot has come is not shown: the store keeps trying by
+// itself. It lives beside the store so that it ships in the main chunk with
+// it, rather than as a small chunk of its own that every screen fetches.
+export function SnapshotState({ waiting }: { waiting: string }) {
+  const { snapshot, error } = useSnapshot();
+  if (snapshot || !error) return <Waiting class="page-state">{waiting}</Waiting>;
+  return (
+    <div class="stack page-state">
+      <p role="alert" class="text-error">
+        {errorText(error)}
+      </p>
+      <div>
+        <Button icon="refresh" onClick={() => void snapshots.refresh()}>
+          Загрузить снова
+        </Button>
+      </div>
+    </div>
+  );
 }

@@ -1,7 +1,8 @@
+import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Snapshot } from '../api';
-import { snapshot } from '../testing/program';
-import { SNAPSHOT_POLL_MS, SnapshotStore } from './snapshot';
+import { button, cleanUp, click, fakeProgram, mount, snapshot } from '../testing/program';
+import { SNAPSHOT_POLL_MS, SnapshotState, SnapshotStore, snapshots } from './snapshot';
 
 // A loader answering from a queue of snapshots (the last one repeats), or
 // held open until the test lets it go.
@@ -112,5 +113,28 @@ describe('SnapshotStore', () => {
     release();
     await poll();
     expect(load).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe('SnapshotState', () => {
+  afterEach(() => {
+    cleanUp();
+    snapshots.reset();
+  });
+
+  it('offers a retry only while no snapshot has come; a failed reload after one keeps waiting', async () => {
+    let reply: unknown = { ok: true };
+    fakeProgram({ '/api/state': () => reply });
+    const root = await mount(<SnapshotState waiting="Определяем железо…" />);
+    expect(root.querySelector('[role="alert"]')!.textContent).toBe('Программа прислала непонятный ответ.');
+
+    reply = snapshot({ ready: false });
+    await click(button('Загрузить снова'));
+    expect(root.textContent).toBe('Определяем железо…');
+
+    reply = { ok: true };
+    await act(() => snapshots.refresh());
+    expect(root.querySelector('[role="alert"]')).toBeNull();
+    expect(root.textContent).toBe('Определяем железо…');
   });
 });
