@@ -13,7 +13,7 @@ export function Nav({ current }: { current: ScreenEntry }) {
         </span>
         Vorlix
       </div>
-      <ul class="nav__list">
+      <ul class="plain-list nav__list">
         {SCREENS.map((screen) => (
           <li key={screen.id}>
             <a

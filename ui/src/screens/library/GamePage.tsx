@@ -244,7 +244,7 @@ function Profile({ game, presets, admin }: { game: GameEntry; presets: Record<st
       ) : exes.exes.length === 0 ? (
         <p class="muted">В папке игры не нашлось исполняемых файлов: возможно, игру удалили или перенесли.</p>
       ) : (
-        <ul class="exe-list">
+        <ul class="plain-list exe-list">
           {exes.exes.map((exe, index) => (
             <ExeRow
               key={exe.path}

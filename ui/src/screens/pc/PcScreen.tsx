@@ -36,7 +36,7 @@ export default function PcScreen() {
       {ready && <ScoreCard snapshot={snapshot} />}
       {ready && (snapshot.advice?.length ?? 0) > 0 && (
         <Card title="Что улучшить" icon="star">
-          <ul class="pc-advice">
+          <ul class="plain-list pc-advice">
             {snapshot.advice!.map((advice, index) => (
               <li key={index} class="pc-advice__item">
                 <h3 class="pc-advice__title">{advice.title}</h3>
@@ -119,7 +119,7 @@ function GpuCard({ hw, main, mainVram }: { hw: HardwareInfo; main: string; mainV
           Видеокарта не определена.
         </p>
       ) : (
-        <ul class="pc-list">
+        <ul class="plain-list pc-list">
           {hw.gpus.map((gpu, index) => (
             <li key={index} class="pc-list__item">
               <p class="row pc-list__head">
@@ -146,7 +146,7 @@ function DisksCard({ hw }: { hw: HardwareInfo }) {
       {hw.disks.length === 0 ? (
         <p class="muted">Диски определить не удалось.</p>
       ) : (
-        <ul class="pc-list">
+        <ul class="plain-list pc-list">
           {hw.disks.map((disk, index) => (
             <li key={index} class="pc-list__item">
               <p class="row pc-list__head">
@@ -224,7 +224,7 @@ function Ladder({ snapshot, score }: { snapshot: Snapshot; score: number }) {
   return (
     <figure class="ladder" data-testid="pc-ladder">
       <figcaption class="ladder__caption">{caption}</figcaption>
-      <ol class="ladder__list">
+      <ol class="plain-list ladder__list">
         {rungs.map((rung) => (
           <li
             key={rung.self ? 'self' : rung.name}

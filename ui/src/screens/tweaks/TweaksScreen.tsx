@@ -149,7 +149,7 @@ export default function TweaksScreen() {
                 </span>
               }
             >
-              <ul class="tweak-list">
+              <ul class="plain-list tweak-list">
                 {group.tweaks.map((tweak) => (
                   <TweakRow
                     key={tweak.id}
@@ -426,7 +426,7 @@ function ConfirmApply({
       }
     >
       <p>Vorlix изменит эти настройки Windows:</p>
-      <ul class="confirm-list">
+      <ul class="plain-list confirm-list">
         {list.map((tweak) => (
           <li key={tweak.id}>
             <span>{tweak.title}</span>
