@@ -194,7 +194,7 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
               </div>
             </div>
           ) : (
-            <ul class="plain-list library-grid">
+            <ul class="plain-list card-grid library-grid">
               {shown.map((game) => (
                 <GameCard key={game.id} game={game} />
               ))}

@@ -27,7 +27,7 @@ export default function PcScreen() {
         // the full screen by itself.
         <SnapshotState waiting="Определяем железо…" />
       )}
-      <div class="pc-grid">
+      <div class="card-grid pc-grid">
         {ready ? <Parts snapshot={snapshot} hw={snapshot.hw!} /> : null}
         {/* Always in the same place, so the hardware arriving does not
             restart its polling. */}
@@ -36,7 +36,7 @@ export default function PcScreen() {
       {ready && <ScoreCard snapshot={snapshot} />}
       {ready && (snapshot.advice?.length ?? 0) > 0 && (
         <Card title="Что улучшить" icon="star">
-          <ul class="plain-list pc-advice">
+          <ul class="plain-list card-grid pc-advice">
             {snapshot.advice!.map((advice, index) => (
               <li key={index} class="pc-advice__item">
                 <h3 class="pc-advice__title">{advice.title}</h3>
