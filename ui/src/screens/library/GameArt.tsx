@@ -29,7 +29,7 @@ function Art({ name, appid, kinds, class: className }: Props) {
       class={['art', !kind && 'art--placeholder', className].filter(Boolean).join(' ')}
       data-art={kind ? (loaded ? 'image' : 'loading') : 'placeholder'}
     >
-      <div class={`art__tile art__tile--${tintOf(name)}`} aria-hidden="true">
+      <div class="art__tile" style={{ '--tint': `var(--tile-${tintOf(name)})` }} aria-hidden="true">
         <span class="art__initials">{initials(name)}</span>
       </div>
       {kind && (
