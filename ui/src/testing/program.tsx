@@ -102,6 +102,14 @@ export async function click(element: Element | null | undefined): Promise<void> 
   await settle();
 }
 
+// Puts text into a field the way typing does: the value, then one input event.
+export async function type(input: HTMLInputElement, value: string): Promise<void> {
+  await act(() => {
+    input.value = value;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
 export const byTestId = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);
 
 export function button(text: string, within: ParentNode = document): HTMLButtonElement | undefined {

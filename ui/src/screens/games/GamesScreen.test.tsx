@@ -15,6 +15,7 @@ import {
   mount,
   settle,
   snapshot,
+  type,
   words,
 } from '../../testing/program';
 import {
@@ -184,11 +185,6 @@ describe('GamesScreen', () => {
     );
   const order = () => [...document.querySelectorAll('tbody tr')].map((tr) => tr.getAttribute('data-testid'));
   const cells = (testid: string) => [...byTestId(testid)!.children].map(words);
-  const type = (input: HTMLInputElement, value: string) =>
-    act(() => {
-      input.value = value;
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-    });
 
   it('waits for the hardware before it can estimate anything', async () => {
     fakeProgram({ '/api/state': snapshot({ ready: false }) });

@@ -5,7 +5,7 @@ import { pageFromHash, screenFromHash } from '../../app/route';
 import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
 import { Toaster } from '../../design';
 import { CS2, FIVEM, FORZA, GAMES, PRESETS, SUGAR, WITCHER } from '../../testing/games';
-import { button, byTestId, cleanUp, click, fakeProgram, mount, snapshot, words } from '../../testing/program';
+import { button, byTestId, cleanUp, click, fakeProgram, mount, snapshot, type, words } from '../../testing/program';
 import { cannotLaunch } from './GameActions';
 import { ALL_SOURCES, filterGames, gameHref, initials, SEARCHING, sourceOptions } from './library';
 import LibraryScreen, { ALREADY_SEARCHING } from './LibraryScreen';
@@ -93,11 +93,6 @@ describe('LibraryScreen', () => {
   const poll = () =>
     act(async () => {
       await vi.advanceTimersByTimeAsync(SNAPSHOT_POLL_MS);
-    });
-  const type = (input: HTMLInputElement, value: string) =>
-    act(() => {
-      input.value = value;
-      input.dispatchEvent(new Event('input', { bubbles: true }));
     });
 
   it('says it is looking until the first Steam scan is in, even with the hardware known', async () => {

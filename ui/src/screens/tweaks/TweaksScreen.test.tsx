@@ -16,6 +16,7 @@ import {
   settle,
   snapshot,
   tweak,
+  type,
 } from '../../testing/program';
 import { resetJob } from './job';
 import { groupTweaks, intentOf, matchesQuery, planChanges } from './plan';
@@ -310,17 +311,11 @@ describe('TweaksScreen', () => {
     fakeProgram({ '/api/state': () => state });
     const root = await open();
     const search = root.querySelector<HTMLInputElement>('input[type="search"]')!;
-    await act(() => {
-      search.value = 'MPO';
-      search.dispatchEvent(new Event('input', { bubbles: true }));
-    });
+    await type(search, 'MPO');
     expect([...root.querySelectorAll('[data-testid^="tweak-"]')].map((b) => b.getAttribute('data-testid'))).toEqual([
       'tweak-mpo',
     ]);
-    await act(() => {
-      search.value = 'нет такого';
-      search.dispatchEvent(new Event('input', { bubbles: true }));
-    });
+    await type(search, 'нет такого');
     expect(root.textContent).toContain('Ничего не нашлось по запросу «нет такого»');
     await click(button('Сбросить поиск'));
     expect(root.querySelectorAll('.tweak').length).toBe(catalogue.length);
