@@ -3,18 +3,12 @@ import type { Tone } from './Badge';
 import { Icon, type IconName } from './icons';
 import { toasts as defaultQueue, type ToastQueue, type ToastTone } from './toastQueue';
 
-const ICON: Record<ToastTone, IconName> = {
-  info: 'info',
-  success: 'check',
-  warning: 'alert',
-  error: 'alert',
-};
-
-const TONE: Record<ToastTone, Tone> = {
-  info: 'blue',
-  success: 'green',
-  warning: 'amber',
-  error: 'red',
+// Each kind of toast has its icon and the status colour it is framed in.
+const LOOK: Record<ToastTone, { icon: IconName; tone: Tone }> = {
+  info: { icon: 'info', tone: 'blue' },
+  success: { icon: 'check', tone: 'green' },
+  warning: { icon: 'alert', tone: 'amber' },
+  error: { icon: 'alert', tone: 'red' },
 };
 
 // Mounted once by the app shell; everything else calls toast().
@@ -27,10 +21,10 @@ export function Toaster({ queue = defaultQueue }: { queue?: ToastQueue }) {
       {items.map((item) => (
         <div
           key={item.id}
-          class={`notice notice--${TONE[item.tone]} toast`}
+          class={`notice notice--${LOOK[item.tone].tone} toast`}
           role={item.tone === 'error' ? 'alert' : 'status'}
         >
-          <Icon name={ICON[item.tone]} class="toast__icon" />
+          <Icon name={LOOK[item.tone].icon} class="toast__icon" />
           <p class="toast__text">{item.text}</p>
           <button
             type="button"
