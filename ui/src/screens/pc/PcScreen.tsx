@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { type HardwareInfo, type Scores, type Snapshot, type Usage } from '../../api';
+import type { HardwareInfo, Scores, Snapshot, Usage } from '../../api';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { Badge, Card, formatNumber, Icon, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
