@@ -1,6 +1,7 @@
 #include "core/community.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -49,15 +50,17 @@ std::optional<Figures> read_cache()
     Figures f;
     f.t = j["t"].get<double>();
     for (auto it = j["stats"].begin(); it != j["stats"].end(); ++it) {
-        try {
-            long long appid = std::stoll(it.key());
-            const auto& v = it.value();
-            if (!v.is_object() || !v.contains("n") || !v.contains("med") || !v["n"].is_number() || !v["med"].is_number())
-                continue;
-            f.stats[appid] = { v["n"].get<long long>(), v["med"].get<double>() };
-        } catch (...) {
-            // A key that is no number is no game: skipped.
-        }
+        // A key that is not a whole number is no game, and a count that is not an integer
+        // is no count: both are skipped.
+        long long appid = 0;
+        const std::string& key = it.key();
+        auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), appid);
+        if (ec != std::errc() || end != key.data() + key.size())
+            continue;
+        const auto& v = it.value();
+        if (!v.is_object() || !v.contains("n") || !v.contains("med") || !v["n"].is_number_integer() || !v["med"].is_number())
+            continue;
+        f.stats[appid] = { v["n"].get<long long>(), v["med"].get<double>() };
     }
     return f;
 }
@@ -105,7 +108,7 @@ void refresh()
                 continue;
             if (!r.contains("med") || !r["med"].is_number() || r["med"].get<double>() == 0)
                 continue;
-            long long n = r.contains("n") && r["n"].is_number() ? r["n"].get<long long>() : 0;
+            long long n = r.contains("n") && r["n"].is_number_integer() ? r["n"].get<long long>() : 0;
             fresh.stats[r["appid"].get<long long>()] = { n, r["med"].get<double>() };
         }
     g_figures.store(std::make_shared<const Figures>(fresh));

@@ -112,6 +112,10 @@ long long round_half_even(double x)
 {
     if (!std::isfinite(x))
         return 0;
+    // Beyond this no double has a fraction, and a cast past the 64-bit range is undefined.
+    constexpr double LIMIT = 9.0e18;
+    if (std::fabs(x) >= LIMIT)
+        return x > 0 ? static_cast<long long>(LIMIT) : -static_cast<long long>(LIMIT);
     double floor = std::floor(x);
     double diff = x - floor;
     auto whole = static_cast<long long>(floor);
@@ -196,6 +200,10 @@ ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, doub
         fps = std::min(fps, limit);
         fps1440 = std::min(fps1440, limit);
     }
+    // Calibration factors come from a file and may be absurd; a frame rate stays a frame
+    // rate (and the casts below stay defined).
+    fps = std::isfinite(fps) ? std::clamp(fps, 0.0, 1e6) : 0.0;
+    fps1440 = std::isfinite(fps1440) ? std::clamp(fps1440, 0.0, 1e6) : 0.0;
     auto [label, colour] = verdict(fps);
     ordered_json out;
     out["1080"] = static_cast<long long>(std::trunc(fps));
@@ -340,7 +348,8 @@ const ordered_json* game_by_appid(long long appid)
 
 const ordered_json* game_by_name(std::string_view lower_name)
 {
-    auto it = GAMES_BY_NAME().find(name_key(lower_name));
+    // The index keys are cut before " ("; the name looked up is taken whole.
+    auto it = GAMES_BY_NAME().find(lower(lower_name));
     return it != GAMES_BY_NAME().end() ? it->second : nullptr;
 }
 

@@ -75,8 +75,8 @@ std::vector<std::pair<std::string, std::string>> upgrade_advice(const nlohmann::
 
 // The 201 rows, in catalogue order (a JSON array of GameInfo objects).
 const nlohmann::ordered_json& GAMES();
-// Row look-ups; nullptr when absent. `by_name` takes the lower-cased full name and cuts it
-// before the first " (" as the index does.
+// Row look-ups; nullptr when absent. `by_name` takes the lower-cased full name, looked up
+// whole among the index keys (which are the row names cut before the first " (").
 const nlohmann::ordered_json* game_by_appid(long long appid);
 const nlohmann::ordered_json* game_by_name(std::string_view lower_name);
 // The indexes behind the look-ups, built once; the pointers lead into GAMES().

@@ -701,9 +701,10 @@ std::string _xbox_script(const std::vector<std::string>& names)
     if (list.empty())
         return "";
     // @(...)[0]: a package with one Application gives a single XML element, whose [0]
-    // would otherwise look for a child element named "0".
+    // would otherwise look for a child element named "0". -Name takes wildcards, so a name
+    // from a game's config file is escaped: "*" must not ask for every package there is.
     return "@(" + list
-        + ") | ForEach-Object { Get-AppxPackage -Name $_ } | Select-Object Name, PackageFamilyName, "
+        + ") | ForEach-Object { Get-AppxPackage -Name ([WildcardPattern]::Escape($_)) } | Select-Object Name, PackageFamilyName, "
           "@{Name='App'; Expression={ @((Get-AppxPackageManifest -Package $_.PackageFullName)"
           ".Package.Applications.Application)[0].Id }}";
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -107,12 +109,17 @@ struct PathList {
 
 // Top-down like a directory walk that lists a folder's files before entering its
 // subfolders. Directory links are seen but not entered. `visit` gets each file that is not
-// a directory (links to files included) and may return true to stop the walk.
-template <typename Visit> bool walk(const fs::path& dir, int depth, int max_depth, Visit& visit)
+// a directory (links to files included) and may return true to stop the walk. `budget`
+// bounds the entries looked at: these walks run on request threads, and a game "folder"
+// may be a whole drive.
+template <typename Visit> bool walk(const fs::path& dir, int depth, int max_depth, Visit& visit, std::size_t& budget)
 {
     std::vector<fs::path> subdirs;
     std::error_code ec;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (budget == 0)
+            return true;
+        --budget;
         std::error_code e1, e2;
         if (it->is_directory(e1)) {
             if (depth < max_depth && !it->is_symlink(e2) && !platform::files().is_link(utf8::from_path(it->path())))
@@ -123,10 +130,12 @@ template <typename Visit> bool walk(const fs::path& dir, int depth, int max_dept
             return true;
     }
     for (const auto& sub : subdirs)
-        if (walk(sub, depth + 1, max_depth, visit))
+        if (walk(sub, depth + 1, max_depth, visit, budget))
             return true;
     return false;
 }
+
+constexpr std::size_t WALK_BUDGET = 50000;
 
 // A whole number as Python's int() reads one: blanks around, an optional sign, digits.
 std::optional<long long> whole_number(std::string_view s)
@@ -412,7 +421,8 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
             found.push_back({ size, utf8::from_path(e.path()) });
         return false;
     };
-    walk(utf8::to_path(folder), 0, EXE_DEPTH, visit);
+    std::size_t budget = WALK_BUDGET;
+    walk(utf8::to_path(folder), 0, EXE_DEPTH, visit, budget);
     std::sort(found.begin(), found.end(),
         [](const Candidate& a, const Candidate& b) { return a.size != b.size ? a.size > b.size : a.path > b.path; });
     std::vector<std::string> out;
@@ -421,12 +431,33 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
     return out;
 }
 
+namespace {
+
+// The library page asks for one picture per game card; looking for Steam (registry values,
+// every drive letter, a mapped network drive that may stall) once a minute is enough.
+std::optional<std::string> cached_steam_path()
+{
+    struct Cached {
+        std::optional<std::string> root;
+        std::chrono::steady_clock::time_point at;
+    };
+    static std::mutex mutex;
+    static std::optional<Cached> cached;
+    std::lock_guard lock(mutex);
+    auto now = std::chrono::steady_clock::now();
+    if (!cached || now - cached->at > std::chrono::seconds(60))
+        cached = Cached { steam_path(), now };
+    return cached->root;
+}
+
+} // namespace
+
 std::optional<std::string> local_image(long long appid, std::string_view kind)
 {
     auto stem = img_stem(kind);
     if (!stem)
         return std::nullopt;
-    auto root = steam_path();
+    auto root = cached_steam_path();
     if (!root)
         return std::nullopt;
     fs::path base = utf8::to_path(*root) / "appcache" / "librarycache";
@@ -444,7 +475,8 @@ std::optional<std::string> local_image(long long appid, std::string_view kind)
         hit = utf8::from_path(e.path());
         return true;
     };
-    walk(base / utf8::to_path(id), 0, ANY_DEPTH, visit);
+    std::size_t budget = WALK_BUDGET;
+    walk(base / utf8::to_path(id), 0, ANY_DEPTH, visit, budget);
     return hit;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace vorlix::utf8 {
 
@@ -10,11 +11,7 @@ std::filesystem::path to_path(std::string_view text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::string from_path(const std::filesystem::path& path)
-{
-    auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
+
 
 namespace {
 
@@ -77,8 +74,13 @@ void append_code_point(std::string& out, char32_t cp)
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
@@ -102,6 +104,43 @@ constexpr std::array<char16_t, 128> CP866_HIGH = {
 };
 
 } // namespace
+
+namespace {
+
+// UTF-16 to UTF-8, an unpaired surrogate becoming U+FFFD. A template only so that the
+// build whose paths are not UTF-16 still compiles the call it never makes.
+template <typename String>
+std::string from_utf16(const String& w)
+{
+    std::string out;
+    out.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        char32_t c = static_cast<char32_t>(w[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && static_cast<char32_t>(w[i + 1]) >= 0xDC00
+            && static_cast<char32_t>(w[i + 1]) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(w[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        append_code_point(out, c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string from_path(const std::filesystem::path& path)
+{
+    // Windows file names are UTF-16 that may hold an unpaired surrogate, which
+    // path::u8string() refuses with an exception.
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+        return from_utf16(path.native());
+    } else {
+        auto u8 = path.u8string();
+        return std::string(u8.begin(), u8.end());
+    }
+}
 
 std::string drop_invalid(std::string_view bytes)
 {

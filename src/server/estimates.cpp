@@ -62,8 +62,13 @@ std::string fix_key(const ordered_json& game)
 
 EstimateContext estimate_context(const ordered_json& settings)
 {
+    return estimate_context(settings, ST().hardware.load());
+}
+
+EstimateContext estimate_context(const ordered_json& settings, const std::shared_ptr<const Hardware>& h)
+{
     EstimateContext ctx;
-    if (auto h = ST().hardware.load()) {
+    if (h) {
         ctx.hw = h->hw;
         ctx.gpu = h->gpu;
         ctx.scores = h->scores;

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "server/state.h"
+
 namespace vorlix::server {
 
 // (gpu factor, cpu factor) from the settings key "calib", each 1.0 when absent.
@@ -27,6 +29,8 @@ struct EstimateContext {
     nlohmann::ordered_json fps_fix = nlohmann::ordered_json::object();
 };
 EstimateContext estimate_context(const nlohmann::ordered_json& settings);
+// The same on hardware the caller already holds, so that one reply never mixes two states.
+EstimateContext estimate_context(const nlohmann::ordered_json& settings, const std::shared_ptr<const Hardware>& hardware);
 EstimateContext estimate_context();
 
 // The FpsEstimate of a GameInfo row, or null before the hardware is known.

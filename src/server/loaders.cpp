@@ -30,15 +30,30 @@ GameSources sources()
 }
 
 // A loader's failure must not end the program: it is logged and the loader stops.
-void guarded(const char* heading, const std::function<void()>& work)
+// True when the work ran to its end.
+bool guarded(const char* heading, const std::function<void()>& work)
 {
     try {
         work();
+        return true;
     } catch (const std::exception& e) {
         log_error(heading, std::string("std::exception: ") + e.what());
     } catch (...) {
         log_error(heading, "неизвестное исключение");
     }
+    return false;
+}
+
+// A game scan that failed still ends: the front-end shows what was found, and a rescan
+// becomes possible. A scan that ran to its end has said so itself, and saying it again
+// here could let a newer rescan start while this one still counts as running.
+void scan(bool keep)
+{
+    if (guarded("поиск игр", [keep] { _steam(keep); }))
+        return;
+    if (!ST().games.load())
+        ST().games.store(std::make_shared<const ordered_json>(ordered_json::array()));
+    ST().games_done = true;
 }
 
 bool has_appid(const ordered_json& g)
@@ -131,15 +146,15 @@ void _steam(bool keep)
         }
     }
 
-    std::vector<ordered_json> all;
-    for (auto& g : steam)
+    std::vector<std::pair<std::string, ordered_json>> keyed;
+    for (auto* list : { &steam, &others })
+        for (auto& g : *list)
+            keyed.emplace_back(utf8::lower(text(g, "name")), std::move(g));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ordered_json all = ordered_json::array();
+    for (auto& [key, g] : keyed)
         all.push_back(std::move(g));
-    for (auto& g : others)
-        all.push_back(std::move(g));
-    std::stable_sort(all.begin(), all.end(), [](const ordered_json& a, const ordered_json& b) {
-        return utf8::lower(text(a, "name")) < utf8::lower(text(b, "name"));
-    });
-    ST().games.store(std::make_shared<const ordered_json>(ordered_json(std::move(all))));
+    ST().games.store(std::make_shared<const ordered_json>(std::move(all)));
     ST().games_done = true;
 }
 
@@ -152,14 +167,7 @@ void _community()
 void load()
 {
     std::thread([] { guarded("загрузка железа", _hw); }).detach();
-    std::thread([] {
-        guarded("поиск игр", [] { _steam(false); });
-        // Even a scan that failed ends: the front-end then shows what was found, and a
-        // rescan becomes possible.
-        if (!ST().games.load())
-            ST().games.store(std::make_shared<const ordered_json>(ordered_json::array()));
-        ST().games_done = true;
-    }).detach();
+    std::thread([] { scan(false); }).detach();
     std::thread([] { guarded("данные сообщества", _community); }).detach();
 }
 
@@ -168,11 +176,12 @@ bool rescan()
     bool expected = true;
     if (!ST().games_done.compare_exchange_strong(expected, false))
         return false;
-    std::thread([] {
-        guarded("поиск игр", [] { _steam(true); });
-        // A failed scan must not leave the rescan blocked for the rest of the run.
-        ST().games_done = true;
-    }).detach();
+    try {
+        std::thread([] { scan(true); }).detach();
+    } catch (...) {
+        ST().games_done = true;  // no thread: no scan runs, so the next rescan may start
+        return false;
+    }
     return true;
 }
 

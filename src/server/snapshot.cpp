@@ -39,7 +39,7 @@ ordered_json snapshot()
     auto hw = hardware ? hardware->hw : nullptr;
     auto games = st.games.load();
     ordered_json settings = settings::load();
-    EstimateContext ctx = estimate_context(settings);
+    EstimateContext ctx = estimate_context(settings, hardware);
 
     ordered_json tweaks = ordered_json::array();
     for (const auto& t : tweaks::TWEAKS())

@@ -401,7 +401,9 @@ TEST(GamesDb, IndexesFindRowsByAppidAndByNameKey)
     };
     const Case cases[] = {
         { "minecraft", "Minecraft (Bedrock)" },
-        { "minecraft (java)", "Minecraft (Bedrock)" },
+        // The name is looked up whole: only the index keys are cut before " (".
+        { "minecraft (java)", nullptr },
+        { "resident evil 4 (2005)", nullptr },
         { "elden ring", "Elden Ring" },
         { "warhammer 40,000: space marine 2", "Warhammer 40,000: Space Marine 2" },
         { "world of tanks / мир танков", "World of Tanks / Мир танков" },

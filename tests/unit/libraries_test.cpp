@@ -251,7 +251,7 @@ TEST(Libraries, XboxNamesStayLiteralsInThePipeline)
     // Each name once (package names ignore case); a name with a control character is not asked for.
     EXPECT_EQ(parsed, (std::vector<std::string> { names.begin(), names.begin() + 6 }));
     EXPECT_EQ(script.substr(at),
-        ") | ForEach-Object { Get-AppxPackage -Name $_ } | Select-Object Name, PackageFamilyName, @{Name='App'; "
+        ") | ForEach-Object { Get-AppxPackage -Name ([WildcardPattern]::Escape($_)) } | Select-Object Name, PackageFamilyName, @{Name='App'; "
         "Expression={ @((Get-AppxPackageManifest -Package $_.PackageFullName).Package.Applications.Application)[0].Id }}");
 
     EXPECT_EQ(libraries::_xbox_script({}), "");

@@ -231,7 +231,7 @@ TEST_F(OtherLaunchers, XboxAsksPowerShellOnceForEveryPackage)
     std::string script = calls[0]["script"].get<std::string>();
     EXPECT_NE(script.find("'Microsoft.SunriseBaseGame'"), std::string::npos) << script;
     EXPECT_NE(script.find("'Vorlix.O''Brien'"), std::string::npos) << script;
-    EXPECT_NE(script.find(") | ForEach-Object { Get-AppxPackage -Name $_ } | Select-Object Name, PackageFamilyName, "),
+    EXPECT_NE(script.find(") | ForEach-Object { Get-AppxPackage -Name ([WildcardPattern]::Escape($_)) } | Select-Object Name, PackageFamilyName, "),
         std::string::npos)
         << script;
 }
