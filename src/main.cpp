@@ -6,6 +6,7 @@
 #include "core/system.h"
 #include "launcher/launcher.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 #include "server/server.h"
 
 int main(int argc, char** argv)
@@ -22,5 +23,7 @@ int main(int argc, char** argv)
     } catch (...) {
         vorlix::server::log_error("запуск программы", "неизвестное исключение");
     }
+    // The server's threads may already run; no shutdown work may race them.
+    vorlix::platform::host().exit_now(1);
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "common/json_text.h"
 #include "core/backup.h"
 #include "core/system.h"
+#include "platform/localtime.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
@@ -118,10 +119,7 @@ std::string instructions(const std::string& stamp)
 
 Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point)
 {
-    std::time_t now = std::time(nullptr);
-    char stamp[32] = "";
-    if (const std::tm* tm = std::localtime(&now))
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M", tm);
+    std::string stamp = platform::local_time("%Y-%m-%d_%H-%M");
 
     std::string target = system::join(folder, std::string("Vorlix Backup ") + stamp);
     std::string registry = system::join(target, "registry");

@@ -212,17 +212,17 @@ std::string powershell(std::string_view script, double timeout_s)
     auto r = platform::processes().capture(command, to_ms(timeout_s));
     if (r.outcome != platform::Captured::Outcome::Exited)
         return "";
-    return utf8::drop_invalid(r.out);
+    // A UTF-8 console encoding makes some PowerShell versions start redirected output
+    // with a byte-order mark, which is no part of what the script wrote.
+    std::string out = utf8::drop_invalid(r.out);
+    if (out.rfind("\xEF\xBB\xBF", 0) == 0)
+        out.erase(0, 3);
+    return out;
 }
 
 nlohmann::ordered_json ps_json(std::string_view script)
 {
-    std::string out = powershell(std::string(script) + " | ConvertTo-Json -Depth 3 -Compress");
-    // A UTF-8 console encoding makes some PowerShell versions start redirected output
-    // with a byte-order mark, which is no part of the JSON.
-    if (out.rfind("\xEF\xBB\xBF", 0) == 0)
-        out.erase(0, 3);
-    std::string text = trim_space(out);
+    std::string text = trim_space(powershell(std::string(script) + " | ConvertTo-Json -Depth 3 -Compress"));
     if (text.empty())
         return nlohmann::ordered_json::array();
     auto parsed = json_text::parse(text);

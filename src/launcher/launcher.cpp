@@ -179,6 +179,9 @@ int run(const std::vector<std::string>& args)
     if (no_watch) {
         platform::write_stdout("Сервер работает: " + url + "\nEnter — выход\n");
         platform::read_stdin_line();
+        // Request and loader threads still run: ending at once, as after the watch loop,
+        // keeps static destructors from pulling data out from under them.
+        platform::host().exit_now(0);
         return 0;
     }
 

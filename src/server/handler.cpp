@@ -17,6 +17,7 @@
 
 #include "common/json_text.h"
 #include "core/system.h"
+#include "platform/localtime.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/utf8.h"
@@ -85,13 +86,40 @@ std::string reduce_target(const std::string& target)
     return target;
 }
 
+// Whether JSON text nests deeper than any request of the front-end does. Copying and
+// printing a value recurse once per level, so a body of a million "[" (which even the
+// routes without a token receive) would otherwise overflow a request thread's stack.
+bool too_deep(std::string_view text, int limit = 64)
+{
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 ordered_json parse_body(const http::Request& r)
 {
     if (r.bad_content_length)
         throw BadContentLength();
     if (r.body.empty())
         return ordered_json::object();
-    if (!utf8::valid(r.body))
+    if (!utf8::valid(r.body) || too_deep(r.body))
         return ordered_json::object();
     auto parsed = json_text::parse(r.body);
     if (parsed.is_discarded() || !parsed.is_object())
@@ -304,10 +332,7 @@ void log_error(std::string_view heading, std::string_view description)
         if (!ec && size > ERROR_LOG_LIMIT)
             (void)platform::files().replace(utf8::from_path(log), utf8::from_path(dir / "error.log.old"));
 
-        std::time_t t = std::time(nullptr);
-        char stamp[32] = "";
-        if (const std::tm* tm = std::localtime(&t))
-            std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", tm);
+        std::string stamp = platform::local_time("%Y-%m-%d %H:%M:%S");
         std::string text;
         for (char c : description) {
             // Windows line breaks throughout, whatever the description used.

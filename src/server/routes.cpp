@@ -155,10 +155,19 @@ http::Response post_open_path(const Call& c)
     std::error_code ec;
     if (system::IS_WINDOWS() && !path.empty() && fs::exists(utf8::to_path(path), ec)) {
         platform::Command explorer { "explorer", {}, std::nullopt, "" };
-        if (fs::is_directory(utf8::to_path(path), ec))
+        // Explorer splits its line at commas and equals signs too, and only quotes protect
+        // them (a backslash escapes nothing there), so the path is always quoted.
+        std::string quoted = path;
+        if (quoted.size() > 3 && (quoted.back() == '\\' || quoted.back() == '/'))
+            quoted.pop_back();
+        quoted = "\"" + quoted + "\"";
+        if (fs::is_directory(utf8::to_path(path), ec)) {
             explorer.args = { path };
-        else
+            explorer.raw_args = quoted;
+        } else {
             explorer.args = { "/select,", path };
+            explorer.raw_args = "/select," + quoted;
+        }
         platform::processes().start(explorer);
     }
     return send(200, ordered_json { { "ok", true } });

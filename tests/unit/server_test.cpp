@@ -164,6 +164,13 @@ TEST(Handler, BodiesThatAreNotObjectsReadAsEmpty)
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, "{\"ok\": false}");
     }
+    // Nesting deep enough to overflow a stack in any recursive copy or print, on the route
+    // that needs no token: read as {}, so the goodbye is simply refused.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "{\"t\":";
+    auto bye = server::handle(post("/api/bye", deep + "1" + std::string(200000, '}'), false));
+    EXPECT_EQ(bye.status, 403);
 }
 
 TEST(Handler, UnexpectedFailureAnswers500AndLogs)
@@ -305,6 +312,7 @@ TEST(OpenRoutes, OnlyWhatTheyMayOpen)
     ASSERT_EQ(fake.commands.size(), 2u);
     EXPECT_EQ(fake.commands[0].program, "explorer");
     EXPECT_EQ(fake.commands[0].args, (std::vector<std::string> { "/select,", tmp.file("file.txt") }));
+    EXPECT_EQ(fake.commands[0].raw_args, "/select,\"" + tmp.file("file.txt") + "\"") << "explorer's own line, always quoted";
     EXPECT_EQ(fake.commands[1].args, (std::vector<std::string> { tmp.str() }));
 
     EXPECT_EQ(server::handle(post("/api/open_folder", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
