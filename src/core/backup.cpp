@@ -83,13 +83,10 @@ Backup::Backup(std::string file)
     : m_file(std::move(file))
     , m_data(new Data)
 {
-    std::ifstream in(utf8::to_path(m_file), std::ios::binary);
-    if (!in)
-        return;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto parsed = json_text::parse(ss.str());
-    if (parsed.is_discarded() || !parsed.is_object())
+    // A damaged journal starts empty (and is overwritten by the next save), but a copy of
+    // it stays beside it: it may be the only record of the values from before the program.
+    ordered_json parsed;
+    if (read_json_object(m_file, parsed) != JsonFileState::Ok)
         return;
     if (parsed.contains("reg") && parsed["reg"].is_object())
         m_data->reg = parsed["reg"];

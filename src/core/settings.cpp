@@ -53,7 +53,11 @@ Status save(const ordered_json& settings)
 Result<ordered_json> update(const ordered_json& pairs)
 {
     std::lock_guard guard(lock());
-    ordered_json s = load();
+    // Unlike `load`, the writer looks closer: a damaged file is kept aside before the new
+    // one replaces it.
+    ordered_json s = ordered_json::object();
+    if (system::read_json_object(SETTINGS_FILE(), s) != system::JsonFileState::Ok)
+        s = ordered_json::object();
     if (pairs.is_object())
         for (auto it = pairs.begin(); it != pairs.end(); ++it)
             s[it.key()] = it.value();

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -109,6 +111,31 @@ Status write_json(const std::string& path, const nlohmann::ordered_json& data, i
         return fail("Не удалось заменить файл " + path + ": " + replaced.error().message, replaced.error().code);
     }
     return {};
+}
+
+JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out)
+{
+    fs::path file = utf8::to_path(path);
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return JsonFileState::Missing;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            continue;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        auto parsed = json_text::parse(ss.str());
+        if (!parsed.is_discarded() && parsed.is_object()) {
+            out = std::move(parsed);
+            return JsonFileState::Ok;
+        }
+        break;  // opened and read, yet no object: damaged, not busy
+    }
+    (void)platform::files().copy_file(path, path + ".damaged");
+    return JsonFileState::Damaged;
 }
 
 // ---- elevation -----------------------------------------------------------------------

@@ -45,6 +45,13 @@ std::string join(std::string_view a, std::string_view b);
 // and no temporary file is left.
 Status write_json(const std::string& path, const nlohmann::ordered_json& data, int indent = -1);
 
+// Reads a JSON file that the program keeps. `missing`: no such file. `damaged`: the file is
+// there but cannot be read or is no JSON object, after a few tries a short time apart (a
+// virus scanner may hold it for a moment); a copy of it is then kept beside it as
+// <path>.damaged, since the next save overwrites it.
+enum class JsonFileState { Missing, Ok, Damaged };
+JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out);
+
 bool is_admin();
 bool relaunch_as_admin();
 

@@ -156,7 +156,9 @@ TEST(Backup, DamagedFilesReadAsEmpty)
         EXPECT_EQ(d["reg"].empty(), !c.reg);
         EXPECT_EQ(d["cmds"].empty(), !c.cmds);
     }
+    EXPECT_EQ(test::read_file(dir.path() / "b.json.damaged"), cases[1].text) << "a damaged journal is kept aside";
     system::Backup missing(dir.file("none.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.json.damaged"));
     EXPECT_EQ(missing.data(), ordered_json::parse(R"({"reg": {}, "cmds": {}})"));
 }
 
