@@ -81,7 +81,16 @@ std::optional<std::wstring> resolve(const std::string& name)
                 return found;
         }
     }
-    return search(nullptr, wname);
+    // Not on PATH: the system folders alone. SearchPathW's own order would try our own
+    // folder and the current one first, where a planted reg.exe or powershell.exe would
+    // run in our place, elevated when we are.
+    wchar_t system_dir[MAX_PATH] = L"", windows_dir[MAX_PATH] = L"";
+    UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
+    UINT w = GetWindowsDirectoryW(windows_dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || w == 0 || w >= MAX_PATH)
+        return std::nullopt;
+    std::wstring folders = std::wstring(system_dir) + L";" + system_dir + L"\\WindowsPowerShell\\v1.0;" + windows_dir;
+    return search(folders.c_str(), wname);
 }
 
 // Appends `arg` quoted so that CommandLineToArgvW and the C runtime give it back unchanged:
@@ -119,6 +128,9 @@ struct Prepared {
     std::wstring application;  // full path when the name was resolved, else ""
     std::wstring command_line;
     std::wstring working_dir;
+    // A bare name found neither on PATH nor in the system folders: not started at all,
+    // since CreateProcessW would look for it in our own folder and the current one.
+    bool not_found = false;
 };
 
 Prepared prepare(const Command& cmd)
@@ -129,6 +141,8 @@ Prepared prepare(const Command& cmd)
         if (auto found = resolve(cmd.program)) {
             p.application = *found;
             program = *found;
+        } else {
+            p.not_found = true;
         }
     }
     // The program name is always quoted: it cannot contain quotes, and a blank in it must
@@ -235,6 +249,8 @@ public:
         si.lpAttributeList = attrs;
 
         Prepared p = prepare(cmd);
+        if (p.not_found)
+            return start_failed(ERROR_FILE_NOT_FOUND);
         PROCESS_INFORMATION pi {};
         if (!CreateProcessW(p.application.empty() ? nullptr : p.application.c_str(), p.command_line.data(), nullptr,
                 nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
@@ -301,6 +317,8 @@ public:
     std::unique_ptr<Child> start(const Command& cmd) override
     {
         Prepared p = prepare(cmd);
+        if (p.not_found)
+            return nullptr;
         STARTUPINFOW si {};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi {};
