@@ -13,6 +13,9 @@ namespace vorlix::platform::detail {
 
 namespace {
 
+// A reader without FILE_SHARE_DELETE (a virus scanner, our own std::ifstream of the same
+// file on another thread) blocks the replace while it reads: wait up to about 1.5 s, the
+// pauses doubling from 50 ms.
 constexpr int REPLACE_RETRIES = 5;
 constexpr DWORD REPLACE_PAUSE_MS = 50;
 
@@ -122,7 +125,7 @@ public:
             bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
             if (!transient || attempt >= REPLACE_RETRIES)
                 return fail(system_message(code), static_cast<long>(code));
-            Sleep(REPLACE_PAUSE_MS);
+            Sleep(REPLACE_PAUSE_MS << attempt);
         }
     }
 
