@@ -142,6 +142,11 @@ std::string from_path(const std::filesystem::path& path)
     }
 }
 
+void append(std::string& out, char32_t code_point)
+{
+    append_code_point(out, code_point);
+}
+
 std::string drop_invalid(std::string_view bytes)
 {
     return filter(bytes, [](std::string&) {});

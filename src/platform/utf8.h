@@ -21,6 +21,9 @@ std::string replace_invalid(std::string_view bytes);
 // True when `bytes` is well-formed UTF-8.
 bool valid(std::string_view bytes);
 
+// Appends one code point (up to U+10FFFF) in UTF-8.
+void append(std::string& out, char32_t code_point);
+
 // Decodes bytes in code page 866 (the OEM Cyrillic code page of console programs).
 // Every byte maps to exactly one character, so this never fails.
 std::string from_cp866(std::string_view bytes);
