@@ -13,18 +13,11 @@
 #include "core/settings.h"
 #include "core/system.h"
 #include "core/tweaks.h"
+#include "win_text.h"
 
 namespace {
 
-std::string narrow(const std::wstring& w)
-{
-    if (w.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+using vorlix::wintest::narrow;
 
 } // namespace
 

@@ -22,6 +22,7 @@
 #include <shellapi.h>
 
 #include <nlohmann/json.hpp>
+#include "../win_text.h"
 #include <string>
 #include <vector>
 
@@ -31,27 +32,12 @@
 
 namespace {
 
+using vorlix::wintest::narrow;
+using vorlix::wintest::wide;
+
 using json = nlohmann::ordered_json;
 
-std::string narrow(const std::wstring& w)
-{
-    if (w.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
-std::wstring wide(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
 
 std::wstring env(const wchar_t* name)
 {

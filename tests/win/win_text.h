@@ -1,0 +1,31 @@
+// UTF-8 <-> UTF-16 for the Windows test programs (the suite, the stubs, the helper
+// children), which talk to Win32 directly and cannot reach the backend's internal helpers.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vorlix::wintest {
+
+inline std::wstring wide(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+inline std::string narrow(const std::wstring& w)
+{
+    if (w.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+} // namespace vorlix::wintest
