@@ -326,10 +326,5 @@ json usage(UsageBaseline& baseline)
     return out;
 }
 
-json usage()
-{
-    static UsageBaseline process_baseline;
-    return usage(process_baseline);
-}
 
 } // namespace vorlix::hardware

@@ -24,15 +24,13 @@ std::map<std::string, double> _vram_from_registry();
 std::string powershell_sysdisk();
 // The main adapter by rating (first among equals), or the placeholder.
 nlohmann::ordered_json main_gpu(const nlohmann::ordered_json& info);
-// {"cpu", "ram", "ram_used", "ram_total", "disk", "disk_free"}; {} without the facility.
-nlohmann::ordered_json usage();
-
 // The processor-time reading of the previous sample, which the next one is measured
-// against. usage() keeps one for the whole process; tests bring their own.
+// against (the application state keeps the program's).
 struct UsageBaseline {
     std::mutex mutex;
     std::optional<platform::CpuTimes> previous;
 };
+// {"cpu", "ram", "ram_used", "ram_total", "disk", "disk_free"}; {} without the facility.
 nlohmann::ordered_json usage(UsageBaseline&);
 
 } // namespace vorlix::hardware

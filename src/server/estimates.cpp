@@ -46,11 +46,6 @@ std::pair<double, double> calib(const ordered_json& settings)
     return { number_or(c, "gpu", 1.0), number_or(c, "cpu", 1.0) };
 }
 
-std::pair<double, double> calib()
-{
-    return calib(settings::load());
-}
-
 std::string fix_key(const ordered_json& game)
 {
     if (auto appid = appid_of(game))
@@ -58,11 +53,6 @@ std::string fix_key(const ordered_json& game)
     if (game.is_object() && game.contains("name") && game["name"].is_string())
         return utf8::lower(game["name"].get<std::string>());
     return "";
-}
-
-EstimateContext estimate_context(const ordered_json& settings)
-{
-    return estimate_context(settings, ST().hardware.load());
 }
 
 EstimateContext estimate_context(const ordered_json& settings, const std::shared_ptr<const Hardware>& h)
@@ -79,9 +69,9 @@ EstimateContext estimate_context(const ordered_json& settings, const std::shared
     return ctx;
 }
 
-EstimateContext estimate_context()
+EstimateContext estimate_context(const State& st)
 {
-    return estimate_context(settings::load());
+    return estimate_context(settings::load(), st.hardware.load());
 }
 
 ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
@@ -108,14 +98,9 @@ ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
     return raw;
 }
 
-ordered_json fps(const ordered_json& game)
+std::optional<double> record_correction(State& st, const std::string& game_id, double measured, double shown)
 {
-    return fps(game, estimate_context());
-}
-
-std::optional<double> record_correction(const std::string& game_id, double measured, double shown)
-{
-    auto game = find_game(game_id);
+    auto game = st.find_game(game_id);
     if (!game || !(measured > 0) || !(shown > 0))
         return std::nullopt;
     std::string key = fix_key(*game);
@@ -134,7 +119,7 @@ std::optional<double> record_correction(const std::string& game_id, double measu
     if (auto u = settings::update(ordered_json { { "fps_fix", fixes } }); !u)
         return std::nullopt;
     // The report to the community joins here with the backend client.
-    ST().est_clear();
+    st.est_clear();
     return m;
 }
 

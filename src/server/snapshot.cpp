@@ -32,9 +32,8 @@ const ordered_json* row_of(const ordered_json& entry)
 
 } // namespace
 
-ordered_json snapshot()
+ordered_json snapshot(const State& st)
 {
-    State& st = ST();
     auto hardware = st.hardware.load();
     auto hw = hardware ? hardware->hw : nullptr;
     auto games = st.games.load();

@@ -440,8 +440,9 @@ TEST(HardwareUsage, EmptyWithoutTheFacility)
 TEST(HardwareUsage, TheHostBackendGivesLinuxFigures)
 {
     // The real posix backend: processor and memory from /proc, no "C:\" to measure.
-    auto first = hardware::usage();
-    auto second = hardware::usage();
+    hardware::UsageBaseline baseline;
+    auto first = hardware::usage(baseline);
+    auto second = hardware::usage(baseline);
     for (const auto& sample : { first, second }) {
         ASSERT_TRUE(sample.contains("ram_total")) << sample.dump();
         EXPECT_GT(sample["ram_total"].get<double>(), 0.0);
