@@ -21,11 +21,10 @@ std::string fix_key(const nlohmann::ordered_json& game);
 
 // What every estimate of one request shares: read once, not once per game.
 struct EstimateContext {
-    std::shared_ptr<const nlohmann::ordered_json> hw;
-    std::shared_ptr<const nlohmann::ordered_json> gpu;
+    std::shared_ptr<const Hardware> hardware;  // null before the hardware is known
     std::pair<double, double> scores { 100, 100 };
     std::pair<double, double> factors { 1, 1 };
-    nlohmann::ordered_json fps_fix = nlohmann::ordered_json::object();
+    std::map<std::string, double, std::less<>> fps_fix;  // the settings' "fps_fix"
 };
 // On hardware the caller already holds, so that one reply never mixes two states.
 EstimateContext estimate_context(const nlohmann::ordered_json& settings, const std::shared_ptr<const Hardware>& hardware);

@@ -96,19 +96,15 @@ GameSources default_game_sources()
 
 void _hw(State& st)
 {
-    ordered_json info = hardware::detect();
-    ordered_json gpu = hardware::main_gpu(info);
-    ordered_json cpu = info.contains("cpu") && info["cpu"].is_object() ? info["cpu"] : ordered_json::object();
-    auto int_of = [&](const char* key) {
-        return cpu.contains(key) && cpu[key].is_number() ? cpu[key].get<int>() : 0;
-    };
-    auto g = games_db::gpu_score(text(gpu, "name"));
-    auto c = games_db::cpu_score(text(cpu, "name"), int_of("threads"), int_of("mhz"));
     auto hardware = std::make_shared<Hardware>();
-    hardware->gpu = std::make_shared<const ordered_json>(std::move(gpu));
+    hardware->hw = hardware::detect();
+    hardware->gpu = hardware::main_gpu(hardware->hw);
+    const auto& cpu = hardware->hw.cpu;
+    auto g = games_db::gpu_score(hardware->gpu.name);
+    auto c = games_db::cpu_score(cpu ? cpu->name : std::string(), static_cast<int>(cpu && cpu->threads ? *cpu->threads : 0),
+        static_cast<int>(cpu && cpu->mhz ? *cpu->mhz : 0));
     hardware->scores = { g.score, c.score };
     hardware->known = { g.known, c.known };
-    hardware->hw = std::make_shared<const ordered_json>(std::move(info));
     // One store publishes all four fields: a reader that sees hw sees the rest.
     st.hardware.store(std::move(hardware));
 }

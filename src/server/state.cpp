@@ -54,12 +54,6 @@ void State::est_clear()
     m_est.clear();
 }
 
-std::shared_ptr<const ordered_json> State::hw() const
-{
-    auto h = hardware.load();
-    return h ? h->hw : nullptr;
-}
-
 std::pair<double, double> State::scores() const
 {
     auto h = hardware.load();

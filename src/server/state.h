@@ -28,8 +28,8 @@ namespace vorlix::server {
 
 // The hardware fields, published together: a reader that sees `hw` also sees the rest.
 struct Hardware {
-    std::shared_ptr<const nlohmann::ordered_json> hw;   // HardwareInfo
-    std::shared_ptr<const nlohmann::ordered_json> gpu;  // the main GPU: at least "name", "vram_gb"
+    hardware::HardwareInfo hw;
+    hardware::Adapter gpu;                              // the main adapter
     std::pair<double, double> scores { 100, 100 };      // GPU score, CPU score
     std::pair<bool, bool> known { false, false };       // found in the rating tables
 };
@@ -95,7 +95,6 @@ struct State {
     void est_clear();
 
     // Convenience readers of the published values.
-    std::shared_ptr<const nlohmann::ordered_json> hw() const;
     std::pair<double, double> scores() const;
     std::pair<bool, bool> known() const;
 

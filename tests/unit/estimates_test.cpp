@@ -38,11 +38,10 @@ struct FixturePc {
         fs::remove(settings::SETTINGS_FILE(), ec);
         community::reset();
         auto h = std::make_shared<server::Hardware>();
-        h->hw = std::make_shared<const ordered_json>(ordered_json::parse(
-            R"({"cpu": {"name": "AMD Ryzen 5 5600X 6-Core Processor", "cores": 6, "threads": 12, "mhz": 3700},
-                "gpus": [{"name": "NVIDIA GeForce RTX 3060", "vram_gb": 12.0, "driver": "31.0"}],
-                "ram": {"total_gb": 16, "sticks": 2, "speed": 3200}, "disks": [], "os": {}})"));
-        h->gpu = std::make_shared<const ordered_json>((*h->hw)["gpus"][0]);
+        h->hw.cpu = hardware::Cpu { "AMD Ryzen 5 5600X 6-Core Processor", 6, 12, 3700 };
+        h->hw.gpus = { { "NVIDIA GeForce RTX 3060", 12.0, "31.0" } };
+        h->hw.ram = { 16, 2, 3200 };
+        h->gpu = h->hw.gpus[0];
         h->scores = { gpu, cpu };
         h->known = { true, true };
         st.hardware.store(h);

@@ -179,7 +179,7 @@ TEST(Routes, ElevationAndSnapshot)
 TEST(State, InitialValuesAndGameLookup)
 {
     server::State st;
-    EXPECT_EQ(st.hw(), nullptr);
+    EXPECT_EQ(st.hardware.load(), nullptr);
     EXPECT_EQ(st.scores(), (std::pair<double, double> { 100, 100 }));
     EXPECT_EQ(st.known(), (std::pair<bool, bool> { false, false }));
     EXPECT_EQ(st.find_game("steam:730"), std::nullopt) << "before the first scan";
@@ -192,4 +192,27 @@ TEST(State, InitialValuesAndGameLookup)
     EXPECT_TRUE(st.est_get(730));
     st.est_clear();
     EXPECT_FALSE(st.est_get(730));
+}
+
+TEST(Settings, TheTypedViewReadsOnlyWellShapedKeys)
+{
+    struct Case {
+        const char* settings;
+        double gpu, cpu;
+        std::map<std::string, double, std::less<>> fixes;
+    };
+    const Case cases[] = {
+        { "{}", 1.0, 1.0, {} },
+        { "[1]", 1.0, 1.0, {} },
+        { R"({"calib": {"gpu": 0.8}, "fps_fix": {"730": 1.5, "dota": 0, "x": "1.2", "y": null}})", 0.8, 1.0, { { "730", 1.5 } } },
+        { R"({"calib": {"gpu": "0.8", "cpu": 1.25}, "fps_fix": [1.5]})", 1.0, 1.25, {} },
+        { R"({"calib": 2, "fps_fix": {"тест игра": 0.5}})", 1.0, 1.0, { { "тест игра", 0.5 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        auto v = settings::view(ordered_json::parse(c.settings));
+        EXPECT_EQ(v.calib_gpu, c.gpu);
+        EXPECT_EQ(v.calib_cpu, c.cpu);
+        EXPECT_EQ(v.fps_fix, c.fixes);
+    }
 }
