@@ -151,7 +151,7 @@ http::Response do_get(State& st, const http::Request& r)
             if (hit)
                 return route.fn(call);
         }
-        return static_file(call.path);
+        return static_file(st.web, call.path);
     } catch (...) {
         log_error(heading, describe_current_exception(heading));
         return send(500, ordered_json { { "ok", false }, { "error", INTERNAL_ERROR } });
@@ -180,8 +180,6 @@ http::Response do_post(State& st, const http::Request& r)
         return send(500, ordered_json { { "ok", false }, { "error", INTERNAL_ERROR } });
     }
 }
-
-std::string g_web_override;
 
 } // namespace
 
@@ -252,15 +250,10 @@ const std::string& BASE()
     return base;
 }
 
-void set_web_root(std::string path)
-{
-    g_web_override = std::move(path);
-}
-
 const std::string& WEB()
 {
     static const std::string web = system::join(BASE(), "web");
-    return g_web_override.empty() ? web : g_web_override;
+    return web;
 }
 
 // ---- request helpers -----------------------------------------------------------------

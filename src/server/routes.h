@@ -96,7 +96,7 @@ http::Response send_bytes(int status, std::string body, const std::string& conte
 http::Response forbidden();
 
 // The static file behind a GET path (the last step of the GET table).
-http::Response static_file(const std::string& path);
+http::Response static_file(const std::string& web_root, const std::string& path);
 std::string content_type_for(const std::string& file_name);
 
 // A failure inside a route that records where it was raised, for the error log.

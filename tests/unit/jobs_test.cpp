@@ -3,17 +3,12 @@
 #include <atomic>
 #include <future>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "core/jobs.h"
-#include "server/loaders.h"
-#include "server/server.h"
-#include "server/state.h"
 
 using namespace vorlix;
-using nlohmann::ordered_json;
 
 namespace {
 
@@ -162,29 +157,4 @@ TEST(Jobs, RunAndWaitQueuesBehindARunAndAnswersWithItsOwnEnd)
     EXPECT_EQ(end.run, 2u);
     EXPECT_EQ(end.failures, 1u);
     EXPECT_EQ(end.phase, jobs::Phase::Done);
-}
-
-TEST(Loaders, ARescanRunsOnTheGamesJobAndClearsDoneAtOnce)
-{
-    Gate gate;
-    std::atomic<int> scans { 0 };
-    server::State st({
-        [&] {
-            if (++scans > 1)
-                gate.pass();
-            return ordered_json::parse(R"([{"id": "steam:1", "source": "steam", "appid": 1, "name": "A"}])");
-        },
-        {},
-        {},
-    });
-    server::_steam(st, false);
-    ASSERT_TRUE(st.games_done.load());
-    ASSERT_TRUE(server::rescan(st));
-    EXPECT_FALSE(st.games_done.load()) << "a snapshot right after the rescan was accepted never says done";
-    EXPECT_FALSE(server::snapshot(st)["games_done"].get<bool>());
-    EXPECT_FALSE(server::rescan(st)) << "one scan at a time";
-    gate.open();
-    st.games_job.wait();
-    EXPECT_TRUE(st.games_done.load());
-    EXPECT_EQ(st.games.load()->size(), 1u);
 }

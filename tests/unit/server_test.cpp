@@ -61,15 +61,14 @@ fs::path error_log()
 // A web root with an index page that has two </head> and a few files.
 class WebRoot {
 public:
-    WebRoot()
+    explicit WebRoot(server::State& st)
     {
         test::write_file(m_dir.path() / "web" / "index.html", "<html><head><title>x</title></head><body></head></body></html>");
         test::write_file(m_dir.path() / "web" / "assets" / "app.js", "console.log('привет')");
         test::write_file(m_dir.path() / "web" / "logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
         test::write_file(m_dir.path() / "config.json", "{\"supabase_anon_key\": \"secret\"}");
-        server::set_web_root((m_dir.path() / "web").string());
+        st.web = (m_dir.path() / "web").string();
     }
-    ~WebRoot() { server::set_web_root(""); }
 
 private:
     test::TempDir m_dir;
@@ -196,7 +195,7 @@ TEST(Handler, UnexpectedFailureAnswers500AndLogs)
 TEST(Handler, UnknownRoutes)
 {
     server::State st;
-    WebRoot web;
+    WebRoot web(st);
     auto p = server::handle(st, post("/api/nothing"));
     EXPECT_EQ(p.status, 404);
     EXPECT_EQ(p.body, "{\"error\": \"unknown\"}");
@@ -225,7 +224,7 @@ TEST(Handler, VersionAndHeaderOrder)
 TEST(StaticFiles, StrictlyInsideTheWebRoot)
 {
     server::State st;
-    WebRoot web;
+    WebRoot web(st);
     const char* outside[] = { "/../config.json", "/..%2fconfig.json", "/..%2f..%2fetc/passwd", "/assets/../../config.json",
         "//../config.json", "/..\\config.json", "/../web/../config.json", "/.", "/assets", "/assets/", "/../web" };
     for (const char* path : outside) {
@@ -248,7 +247,7 @@ TEST(StaticFiles, StrictlyInsideTheWebRoot)
 TEST(StaticFiles, TokenBeforeTheFirstHeadEndOfIndexOnly)
 {
     server::State st;
-    WebRoot web;
+    WebRoot web(st);
     std::string expected = "<html><head><title>x</title><meta name=\"vorlix-token\" content=\"" + server::TOKEN()
         + "\">\n</head><body></head></body></html>";
     for (const char* path : { "/", "", "/index.html", "///index.html" }) {
