@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "core/jobs.h"
+#include "test_support.h"
 
 using namespace vorlix;
 
 namespace {
-
-// A gate the test opens when the job may go on.
-struct Gate {
-    std::promise<void> p;
-    std::shared_future<void> f { p.get_future().share() };
-    void open() { p.set_value(); }
-    void pass() const { f.wait(); }
-};
 
 struct Log {
     std::mutex m;
@@ -38,7 +31,7 @@ TEST(Jobs, OneRunAtATimeAndStartIsOneAtomicStep)
 {
     jobs::Runner runner("тест");
     EXPECT_EQ(runner.progress()->phase, jobs::Phase::Idle);
-    Gate gate;
+    test::Gate gate;
     std::atomic<int> started { 0 };
     std::vector<std::thread> racers;
     for (int i = 0; i < 8; ++i)
@@ -146,7 +139,7 @@ TEST(Jobs, CancelStopsAtTheNextLook)
 TEST(Jobs, RunAndWaitQueuesBehindARunAndAnswersWithItsOwnEnd)
 {
     jobs::Runner runner("тест");
-    Gate gate;
+    test::Gate gate;
     ASSERT_TRUE(runner.start([&](jobs::Context&) { gate.pass(); }));
     auto waiting = std::async(std::launch::async, [&] {
         return runner.run_and_wait([](jobs::Context& job) { job.item_failed("x", "y"); });

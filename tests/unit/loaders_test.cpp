@@ -9,21 +9,10 @@
 #include "server/loaders.h"
 #include "server/server.h"
 #include "server/state.h"
+#include "test_support.h"
 
 using namespace vorlix;
 using nlohmann::ordered_json;
-
-namespace {
-
-// A gate the test opens when the scan may go on.
-struct Gate {
-    std::promise<void> p;
-    std::shared_future<void> f { p.get_future().share() };
-    void open() { p.set_value(); }
-    void pass() const { f.wait(); }
-};
-
-} // namespace
 
 TEST(Loaders, GamesMergedSortedAndLookedUp)
 {
@@ -56,7 +45,7 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
 
 TEST(Loaders, ARescanRunsOnTheGamesJobAndClearsDoneAtOnce)
 {
-    Gate gate;
+    test::Gate gate;
     std::atomic<int> scans { 0 };
     server::State st({
         [&] {
