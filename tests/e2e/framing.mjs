@@ -2,16 +2,12 @@
 // origin frames the running Linux program (the server must refuse: the frame never holds the
 // program's page and its token), and frames a copy of the front-end served from the decoy's
 // own origin (the front-end must see it is not the top window and render and send nothing).
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchBrowser, root } from './browser_support.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'ui', 'package.json'));
-const { chromium } = require('playwright-core');
 const web = path.join(root, 'build', 'linux', 'web');
 
 let failed = false;
@@ -20,16 +16,6 @@ const fail = (msg) => {
   failed = true;
 };
 const ok = (cond, what) => (cond ? console.log(`  ok: ${what}`) : fail(what));
-
-function chromiumPath() {
-  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
-}
 
 const program = spawn(path.join(root, 'build', 'linux', 'vorlix'), ['--no-watch'], {
   env: { ...process.env, DISPLAY: '' },
@@ -72,12 +58,7 @@ try {
   await new Promise((r) => decoy.listen(0, '127.0.0.1', r));
   const decoyUrl = `http://localhost:${decoy.address().port}/decoy`;
 
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser();
   const page = await browser.newPage();
   const calls = [];
   page.on('request', (r) => {
