@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "common/json_text.h"
 #include "core/system.h"
+#include "core/walker.h"
 #include "core/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -24,7 +23,6 @@ namespace vorlix::libraries {
 
 namespace {
 
-constexpr std::uint64_t GIB = 1073741824;
 constexpr std::int64_t GTA_V = 271590;
 constexpr std::int64_t GTA_V_ENHANCED = 3240220;
 
@@ -66,11 +64,6 @@ constexpr std::array<Alias, 29> ALIAS_ROWS { {
     { "fortnite", "Fortnite", std::nullopt },
 } };
 
-// Deep enough for any game folder. The standard library of the mingw build sees no
-// reparse points, so a folder junction looks like a folder there; the bound stops a
-// junction that points at its own parent from making the walk endless.
-constexpr int MAX_WALK_DEPTH = 64;
-
 bool is_folder(const std::string& path)
 {
     if (path.empty())
@@ -92,23 +85,22 @@ bool ends_with_exe(std::string_view name)
     return name.size() >= 4 && utf8::ascii_lower(name.substr(name.size() - 4)) == ".exe";
 }
 
-// The launchers write their files as UTF-8, some with a byte-order mark; a stray byte of
-// another encoding must not cost the whole file.
 std::optional<std::string> read_text(const std::string& path)
 {
-    if (!is_file(path))
-        return std::nullopt;
-    std::ifstream in(utf8::to_path(path), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    std::string text = utf8::drop_invalid(bytes.str());
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-        text.erase(0, 3);
-    return text;
+    return path.empty() ? std::nullopt : walker::read_text(utf8::to_path(path));
+}
+
+// The entries directly in a folder, in listing order, links left out (a game folder is never
+// entered through one). A folder that cannot be listed gives none.
+template <typename Visit> void each_entry(const std::string& folder, Visit visit)
+{
+    walker::Options listing;
+    listing.max_depth = 0;
+    walker::walk(utf8::to_path(folder), listing, [&](const walker::Entry& e) {
+        if (e.kind != walker::Kind::Link)
+            visit(e);
+        return walker::Step::Next;
+    });
 }
 
 std::optional<std::string> reg_text(std::string_view hive, std::string_view path, std::string_view name)
@@ -121,26 +113,6 @@ std::optional<std::string> reg_text(std::string_view hive, std::string_view path
     if (auto n = std::get_if<std::uint64_t>(&v.value))
         return std::to_string(*n);
     return std::nullopt;
-}
-
-// A text member of a JSON object; `fallback` when absent or not a text.
-std::string text_of(const json& object, const char* key, std::string fallback = "")
-{
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-// The existing drive roots from `first` to Z, in letter order.
-std::vector<std::string> drive_roots(char first)
-{
-    std::vector<std::string> roots;
-    for (char letter = first; letter <= 'Z'; ++letter) {
-        std::string root { letter, ':', '\\' };
-        std::error_code ec;
-        if (fs::exists(utf8::to_path(root), ec))
-            roots.push_back(root);
-    }
-    return roots;
 }
 
 std::string program_data()
@@ -197,7 +169,7 @@ public:
             return;
         json e = base_entry("epic:" + g.app, "epic", nullptr, g.name, g.folder);
         e["launch_url"] = _epic_launch(g.ns, g.cid, g.app);
-        e["size_gb"] = g.size ? _gib(*g.size) : _size_gb(g.folder);
+        e["size_gb"] = g.size ? walker::gib(*g.size) : _size_gb(g.folder);
         m_entries.push_back(std::move(e));
     }
     bool has_folder(const std::string& folder) const
@@ -215,19 +187,18 @@ private:
 void add_manifests(EpicList& list)
 {
     for (const auto& dir : _epic_dirs()) {
-        for (const auto& item : fs::directory_iterator(utf8::to_path(dir))) {
-            std::string file = utf8::from_path(item.path());
-            if (utf8::ascii_lower(utf8::from_path(item.path().extension())) != ".item")
-                continue;
-            auto text = read_text(file);
+        each_entry(dir, [&](const walker::Entry& item) {
+            if (utf8::ascii_lower(utf8::from_path(item.path.extension())) != ".item")
+                return;
+            auto text = walker::read_text(item.path);
             if (!text)
-                continue;
+                return;
             json manifest = json_text::parse(*text);
             if (manifest.is_discarded())
-                continue;
+                return;
             if (auto game = _epic_manifest(manifest, is_folder))
                 list.add(*game);
-        }
+        });
     }
 }
 
@@ -235,125 +206,31 @@ void add_manifests(EpicList& list)
 // have no manifest left.
 void add_launcher_list(EpicList& list)
 {
-    auto text = read_text(winpath::join(program_data(), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat"));
-    if (!text)
-        return;
-    json data = json_text::parse(*text);
-    if (!data.is_object() || !data.contains("InstallationList") || !data["InstallationList"].is_array())
-        return;
-    std::vector<EpicGame> games;
-    for (const auto& item : data["InstallationList"]) {
-        if (!item.is_object())
-            return;
-        for (const char* key : { "AppName", "InstallLocation" })
-            if (item.contains(key) && !item[key].is_string() && !item[key].is_null())
-                return;
-        std::string app = text_of(item, "AppName");
-        std::string location = text_of(item, "InstallLocation");
-        if (app.empty() || location.empty() || utf8::lower(location).find("unreal") != std::string::npos)
-            continue;
-        games.push_back({ app, winpath::last_segment(location), location, std::nullopt, "", "" });
-    }
-    for (const auto& g : games)
-        list.add(g);
+    if (auto text = read_text(winpath::join(program_data(), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat")))
+        for (const auto& g : _launcher_list(*text))
+            list.add(g);
 }
 
 void add_game_folders(EpicList& list)
 {
-    for (const auto& root : drive_roots('C')) {
+    for (const auto& root : walker::drive_roots('C')) {
         for (const char* sub : { "Program Files\\Epic Games", "Epic Games", "Games\\Epic Games" }) {
             std::string base = winpath::join(root, sub);
             if (!is_folder(base))
                 continue;
-            for (const auto& item : fs::directory_iterator(utf8::to_path(base))) {
-                std::string name = utf8::from_path(item.path().filename());
-                if (utf8::lower(name) == "launcher")
-                    continue;
-                std::string folder = winpath::join(base, name);
+            each_entry(base, [&](const walker::Entry& item) {
+                if (utf8::lower(item.name) == "launcher")
+                    return;
+                std::string folder = winpath::join(base, item.name);
                 if (!is_folder(winpath::join(folder, ".egstore")) || list.has_folder(folder))
-                    continue;
-                list.add({ name, name, folder, std::nullopt, "", "" });
-            }
+                    return;
+                list.add({ item.name, item.name, folder, std::nullopt, "", "" });
+            });
         }
     }
 }
 
 // ---- Xbox
-
-// The value of attribute `name` in XML text starting at `from`: the first occurrence that
-// stands as an attribute of its own (blank before it, "=" and a quoted value after it).
-std::optional<std::string> attribute(std::string_view text, std::string_view name, size_t from = 0)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    for (size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
-        if (at == 0 || !blank(text[at - 1]))
-            continue;
-        size_t i = at + name.size();
-        while (i < text.size() && blank(text[i]))
-            ++i;
-        if (i >= text.size() || text[i] != '=')
-            continue;
-        ++i;
-        while (i < text.size() && blank(text[i]))
-            ++i;
-        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
-            continue;
-        size_t end = text.find(text[i], i + 1);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        return std::string(text.substr(i + 1, end - i - 1));
-    }
-    return std::nullopt;
-}
-
-// XML's predefined and numeric character references, so that "Tom &amp; Jerry" reads as written.
-std::string xml_unescape(std::string_view s)
-{
-    static const std::pair<std::string_view, std::string_view> named[]
-        = { { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" } };
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        if (s[i] != '&') {
-            out += s[i++];
-            continue;
-        }
-        bool done = false;
-        for (const auto& [from, to] : named)
-            if (s.substr(i, from.size()) == from) {
-                out += to;
-                i += from.size();
-                done = true;
-                break;
-            }
-        if (done)
-            continue;
-        size_t semi = s.find(';', i);
-        if (s.substr(i, 2) == "&#" && semi != std::string_view::npos && semi - i <= 10) {
-            bool hex = i + 2 < s.size() && (s[i + 2] == 'x' || s[i + 2] == 'X');
-            std::string digits(s.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2)));
-            char32_t cp = 0;
-            bool ok = !digits.empty();
-            for (char c : digits) {
-                int d = c >= '0' && c <= '9'      ? c - '0'
-                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                  : -1;
-                if (d < 0 || cp > 0x10FFFF) {
-                    ok = false;
-                    break;
-                }
-                cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
-            }
-            if (ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                utf8::append(out, cp);
-                i = semi + 1;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
 
 // A C0 control character or DEL cannot be part of a package name, and NUL could not even
 // travel in a command line: such a name is not asked for.
@@ -381,15 +258,13 @@ std::optional<std::string> exe_of(const UninstallEntry& u)
         return icon;
     if (!is_folder(u.install_location))
         return std::nullopt;
-    std::error_code ec;
-    for (fs::directory_iterator it(utf8::to_path(u.install_location), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = utf8::from_path(it->path().filename());
-        std::string path = winpath::join(u.install_location, name);
-        std::error_code type_ec;
-        if (ends_with_exe(name) && it->is_regular_file(type_ec) && utf8::lower(path).find("unins") == std::string::npos)
-            return path;
-    }
-    return std::nullopt;
+    std::optional<std::string> exe;
+    each_entry(u.install_location, [&](const walker::Entry& e) {
+        std::string path = winpath::join(u.install_location, e.name);
+        if (!exe && e.kind == walker::Kind::File && ends_with_exe(e.name) && utf8::lower(path).find("unins") == std::string::npos)
+            exe = path;
+    });
+    return exe;
 }
 
 } // namespace
@@ -469,48 +344,11 @@ bool resolve(json& entry)
     return false;
 }
 
-double _gib(std::uint64_t bytes)
-{
-    // Exact integer arithmetic, so that a half is recognised as one: tenths of a GiB are
-    // bytes * 10 / 2^30, split into a quotient and a remainder.
-    std::uint64_t whole = bytes / GIB;
-    std::uint64_t rest = bytes % GIB * 10;
-    std::uint64_t tenths = whole * 10 + rest / GIB;
-    std::uint64_t remainder = rest % GIB;
-    if (remainder > GIB / 2 || (remainder == GIB / 2 && tenths % 2 == 1))
-        ++tenths;
-    return static_cast<double>(tenths) / 10.0;
-}
-
 double _size_gb(const std::string& folder)
 {
     if (!is_folder(folder))
         return 0.0;
-    std::uint64_t total = 0;
-    std::vector<std::pair<fs::path, int>> pending { { utf8::to_path(folder), 0 } };
-    while (!pending.empty()) {
-        auto [dir, depth] = std::move(pending.back());
-        pending.pop_back();
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code entry_ec;
-            auto status = it->symlink_status(entry_ec);
-            if (entry_ec)
-                continue;
-            if (fs::is_symlink(status) || platform::files().is_link(utf8::from_path(it->path()))) {
-                if (fs::is_directory(it->path(), entry_ec))
-                    continue;
-            } else if (fs::is_directory(status)) {
-                if (depth < MAX_WALK_DEPTH)
-                    pending.emplace_back(it->path(), depth + 1);
-                continue;
-            }
-            auto size = fs::file_size(it->path(), entry_ec);
-            if (!entry_ec)
-                total += size;
-        }
-    }
-    return _gib(total);
+    return walker::gib(walker::tree_bytes(utf8::to_path(folder)));
 }
 
 // ---- Epic Games
@@ -556,45 +394,6 @@ std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_
     return out + "?action=launch&silent=true";
 }
 
-std::optional<EpicGame> _epic_manifest(const json& manifest, const FolderTest& is_folder)
-{
-    if (!manifest.is_object())
-        return std::nullopt;
-    std::string app = text_of(manifest, "AppName");
-    if (app.empty() || app.rfind("UE_", 0) == 0)
-        return std::nullopt;
-
-    std::set<std::string> categories;
-    if (auto it = manifest.find("AppCategories"); it != manifest.end() && it->is_array())
-        for (const auto& c : *it)
-            if (c.is_string())
-                categories.insert(utf8::lower(c.get<std::string>()));
-    if (!categories.empty() && !categories.contains("games")
-        && std::any_of(categories.begin(), categories.end(),
-            [](const std::string& c) { return c == "engines" || c == "plugins" || c == "addons" || c == "assets"; }))
-        return std::nullopt;
-
-    std::string folder = text_of(manifest, "InstallLocation");
-    bool incomplete = manifest.contains("bIsIncompleteInstall") && manifest["bIsIncompleteInstall"].is_boolean()
-        && manifest["bIsIncompleteInstall"].get<bool>();
-    if ((incomplete || !folder.empty()) && !is_folder(folder))
-        return std::nullopt;
-
-    // A size of 0 is taken as given: such a game is listed at 0 rather than measured.
-    std::uint64_t size = 0;
-    if (auto it = manifest.find("InstallSize"); it != manifest.end()) {
-        if (it->is_number_unsigned())
-            size = it->get<std::uint64_t>();
-        else if (it->is_number_integer())
-            size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, it->get<std::int64_t>()));
-        else if (it->is_number_float() && it->get<double>() > 0 && it->get<double>() < 1.8e19)
-            size = static_cast<std::uint64_t>(it->get<double>());
-    }
-    std::string name = text_of(manifest, "DisplayName");
-    return EpicGame { app, name.empty() ? app : name, folder, size, text_of(manifest, "CatalogNamespace"),
-        text_of(manifest, "CatalogItemId") };
-}
-
 json epic_games()
 {
     if (!system::IS_WINDOWS())
@@ -630,28 +429,6 @@ json gog_games()
 }
 
 // ---- Xbox
-
-std::optional<XboxConfig> _xbox_config(std::string_view text)
-{
-    size_t at = 0;
-    for (;; ++at) {
-        at = text.find("<Identity", at);
-        if (at == std::string_view::npos)
-            return std::nullopt;
-        char next = at + 9 < text.size() ? text[at + 9] : '\0';
-        if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/' || next == '>')
-            break;
-    }
-    size_t tag_end = text.find('>', at);
-    std::string_view tag = text.substr(at, tag_end == std::string_view::npos ? tag_end : tag_end - at);
-    auto pkg = attribute(tag, "Name");
-    if (!pkg || pkg->empty())
-        return std::nullopt;
-    XboxConfig config { xml_unescape(*pkg), std::nullopt };
-    if (auto display = attribute(text, "DefaultDisplayName"))
-        config.display = xml_unescape(*display);
-    return config;
-}
 
 std::string _ps_quote(std::string_view text)
 {
@@ -695,49 +472,25 @@ std::string _xbox_script(const std::vector<std::string>& names)
           ".Package.Applications.Application)[0].Id }}";
 }
 
-void _xbox_match(json& entries, const json& answers)
-{
-    if (!answers.is_array() || !entries.is_array())
-        return;
-    // Package names are case-insensitive: the config may spell one differently from Windows.
-    std::map<std::string, std::string> launch;
-    for (const auto& a : answers) {
-        if (!a.is_object())
-            continue;
-        std::string name = text_of(a, "Name");
-        std::string family = text_of(a, "PackageFamilyName");
-        if (name.empty() || family.empty())
-            continue;
-        std::string app = text_of(a, "App");
-        launch.emplace(utf8::ascii_lower(name), "shell:AppsFolder\\" + family + "!" + (app.empty() ? "Game" : app));
-    }
-    for (auto& e : entries) {
-        if (!e.is_object() || !e.contains("pkg") || !e["pkg"].is_string())
-            continue;
-        if (auto it = launch.find(utf8::ascii_lower(e["pkg"].get<std::string>())); it != launch.end())
-            e["launch_url"] = it->second;
-    }
-}
-
 json xbox_games()
 {
     json out = json::array();
     if (!system::IS_WINDOWS())
         return out;
     std::vector<std::string> names;
-    for (const auto& root : drive_roots('A')) {
+    for (const auto& root : walker::drive_roots('A')) {
         std::string base = winpath::join(root, "XboxGames");
         if (!is_folder(base))
             continue;
-        for (const auto& item : fs::directory_iterator(utf8::to_path(base))) {
-            std::string folder_name = utf8::from_path(item.path().filename());
+        each_entry(base, [&](const walker::Entry& item) {
+            const std::string& folder_name = item.name;
             std::string content = winpath::join(winpath::join(base, folder_name), "Content");
             auto text = read_text(winpath::join(content, "MicrosoftGame.config"));
             if (!text)
-                continue;
+                return;
             auto config = _xbox_config(*text);
             if (!config)
-                continue;
+                return;
             std::string name = config->display && !config->display->empty() ? *config->display : folder_name;
             json e = base_entry("xbox:" + config->pkg, "xbox", nullptr, name, content);
             e["launch_url"] = nullptr;
@@ -745,7 +498,7 @@ json xbox_games()
             e["pkg"] = config->pkg;
             out.push_back(std::move(e));
             names.push_back(config->pkg);
-        }
+        });
     }
     if (std::string script = _xbox_script(names); !script.empty())
         _xbox_match(out, system::ps_json(script));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/launcher_files.h"
+
 namespace vorlix::libraries {
 
 inline constexpr const char* EPIC_MANIFESTS = "C:\\ProgramData\\Epic\\EpicGamesLauncher\\Data\\Manifests";
@@ -49,8 +51,6 @@ std::string _key(std::optional<std::string_view> text);
 // the last segment of its folder and its id after the first colon. True when one matched.
 bool resolve(nlohmann::ordered_json& entry);
 
-// GiB with one decimal, halves to the even neighbour (bytes / 1073741824).
-double _gib(std::uint64_t bytes);
 // The measured size of a folder tree in GiB: directory links are not followed, what cannot
 // be read is left out, a missing folder is 0.
 double _size_gb(const std::string& folder);
@@ -63,24 +63,8 @@ std::vector<std::string> _epic_dirs();
 // "com.epicgames.launcher://apps/{id}?action=launch&silent=true", the id percent-encoded.
 std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_view app);
 
-struct EpicGame {
-    std::string app;
-    std::string name;
-    std::string folder;
-    std::optional<std::uint64_t> size; // bytes; nullopt: measure the folder
-    std::string ns;
-    std::string cid;
-    bool operator==(const EpicGame&) const = default;
-};
-using FolderTest = std::function<bool(const std::string& folder)>;
-// The game one parsed manifest describes, or nullopt when the manifest is skipped (engine,
-// plugin or asset items, UE_ apps, incomplete or missing installs). `is_folder` tells
-// whether a folder exists.
-std::optional<EpicGame> _epic_manifest(const nlohmann::ordered_json& manifest, const FolderTest& is_folder);
-
 // Games from the manifests, then the launcher list, then the Epic Games folders of every
-// drive; each app and each folder once. Throws std::filesystem::filesystem_error when a
-// folder that exists cannot be listed.
+// drive; each app and each folder once. A folder that cannot be listed contributes nothing.
 nlohmann::ordered_json epic_games();
 
 // ---- GOG
@@ -89,23 +73,14 @@ nlohmann::ordered_json gog_games();
 
 // ---- Xbox
 
-struct XboxConfig {
-    std::string pkg; // Name of the first Identity element
-    std::optional<std::string> display; // the first DefaultDisplayName
-    bool operator==(const XboxConfig&) const = default;
-};
-// What MicrosoftGame.config text tells; nullopt without an identity name.
-std::optional<XboxConfig> _xbox_config(std::string_view text);
 // A PowerShell single-quoted literal of `text`: every quote character PowerShell ends such
 // a literal with (' and U+2018 to U+201B) doubled.
 std::string _ps_quote(std::string_view text);
 // The one pipeline that asks for all packages' family names and application ids.
 std::string _xbox_script(const std::vector<std::string>& names);
-// Sets "launch_url" of each entry whose "pkg" has an answer with a PackageFamilyName.
-void _xbox_match(nlohmann::ordered_json& entries, const nlohmann::ordered_json& answers);
 
 // Games under {drive}XboxGames\*\Content, with one PowerShell query for their launch
-// addresses. Throws std::filesystem::filesystem_error when XboxGames cannot be listed.
+// addresses. An XboxGames folder that cannot be listed contributes nothing.
 nlohmann::ordered_json xbox_games();
 
 // ---- role-play launchers

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/backup.h"
+#include "core/steam_vdf.h"
 #include "platform/error.h"
 
 namespace vorlix::steam {
@@ -46,20 +47,11 @@ const std::string& CDN();
 
 // Drive roots C:\ to Z:\ that exist, in letter order. Off Windows: empty.
 std::vector<std::string> _drives();
-// The folder of steam.exe in a registry value (SteamPath, InstallPath or the shell
-// command), or the whole value when it names no steam.exe; not normalised.
-std::string _root_candidate(std::string_view value);
 // Steam installation folders: the registry's, then the usual places on every drive;
 // normalised, each with a "steamapps" subfolder, no case-insensitive duplicates.
 std::vector<std::string> steam_roots();
 std::optional<std::string> steam_path();
 
-// The value of the first `"key"<whitespace>"value"` pair in .vdf/.acf text, key compared
-// ignoring case, returned as written (no unescaping); nullopt when there is none.
-std::optional<std::string> _kv(std::string_view text, std::string_view key);
-// Every "path" value of a libraryfolders.vdf text (key exact, lower case), doubled
-// backslashes made single, normalised; existing or not, in file order.
-std::vector<std::string> _library_paths(std::string_view vdf);
 // The root followed by the existing library folders its libraryfolders.vdf lists.
 std::vector<std::string> libraries(const std::string& root);
 // The libraries of every root, then the well-known library folders on every drive.

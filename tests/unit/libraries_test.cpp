@@ -87,28 +87,6 @@ TEST(Libraries, GtaVEnhancedOnlyWithItsExecutable)
     EXPECT_EQ(e["appid"], 3240220);
 }
 
-TEST(Libraries, GibRoundsToOneDecimalHalvesToEven)
-{
-    constexpr std::uint64_t GIB = 1073741824;
-    struct Case {
-        std::uint64_t bytes;
-        double gb;
-    };
-    const Case cases[] = {
-        { 0, 0.0 },
-        { GIB / 4, 0.2 }, // exactly 0.25
-        { GIB / 4 * 3, 0.8 }, // exactly 0.75
-        { GIB / 4 * 5, 1.2 }, // exactly 1.25
-        { GIB / 4 + 1, 0.3 },
-        { 53687091, 0.0 }, // just under 0.05
-        { 53687092, 0.1 }, // just over 0.05
-        { 3 * GIB, 3.0 },
-        { 150 * GIB + GIB / 2, 150.5 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(libraries::_gib(c.bytes), c.gb) << c.bytes;
-}
-
 TEST(Libraries, SizeCountsTheWholeTreeButNotFolderLinks)
 {
     test::TempDir tmp;

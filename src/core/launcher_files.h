@@ -1,0 +1,46 @@
+// The readers of the other launchers' own files: Epic's item manifests and its launcher
+// list (LauncherInstalled.dat), and the Xbox app's MicrosoftGame.config. They take outside
+// text as it is and never throw, so they are fuzzed on their own (fuzz/); the libraries unit
+// builds on them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlix::libraries {
+
+struct EpicGame {
+    std::string app;
+    std::string name;
+    std::string folder;
+    std::optional<std::uint64_t> size; // bytes; nullopt: measure the folder
+    std::string ns;
+    std::string cid;
+    bool operator==(const EpicGame&) const = default;
+};
+using FolderTest = std::function<bool(const std::string& folder)>;
+// The game one parsed manifest describes, or nullopt when the manifest is skipped (engine,
+// plugin or asset items, UE_ apps, incomplete or missing installs). `is_folder` tells
+// whether a folder exists.
+std::optional<EpicGame> _epic_manifest(const nlohmann::ordered_json& manifest, const FolderTest& is_folder);
+// The games of LauncherInstalled.dat text (folder sizes to be measured); empty when the text
+// is no such list or any item of it is malformed, since the file is then not trusted at all.
+std::vector<EpicGame> _launcher_list(std::string_view text);
+
+struct XboxConfig {
+    std::string pkg; // Name of the first Identity element
+    std::optional<std::string> display; // the first DefaultDisplayName
+    bool operator==(const XboxConfig&) const = default;
+};
+// What MicrosoftGame.config text tells; nullopt without an identity name.
+std::optional<XboxConfig> _xbox_config(std::string_view text);
+// Sets "launch_url" of each entry whose "pkg" has an answer (the objects the package query
+// printed) with a PackageFamilyName.
+void _xbox_match(nlohmann::ordered_json& entries, const nlohmann::ordered_json& answers);
+
+} // namespace vorlix::libraries
