@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check.h"
 #include "common/json_text.h"
@@ -29,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes as the package query's answer.
     auto answers = json_text::parse(text);
     if (!answers.is_discarded()) {
-        ordered_json entries = ordered_json::array();
-        entries.push_back({ { "pkg", config ? config->pkg : std::string("Game.Pkg") }, { "launch_url", nullptr } });
+        std::vector<GameEntry> entries(1);
+        entries[0].source = GameSource::Xbox;
+        entries[0].pkg = config ? config->pkg : std::string("Game.Pkg");
         libraries::_xbox_match(entries, answers.is_array() ? answers : ordered_json::array({ answers }));
-        const auto& url = entries[0]["launch_url"];
-        CHECK(url.is_null() || (url.is_string() && url.get<std::string>().rfind("shell:AppsFolder\\", 0) == 0));
+        const auto& url = entries[0].launch_url;
+        CHECK(!url || url->rfind("shell:AppsFolder\\", 0) == 0);
     }
     return 0;
 }

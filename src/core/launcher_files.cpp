@@ -181,9 +181,9 @@ std::optional<XboxConfig> _xbox_config(std::string_view text)
     return config;
 }
 
-void _xbox_match(json& entries, const json& answers)
+void _xbox_match(std::vector<GameEntry>& entries, const json& answers)
 {
-    if (!answers.is_array() || !entries.is_array())
+    if (!answers.is_array())
         return;
     // Package names are case-insensitive: the config may spell one differently from Windows.
     std::map<std::string, std::string> launch;
@@ -198,10 +198,10 @@ void _xbox_match(json& entries, const json& answers)
         launch.emplace(utf8::ascii_lower(name), "shell:AppsFolder\\" + family + "!" + (app.empty() ? "Game" : app));
     }
     for (auto& e : entries) {
-        if (!e.is_object() || !e.contains("pkg") || !e["pkg"].is_string())
+        if (e.source != GameSource::Xbox || e.pkg.empty())
             continue;
-        if (auto it = launch.find(utf8::ascii_lower(e["pkg"].get<std::string>())); it != launch.end())
-            e["launch_url"] = it->second;
+        if (auto it = launch.find(utf8::ascii_lower(e.pkg)); it != launch.end())
+            e.launch_url = it->second;
     }
 }
 

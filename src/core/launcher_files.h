@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/game_entry.h"
+
 namespace vorlix::libraries {
 
 struct EpicGame {
@@ -39,8 +41,8 @@ struct XboxConfig {
 };
 // What MicrosoftGame.config text tells; nullopt without an identity name.
 std::optional<XboxConfig> _xbox_config(std::string_view text);
-// Sets "launch_url" of each entry whose "pkg" has an answer (the objects the package query
-// printed) with a PackageFamilyName.
-void _xbox_match(nlohmann::ordered_json& entries, const nlohmann::ordered_json& answers);
+// Sets the launch address of each Xbox entry whose package has an answer (the objects the
+// package query printed) with a PackageFamilyName.
+void _xbox_match(std::vector<GameEntry>& entries, const nlohmann::ordered_json& answers);
 
 } // namespace vorlix::libraries

@@ -144,9 +144,16 @@ std::optional<std::string> expand(std::string_view text)
     return out;
 }
 
-json base_entry(const std::string& id, const char* source, const json& appid, const std::string& name, const std::string& folder)
+GameEntry base_entry(
+    std::string id, GameSource source, std::optional<long long> appid, const std::string& name, const std::string& folder)
 {
-    return json { { "id", id }, { "source", source }, { "appid", appid }, { "name", name }, { "folder", folder } };
+    GameEntry e;
+    e.id = std::move(id);
+    e.source = source;
+    e.appid = appid;
+    e.name = name;
+    e.folder = folder;
+    return e;
 }
 
 const Alias* find_alias(std::string_view key)
@@ -167,21 +174,21 @@ public:
             return;
         if (!m_seen.insert(utf8::lower(g.app)).second)
             return;
-        json e = base_entry("epic:" + g.app, "epic", nullptr, g.name, g.folder);
-        e["launch_url"] = _epic_launch(g.ns, g.cid, g.app);
-        e["size_gb"] = g.size ? walker::gib(*g.size) : _size_gb(g.folder);
+        GameEntry e = base_entry("epic:" + g.app, GameSource::Epic, std::nullopt, g.name, g.folder);
+        e.launch_url = _epic_launch(g.ns, g.cid, g.app);
+        e.size_gb = g.size ? walker::gib(*g.size) : _size_gb(g.folder);
         m_entries.push_back(std::move(e));
     }
     bool has_folder(const std::string& folder) const
     {
         return std::any_of(m_entries.begin(), m_entries.end(),
-            [&](const json& e) { return winpath::same(e.at("folder").get<std::string>(), folder); });
+            [&](const GameEntry& e) { return winpath::same(e.folder, folder); });
     }
-    json take() { return std::move(m_entries); }
+    std::vector<GameEntry> take() { return std::move(m_entries); }
 
 private:
     std::set<std::string> m_seen;
-    json m_entries = json::array();
+    std::vector<GameEntry> m_entries;
 };
 
 void add_manifests(EpicList& list)
@@ -306,39 +313,28 @@ std::string _key(std::optional<std::string_view> text)
     return out;
 }
 
-bool resolve(json& entry)
+bool resolve(GameEntry& entry)
 {
-    if (!entry.is_object())
-        return false;
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        auto it = entry.find(key);
-        return it != entry.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
-    };
-    auto name = text("name");
-    auto folder = text("folder");
-    auto id = text("id");
-    std::optional<std::string> folder_segment;
-    if (folder)
-        folder_segment = winpath::last_segment(*folder);
-    std::optional<std::string> id_part;
-    if (id)
-        id_part = id->find(':') == std::string::npos ? *id : id->substr(id->find(':') + 1);
+    const std::string& folder = entry.folder;
+    std::string folder_segment = winpath::last_segment(folder);
+    const std::string& id = entry.id;
+    std::string id_part = id.find(':') == std::string::npos ? id : id.substr(id.find(':') + 1);
 
-    for (const auto& candidate : { _key(name), _key(folder_segment), _key(id_part) }) {
+    for (const auto& candidate : { _key(entry.name), _key(folder_segment), _key(id_part) }) {
         const Alias* alias = find_alias(candidate);
         if (!alias)
             continue;
         std::string new_name(alias->name);
-        json appid = alias->appid ? json(*alias->appid) : json(nullptr);
-        if (alias->appid == GTA_V && folder && !folder->empty()) {
+        std::optional<long long> appid = alias->appid;
+        if (alias->appid == GTA_V && !folder.empty()) {
             std::error_code ec;
-            if (fs::is_regular_file(utf8::to_path(*folder) / "GTA5_Enhanced.exe", ec)) {
+            if (fs::is_regular_file(utf8::to_path(folder) / "GTA5_Enhanced.exe", ec)) {
                 new_name = "Grand Theft Auto V Enhanced";
                 appid = GTA_V_ENHANCED;
             }
         }
-        entry["name"] = new_name;
-        entry["appid"] = appid;
+        entry.name = new_name;
+        entry.appid = appid;
         return true;
     }
     return false;
@@ -394,10 +390,10 @@ std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_
     return out + "?action=launch&silent=true";
 }
 
-json epic_games()
+std::vector<GameEntry> epic_games()
 {
     if (!system::IS_WINDOWS())
-        return json::array();
+        return {};
     EpicList list;
     add_manifests(list);
     add_launcher_list(list);
@@ -407,9 +403,9 @@ json epic_games()
 
 // ---- GOG
 
-json gog_games()
+std::vector<GameEntry> gog_games()
 {
-    json out = json::array();
+    std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
     for (const auto& gid : system::reg_subkeys("HKLM", GOG_KEY)) {
@@ -419,10 +415,10 @@ json gog_games()
         if (!name || name->empty() || !path || path->empty())
             continue;
         auto exe = reg_text("HKLM", key, "exe");
-        json e = base_entry("gog:" + gid, "gog", nullptr, *name, *path);
-        e["launch_url"] = "goggalaxy://openGameView/" + gid;
-        e["size_gb"] = _size_gb(*path);
-        e["exe_hint"] = exe ? json(*exe) : json(nullptr);
+        GameEntry e = base_entry("gog:" + gid, GameSource::Gog, std::nullopt, *name, *path);
+        e.launch_url = "goggalaxy://openGameView/" + gid;
+        e.size_gb = _size_gb(*path);
+        e.exe_hint = exe;
         out.push_back(std::move(e));
     }
     return out;
@@ -459,7 +455,9 @@ std::string _xbox_script(const std::vector<std::string>& names)
     for (const auto& n : names) {
         if (n.empty() || has_control(n) || !seen.insert(utf8::ascii_lower(n)).second)
             continue;
-        list += (list.empty() ? "" : ",") + _ps_quote(n);
+        if (!list.empty())
+            list += ',';
+        list += _ps_quote(n);
     }
     if (list.empty())
         return "";
@@ -472,9 +470,9 @@ std::string _xbox_script(const std::vector<std::string>& names)
           ".Package.Applications.Application)[0].Id }}";
 }
 
-json xbox_games()
+std::vector<GameEntry> xbox_games()
 {
-    json out = json::array();
+    std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
     std::vector<std::string> names;
@@ -492,10 +490,9 @@ json xbox_games()
             if (!config)
                 return;
             std::string name = config->display && !config->display->empty() ? *config->display : folder_name;
-            json e = base_entry("xbox:" + config->pkg, "xbox", nullptr, name, content);
-            e["launch_url"] = nullptr;
-            e["size_gb"] = _size_gb(content);
-            e["pkg"] = config->pkg;
+            GameEntry e = base_entry("xbox:" + config->pkg, GameSource::Xbox, std::nullopt, name, content);
+            e.size_gb = _size_gb(content);
+            e.pkg = config->pkg;
             out.push_back(std::move(e));
             names.push_back(config->pkg);
         });
@@ -525,9 +522,9 @@ std::vector<UninstallEntry> _uninstall_entries()
     return entries;
 }
 
-json rp_games()
+std::vector<GameEntry> rp_games()
 {
-    json out = json::array();
+    std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
     // Read on first need only: most PCs have the launchers at their known paths or not at all.
@@ -558,22 +555,21 @@ json rp_games()
         }
         if (!exe)
             continue;
-        json e = base_entry("rp:" + std::string(p.id), "rp", GTA_V, std::string(p.title), winpath::parent(*exe));
-        e["size_gb"] = 0.0;
-        e["exe_hint"] = winpath::last_segment(*exe);
-        e["gta"] = true;
+        GameEntry e = base_entry("rp:" + std::string(p.id), GameSource::Rp, GTA_V, std::string(p.title), winpath::parent(*exe));
+        e.size_gb = 0.0;
+        e.exe_hint = winpath::last_segment(*exe);
+        e.gta = true;
         out.push_back(std::move(e));
     }
     return out;
 }
 
-json all_other()
+std::vector<GameEntry> all_other()
 {
-    json out = json::array();
+    std::vector<GameEntry> out;
     for (auto source : { epic_games, gog_games, xbox_games, rp_games }) {
         try {
-            json part = source();
-            for (auto& e : part)
+            for (auto& e : source())
                 out.push_back(std::move(e));
         } catch (...) {
             // One launcher's broken folder must not hide the others' games.

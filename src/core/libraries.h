@@ -1,5 +1,5 @@
 // Games installed through launchers other than Steam: Epic Games, GOG, Xbox and the GTA V
-// role-play launchers, each found as GameEntry objects, plus the alias table that gives
+// role-play launchers, each found as GameEntry records, plus the alias table that gives
 // well-known games their proper name and Steam appid. The game loader calls `all_other`.
 // No state is kept between calls; off Windows every source finds nothing.
 #pragma once
@@ -47,9 +47,9 @@ std::span<const RpProject> RP_PROJECTS();
 // Lower case with everything but a-z and 0-9 removed; "" for nullopt.
 std::string _key(std::optional<std::string_view> text);
 
-// Replaces the entry's "name" and "appid" from the first alias among the keys of its name,
+// Replaces the entry's name and appid from the first alias among the keys of its name,
 // the last segment of its folder and its id after the first colon. True when one matched.
-bool resolve(nlohmann::ordered_json& entry);
+bool resolve(GameEntry& entry);
 
 // The measured size of a folder tree in GiB: directory links are not followed, what cannot
 // be read is left out, a missing folder is 0.
@@ -65,11 +65,11 @@ std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_
 
 // Games from the manifests, then the launcher list, then the Epic Games folders of every
 // drive; each app and each folder once. A folder that cannot be listed contributes nothing.
-nlohmann::ordered_json epic_games();
+std::vector<GameEntry> epic_games();
 
 // ---- GOG
 
-nlohmann::ordered_json gog_games();
+std::vector<GameEntry> gog_games();
 
 // ---- Xbox
 
@@ -81,7 +81,7 @@ std::string _xbox_script(const std::vector<std::string>& names);
 
 // Games under {drive}XboxGames\*\Content, with one PowerShell query for their launch
 // addresses. An XboxGames folder that cannot be listed contributes nothing.
-nlohmann::ordered_json xbox_games();
+std::vector<GameEntry> xbox_games();
 
 // ---- role-play launchers
 
@@ -94,10 +94,10 @@ struct UninstallEntry {
 // Every subkey of the UNINSTALL keys with a non-empty DisplayName, in key order.
 std::vector<UninstallEntry> _uninstall_entries();
 
-nlohmann::ordered_json rp_games();
+std::vector<GameEntry> rp_games();
 
 // Epic, GOG, Xbox and role-play games in that order, each passed through `resolve`; a source
 // that fails contributes nothing. Not sorted.
-nlohmann::ordered_json all_other();
+std::vector<GameEntry> all_other();
 
 } // namespace vorlix::libraries

@@ -189,16 +189,16 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             std::string folder
                 = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), _kv(*text, "installdir").value_or(""));
             long long bytes = manifest_number(*text, "SizeOnDisk", e.path);
-            games.push_back(ordered_json {
-                { "id", "steam:" + std::to_string(appid) },
-                { "source", "steam" },
-                { "appid", appid },
-                { "name", name },
-                { "folder", folder },
-                { "launch_url", "steam://rungameid/" + std::to_string(appid) },
-                { "size_gb", size_gb(bytes) },
-                { "library", lib },
-            });
+            GameEntry g;
+            g.id = "steam:" + std::to_string(appid);
+            g.source = GameSource::Steam;
+            g.appid = appid;
+            g.name = name;
+            g.folder = folder;
+            g.launch_url = "steam://rungameid/" + std::to_string(appid);
+            g.size_gb = size_gb(bytes);
+            g.library = lib;
+            games.push_back(std::move(g));
             sort_keys.push_back(std::move(lower));
             return walker::Step::Next;
         });

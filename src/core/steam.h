@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "core/backup.h"
+#include "core/game_entry.h"
 #include "core/steam_vdf.h"
 #include "platform/error.h"
 
 namespace vorlix::steam {
-
-// One installed game: {"id", "source", "appid", "name", "folder", "launch_url", "size_gb",
-// "library"} in this order; the front-end receives it unchanged.
-using GameEntry = nlohmann::ordered_json;
 
 inline constexpr std::array<long long, 11> SKIP_APPIDS
     = { 1391110, 629520, 1366800, 993090, 431960, 4255580, 228980, 1628350, 250820, 1070560, 632810 };

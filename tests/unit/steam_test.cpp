@@ -5,6 +5,7 @@
 
 #include "core/backup.h"
 #include "core/steam.h"
+#include "server/games_json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -174,15 +175,15 @@ TEST(SteamGames, SkipRulesAndEntries)
     auto games = steam::installed_games_in({ lib });
     std::vector<std::string> names;
     for (const auto& g : games)
-        names.push_back(g["name"].get<std::string>());
+        names.push_back(g.name);
     EXPECT_EQ(names, (std::vector<std::string> { "App 10", "App 9", "Portal 2", "ЖИВОЙ МИР" }));
-    EXPECT_EQ(games[1].dump(),
+    EXPECT_EQ(server::game_json(games[1]).dump(),
         ordered_json({ { "id", "steam:9" }, { "source", "steam" }, { "appid", 9 }, { "name", "App 9" },
                          { "folder", lib + "\\steamapps\\common\\Nine" }, { "launch_url", "steam://rungameid/9" },
                          { "size_gb", 1.2 }, { "library", lib } })
             .dump());
-    EXPECT_EQ(games[2]["folder"], lib + "\\steamapps\\common\\") << "no installdir: the common folder";
-    EXPECT_EQ(games[2]["size_gb"], 0.0);
+    EXPECT_EQ(games[2].folder, lib + "\\steamapps\\common\\") << "no installdir: the common folder";
+    EXPECT_EQ(games[2].size_gb, 0.0);
 }
 
 TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
@@ -199,11 +200,11 @@ TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
     write(b, "appmanifest_2.acf", "\"appid\" \"2\"\n\"name\" \"Zeta\"\n");
     auto games = steam::installed_games_in({ a, b });
     ASSERT_EQ(games.size(), 3u);
-    EXPECT_EQ(games[0]["id"], "steam:0");
-    EXPECT_EQ(games[0]["library"], a);
-    EXPECT_EQ(games[1]["name"], "zeta") << "equal lower-case names keep the discovery order";
-    EXPECT_EQ(games[1]["library"], a) << "the first library wins an appid";
-    EXPECT_EQ(games[2]["name"], "Zeta");
+    EXPECT_EQ(games[0].id, "steam:0");
+    EXPECT_EQ(games[0].library, a);
+    EXPECT_EQ(games[1].name, "zeta") << "equal lower-case names keep the discovery order";
+    EXPECT_EQ(games[1].library, a) << "the first library wins an appid";
+    EXPECT_EQ(games[2].name, "Zeta");
 }
 
 TEST(SteamGames, NonNumberInAppidOrSizeFailsTheWholeScan)

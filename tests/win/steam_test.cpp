@@ -5,6 +5,7 @@
 #include "core/backup.h"
 #include "core/steam.h"
 #include "core/system.h"
+#include "server/games_json.h"
 #include "win_support.h"
 
 #include <algorithm>
@@ -230,7 +231,7 @@ TEST_F(WinSteam, RootAndLibrariesFromTheRegistryAndTheDrives)
 
 TEST_F(WinSteam, InstalledGamesAcrossLibraries)
 {
-    auto games = steam::installed_games();
+    auto games = server::games_json(steam::installed_games());
     std::vector<std::string> ids, libs;
     for (const auto& g : games) {
         ids.push_back(g["id"].get<std::string>());
