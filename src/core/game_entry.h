@@ -2,6 +2,7 @@
 // turns it into JSON (server/games_json.h), with each source's keys in their fixed order.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,5 +29,9 @@ struct GameEntry {
 
     bool operator==(const GameEntry&) const = default;
 };
+
+// Where a scan tells of an item it skipped (a damaged manifest, a malformed list entry), with
+// the item's path, so that one bad file is seen in the error log without costing the rest.
+using ScanReport = std::function<void(const std::string& message)>;
 
 } // namespace vorlix

@@ -138,24 +138,34 @@ std::optional<EpicGame> _epic_manifest(const json& manifest, const FolderTest& i
         text_of(manifest, "CatalogItemId") };
 }
 
-std::vector<EpicGame> _launcher_list(std::string_view text)
+std::vector<EpicGame> _launcher_list(std::string_view text, std::size_t* malformed)
 {
-    json data = json_text::parse(text);
-    if (!data.is_object() || !data.contains("InstallationList") || !data["InstallationList"].is_array())
-        return {};
+    std::size_t bad = 0;
     std::vector<EpicGame> games;
-    for (const auto& item : data["InstallationList"]) {
-        if (!item.is_object())
-            return {};
-        for (const char* key : { "AppName", "InstallLocation" })
-            if (item.contains(key) && !item[key].is_string() && !item[key].is_null())
-                return {};
-        std::string app = text_of(item, "AppName");
-        std::string location = text_of(item, "InstallLocation");
-        if (app.empty() || location.empty() || utf8::lower(location).find("unreal") != std::string::npos)
-            continue;
-        games.push_back({ app, winpath::last_segment(location), location, std::nullopt, "", "" });
+    json data = json_text::parse(text);
+    if (!data.is_object() || !data.contains("InstallationList") || !data["InstallationList"].is_array()) {
+        bad = 1;
+    } else {
+        for (const auto& item : data["InstallationList"]) {
+            bool wrong = !item.is_object();
+            for (const char* key : { "AppName", "InstallLocation" })
+                wrong = wrong || (item.contains(key) && !item[key].is_string() && !item[key].is_null());
+            if (wrong) {
+                ++bad;
+                continue;
+            }
+            std::string app = text_of(item, "AppName");
+            std::string location = text_of(item, "InstallLocation");
+            // Engine installs (UE_5.3) sit in the same list as games, often outside any
+            // "Unreal" folder, and are tens of gigabytes to measure.
+            if (app.empty() || location.empty() || app.rfind("UE_", 0) == 0
+                || utf8::lower(location).find("unreal") != std::string::npos)
+                continue;
+            games.push_back({ app, winpath::last_segment(location), location, std::nullopt, "", "" });
+        }
     }
+    if (malformed)
+        *malformed = bad;
     return games;
 }
 

@@ -4,6 +4,7 @@
 // builds on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -30,9 +31,10 @@ using FolderTest = std::function<bool(const std::string& folder)>;
 // plugin or asset items, UE_ apps, incomplete or missing installs). `is_folder` tells
 // whether a folder exists.
 std::optional<EpicGame> _epic_manifest(const nlohmann::ordered_json& manifest, const FolderTest& is_folder);
-// The games of LauncherInstalled.dat text (folder sizes to be measured); empty when the text
-// is no such list or any item of it is malformed, since the file is then not trusted at all.
-std::vector<EpicGame> _launcher_list(std::string_view text);
+// The games of LauncherInstalled.dat text (folder sizes to be measured), without engine
+// installs. An item that is no object or has a non-text AppName or InstallLocation is left
+// out and counted in `malformed`, as is the whole text when it is no such list.
+std::vector<EpicGame> _launcher_list(std::string_view text, std::size_t* malformed = nullptr);
 
 struct XboxConfig {
     std::string pkg; // Name of the first Identity element

@@ -191,31 +191,40 @@ private:
     std::vector<GameEntry> m_entries;
 };
 
-void add_manifests(EpicList& list)
+void add_manifests(EpicList& list, const ScanReport& report)
 {
     for (const auto& dir : _epic_dirs()) {
         each_entry(dir, [&](const walker::Entry& item) {
             if (utf8::ascii_lower(utf8::from_path(item.path.extension())) != ".item")
                 return;
             auto text = walker::read_text(item.path);
-            if (!text)
-                return;
-            json manifest = json_text::parse(*text);
-            if (manifest.is_discarded())
-                return;
-            if (auto game = _epic_manifest(manifest, is_folder))
-                list.add(*game);
+            json manifest = text ? json_text::parse(*text) : json(json::value_t::discarded);
+            try {
+                if (manifest.is_discarded())
+                    throw std::runtime_error("не JSON");
+                if (auto game = _epic_manifest(manifest, is_folder))
+                    list.add(*game);
+            } catch (const std::exception& e) {
+                if (report)
+                    report("Манифест Epic пропущен: " + utf8::from_path(item.path) + ": " + e.what());
+            }
         });
     }
 }
 
 // LauncherInstalled.dat: an older list of the launcher's installs, which may name games that
 // have no manifest left.
-void add_launcher_list(EpicList& list)
+void add_launcher_list(EpicList& list, const ScanReport& report)
 {
-    if (auto text = read_text(winpath::join(program_data(), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat")))
-        for (const auto& g : _launcher_list(*text))
-            list.add(g);
+    std::string path = winpath::join(program_data(), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat");
+    auto text = read_text(path);
+    if (!text)
+        return;
+    std::size_t malformed = 0;
+    for (const auto& g : _launcher_list(*text, &malformed))
+        list.add(g);
+    if (malformed && report)
+        report("Список установок Epic " + path + ": пропущено записей: " + std::to_string(malformed));
 }
 
 void add_game_folders(EpicList& list)
@@ -390,13 +399,13 @@ std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_
     return out + "?action=launch&silent=true";
 }
 
-std::vector<GameEntry> epic_games()
+std::vector<GameEntry> epic_games(const ScanReport& report)
 {
     if (!system::IS_WINDOWS())
         return {};
     EpicList list;
-    add_manifests(list);
-    add_launcher_list(list);
+    add_manifests(list, report);
+    add_launcher_list(list, report);
     add_game_folders(list);
     return list.take();
 }
@@ -564,15 +573,20 @@ std::vector<GameEntry> rp_games()
     return out;
 }
 
-std::vector<GameEntry> all_other()
+std::vector<GameEntry> all_other(const ScanReport& report)
 {
     std::vector<GameEntry> out;
-    for (auto source : { epic_games, gog_games, xbox_games, rp_games }) {
+    const std::function<std::vector<GameEntry>()> sources[]
+        = { [&] { return epic_games(report); }, gog_games, xbox_games, rp_games };
+    for (const auto& source : sources) {
         try {
             for (auto& e : source())
                 out.push_back(std::move(e));
-        } catch (...) {
+        } catch (const std::exception& e) {
             // One launcher's broken folder must not hide the others' games.
+            if (report)
+                report(std::string("Поиск игр одного лаунчера прерван: ") + e.what());
+        } catch (...) {
         }
     }
     for (auto& e : out) {

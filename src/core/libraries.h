@@ -64,8 +64,9 @@ std::vector<std::string> _epic_dirs();
 std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_view app);
 
 // Games from the manifests, then the launcher list, then the Epic Games folders of every
-// drive; each app and each folder once. A folder that cannot be listed contributes nothing.
-std::vector<GameEntry> epic_games();
+// drive; each app and each folder once. A folder that cannot be listed contributes nothing; a
+// manifest that cannot be read and malformed launcher-list items are skipped and reported.
+std::vector<GameEntry> epic_games(const ScanReport& report = {});
 
 // ---- GOG
 
@@ -98,6 +99,6 @@ std::vector<GameEntry> rp_games();
 
 // Epic, GOG, Xbox and role-play games in that order, each passed through `resolve`; a source
 // that fails contributes nothing. Not sorted.
-std::vector<GameEntry> all_other();
+std::vector<GameEntry> all_other(const ScanReport& report = {});
 
 } // namespace vorlix::libraries

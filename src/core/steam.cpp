@@ -47,15 +47,22 @@ struct PathList {
     }
 };
 
-// These walks run on request threads, and a game "folder" may be a whole drive.
+// These walks run on request threads, and a game "folder" may be a whole drive. The
+// executable search goes breadth first, so the shallow levels, where executables live, are
+// seen before tens of thousands of data files deeper down; its bound lies well past the
+// largest real games and only stops a runaway tree.
 constexpr std::size_t WALK_BUDGET = 50000;
+constexpr std::size_t EXE_WALK_BUDGET = 250000;
 
-long long manifest_number(const std::string& text, std::string_view key, const fs::path& file)
+// A field that is present but no whole number makes the manifest unusable; the scan says so.
+std::optional<long long> manifest_number(
+    const std::string& text, std::string_view key, const fs::path& file, const ScanReport& report)
 {
     auto n = _manifest_number(text, key);
-    if (!n)
-        throw BadManifest("В " + utf8::from_path(file) + " значение " + std::string(key) + " не число: " + _kv(text, key).value_or(""));
-    return *n;
+    if (!n && report)
+        report("Манифест Steam пропущен: в " + utf8::from_path(file) + " значение " + std::string(key)
+            + " не число: " + _kv(text, key).value_or(""));
+    return n;
 }
 
 std::optional<std::string_view> img_stem(std::string_view kind)
@@ -160,7 +167,7 @@ double size_gb(long long bytes)
     return -walker::gib(0 - static_cast<std::uint64_t>(bytes));
 }
 
-std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries)
+std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries, const ScanReport& report)
 {
     std::vector<GameEntry> games;
     std::vector<std::string> sort_keys;
@@ -176,7 +183,10 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             auto text = walker::read_text(e.path);
             if (!text)
                 return walker::Step::Next;
-            long long appid = manifest_number(*text, "appid", e.path);
+            auto read_appid = manifest_number(*text, "appid", e.path, report);
+            if (!read_appid)
+                return walker::Step::Next;
+            long long appid = *read_appid;
             std::string name = _kv(*text, "name").value_or("");
             if (name.empty())
                 name = "App " + std::to_string(appid);
@@ -185,10 +195,12 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
                 || std::any_of(
                     SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
                 return walker::Step::Next;
+            auto bytes = manifest_number(*text, "SizeOnDisk", e.path, report);
+            if (!bytes)
+                return walker::Step::Next;
             taken.insert(appid);
             std::string folder
                 = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), _kv(*text, "installdir").value_or(""));
-            long long bytes = manifest_number(*text, "SizeOnDisk", e.path);
             GameEntry g;
             g.id = "steam:" + std::to_string(appid);
             g.source = GameSource::Steam;
@@ -196,7 +208,7 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             g.name = name;
             g.folder = folder;
             g.launch_url = "steam://rungameid/" + std::to_string(appid);
-            g.size_gb = size_gb(bytes);
+            g.size_gb = size_gb(*bytes);
             g.library = lib;
             games.push_back(std::move(g));
             sort_keys.push_back(std::move(lower));
@@ -214,9 +226,9 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
     return sorted;
 }
 
-std::vector<GameEntry> installed_games()
+std::vector<GameEntry> installed_games(const ScanReport& report)
 {
-    return installed_games_in(all_libraries());
+    return installed_games_in(all_libraries(), report);
 }
 
 std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
@@ -228,7 +240,8 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
     std::vector<Candidate> found;
     walker::Options o;
     o.max_depth = EXE_DEPTH;
-    o.max_entries = WALK_BUDGET;
+    o.max_entries = EXE_WALK_BUDGET;
+    o.order = walker::Order::BreadthFirst;
     walker::walk(utf8::to_path(folder), o, [&](const walker::Entry& e) {
         if (e.kind != walker::Kind::File)
             return walker::Step::Next;

@@ -54,17 +54,14 @@ std::vector<std::string> libraries(const std::string& root);
 // The libraries of every root, then the well-known library folders on every drive.
 std::vector<std::string> all_libraries();
 
-// A manifest whose "appid" or "SizeOnDisk" is present but not a whole number.
-struct BadManifest : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 // Size in GiB from bytes, one decimal, ties to even.
 double size_gb(long long bytes);
 // The games of `libraries` in that order (the first library wins an appid), without the
-// skipped apps, stable-sorted by lower-case name. Throws BadManifest.
-std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries);
+// skipped apps, stable-sorted by lower-case name. A manifest whose "appid" or "SizeOnDisk" is
+// present but no whole number is left out and reported; the others stay.
+std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries, const ScanReport& report = {});
 // installed_games_in(all_libraries()).
-std::vector<GameEntry> installed_games();
+std::vector<GameEntry> installed_games(const ScanReport& report = {});
 
 // Up to `limit` candidate executables under `folder` (files down to four levels below it,
 // no directory links followed), largest first, equal sizes by full path descending.

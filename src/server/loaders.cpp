@@ -89,8 +89,9 @@ ordered_json list_of(const std::function<ordered_json()>& source)
 GameSources default_game_sources()
 {
     GameSources s;
-    s.steam = [] { return games_json(steam::installed_games()); };
-    s.others = [] { return games_json(libraries::all_other()); };
+    auto report = [](const std::string& message) { log_error("поиск игр", message); };
+    s.steam = [report] { return games_json(steam::installed_games(report)); };
+    s.others = [report] { return games_json(libraries::all_other(report)); };
     // The Steam store matcher of other launchers' games plugs in as `store_appid`.
     return s;
 }

@@ -134,6 +134,26 @@ TEST(Libraries, EpicLaunchAddress)
         EXPECT_EQ(libraries::_epic_launch(c.ns, c.cid, c.app), c.url) << c.app;
 }
 
+TEST(Libraries, LauncherListSkipsEnginesAndMalformedItemsAlone)
+{
+    const std::string text = R"({"InstallationList": [
+        {"InstallLocation": "C:\\Games\\Control", "AppName": "Calluna"},
+        {"InstallLocation": "D:\\Epic Games\\UE_5.3", "AppName": "UE_5.3"},
+        {"InstallLocation": "C:\\Program Files\\Epic Games\\Unreal Engine\\x", "AppName": "Other"},
+        {"InstallLocation": 5, "AppName": "Bad"},
+        "noise",
+        {"InstallLocation": "", "AppName": "NoLocation"},
+        {"InstallLocation": "C:\\Games\\Rocket\\", "AppName": "Sugar"}]})";
+    std::size_t malformed = 0;
+    auto games = libraries::_launcher_list(text, &malformed);
+    EXPECT_EQ(games,
+        (std::vector<EpicGame> { { "Calluna", "Control", "C:\\Games\\Control", std::nullopt, "", "" },
+            { "Sugar", "Rocket", "C:\\Games\\Rocket\\", std::nullopt, "", "" } }));
+    EXPECT_EQ(malformed, 2u);
+    EXPECT_TRUE(libraries::_launcher_list("[]", &malformed).empty());
+    EXPECT_EQ(malformed, 1u);
+}
+
 TEST(Libraries, EpicManifestRules)
 {
     const std::string here = "C:\\Epic Games\\Here";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "core/backup.h"
@@ -207,30 +208,42 @@ TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
     EXPECT_EQ(games[2].name, "Zeta");
 }
 
-TEST(SteamGames, NonNumberInAppidOrSizeFailsTheWholeScan)
+TEST(SteamGames, NonNumberInAppidOrSizeSkipsThatManifestAlone)
 {
     struct Case {
         std::string body;
-        bool throws;
+        bool skipped;
     };
     const Case cases[] = {
         { "\"appid\" \"7a\"\n", true },
         { "\"appid\" \"1\"\n\"SizeOnDisk\" \"12 GB\"\n", true },
-        { "\"appid\" \"1\"\n\"SizeOnDisk\" \"1.5\"\n", true },
+        { "\"appid\" \"1\"\n\"SizeOnDisk\" \"1.5e9\"\n", true },
         { "\"appid\" \"\"\n\"SizeOnDisk\" \"\"\n", false }, // empty reads as 0
         { "\"appid\" \"+1\"\n\"SizeOnDisk\" \"\t2147483648 \"\n", false },
-        // A skipped manifest never builds an entry, so its size is not read.
+        // A skipped app never builds an entry, so its size is not read.
         { "\"appid\" \"228980\"\n\"SizeOnDisk\" \"junk\"\n", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         test::TempDir dir;
-        test::write_file(dir.path() / "steamapps" / "appmanifest_1.acf", manifest(c.body + "\"name\" \"Game\"\n"));
+        auto bad = dir.path() / "steamapps" / "appmanifest_1.acf";
+        test::write_file(bad, manifest(c.body + "\"name\" \"Game\"\n"));
         test::write_file(dir.path() / "steamapps" / "appmanifest_2.acf", manifest("\"appid\" \"2\"\n"));
-        if (c.throws)
-            EXPECT_THROW(steam::installed_games_in({ dir.str() }), steam::BadManifest);
-        else
-            EXPECT_NO_THROW(steam::installed_games_in({ dir.str() }));
+        // The same appid in a later library: a damaged manifest does not claim it.
+        test::write_file(dir.path() / "later" / "steamapps" / "appmanifest_1.acf", manifest("\"appid\" \"1\"\n\"name\" \"Later\"\n"));
+        std::vector<std::string> reports;
+        auto games = steam::installed_games_in(
+            { dir.str(), (dir.path() / "later").string() }, [&](const std::string& m) { reports.push_back(m); });
+        std::vector<std::string> ids;
+        for (const auto& g : games)
+            ids.push_back(g.id + " " + g.name);
+        if (c.skipped) {
+            EXPECT_EQ(ids, (std::vector<std::string> { "steam:2 App 2", "steam:1 Later" }));
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find(bad.string()), std::string::npos) << reports[0];
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
     }
 }
 
@@ -298,6 +311,19 @@ TEST(SteamExes, LargestFirstWithinFourLevels)
     EXPECT_EQ(steam::find_exes(root.string() + "/"), all) << "a trailing separator does not add a level";
     EXPECT_EQ(steam::find_exes(root.string(), 2), std::vector<std::string>(all.begin(), all.begin() + 2));
     EXPECT_TRUE(steam::find_exes(p(dir.path() / "missing")).empty());
+}
+
+TEST(SteamExes, FoundBehindTensOfThousandsOfDataFiles)
+{
+    test::TempDir dir;
+    auto root = dir.path() / "Game";
+    std::filesystem::create_directories(root);
+    // Listed before the folder that holds the executable is entered.
+    for (int i = 0; i < 60000; ++i)
+        std::ofstream(root / ("chunk" + std::to_string(i) + ".pak"));
+    put(root / "Binaries" / "Win64" / "Game-Win64-Shipping.exe", 100);
+    EXPECT_EQ(steam::find_exes(root.string()),
+        std::vector<std::string> { (root / "Binaries" / "Win64" / "Game-Win64-Shipping.exe").string() });
 }
 
 TEST(SteamProfile, PresetTable)

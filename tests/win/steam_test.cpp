@@ -259,13 +259,16 @@ TEST_F(WinSteam, InstalledGamesAcrossLibraries)
             FOUND_ROOT + "\\steamapps\\common\\Counter-Strike Global Offensive\\game\\bin\\win64\\cs2.exe" });
 }
 
-TEST_F(WinSteam, NonNumericSizeFailsTheWholeScan)
+TEST_F(WinSteam, NonNumericSizeSkipsThatManifestAlone)
 {
     const std::string bad = "S:\\SteamLibrary\\steamapps\\appmanifest_4000.acf";
     ASSERT_TRUE(CopyFileW(wide(fixtures() + "\\bad\\appmanifest_4000.acf").c_str(), wide(bad).c_str(), FALSE));
-    EXPECT_THROW(steam::installed_games(), steam::BadManifest);
+    std::vector<std::string> reports;
+    auto games = steam::installed_games([&](const std::string& m) { reports.push_back(m); });
     DeleteFileW(wide(bad).c_str());
-    EXPECT_EQ(steam::installed_games().size(), 6u);
+    EXPECT_EQ(games.size(), 6u) << "the others stay";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(bad), std::string::npos) << reports[0];
 }
 
 TEST_F(WinSteam, CachedImagesInEachPattern)
