@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/json_text.h"
+#include "core/steam.h"
 #include "core/system.h"
 #include "core/walker.h"
 #include "core/winpath.h"
@@ -270,15 +271,15 @@ std::optional<std::string> exe_of(const UninstallEntry& u)
     std::string icon = u.display_icon.substr(0, u.display_icon.find(','));
     size_t b = icon.find_first_not_of('"');
     icon = b == std::string::npos ? std::string() : icon.substr(b, icon.find_last_not_of('"') - b + 1);
-    if (ends_with_exe(icon) && is_file(icon))
+    // An uninstall entry's icon is often the uninstaller itself.
+    if (ends_with_exe(icon) && is_file(icon) && !steam::is_helper_exe(winpath::last_segment(icon)))
         return icon;
     if (!is_folder(u.install_location))
         return std::nullopt;
     std::optional<std::string> exe;
     each_entry(u.install_location, [&](const walker::Entry& e) {
-        std::string path = winpath::join(u.install_location, e.name);
-        if (!exe && e.kind == walker::Kind::File && ends_with_exe(e.name) && utf8::lower(path).find("unins") == std::string::npos)
-            exe = path;
+        if (!exe && e.kind == walker::Kind::File && ends_with_exe(e.name) && !steam::is_helper_exe(e.name))
+            exe = winpath::join(u.install_location, e.name);
     });
     return exe;
 }

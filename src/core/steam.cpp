@@ -231,6 +231,26 @@ std::vector<GameEntry> installed_games(const ScanReport& report)
     return installed_games_in(all_libraries(), report);
 }
 
+namespace {
+
+std::string squeezed(std::string_view text)
+{
+    std::string out;
+    for (char c : utf8::lower(text))
+        if (c != '_' && c != '-' && c != ' ')
+            out += c;
+    return out;
+}
+
+} // namespace
+
+bool is_helper_exe(std::string_view file_name)
+{
+    std::string name = squeezed(file_name);
+    return std::any_of(
+        EXE_SKIP.begin(), EXE_SKIP.end(), [&](std::string_view word) { return name.find(squeezed(word)) != std::string::npos; });
+}
+
 std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
 {
     struct Candidate {
@@ -245,12 +265,8 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
     walker::walk(utf8::to_path(folder), o, [&](const walker::Entry& e) {
         if (e.kind != walker::Kind::File)
             return walker::Step::Next;
-        std::string name = utf8::lower(e.name);
-        if (!ends_with(name, ".exe"))
+        if (!ends_with(utf8::lower(e.name), ".exe") || is_helper_exe(e.name))
             return walker::Step::Next;
-        for (auto skip : EXE_SKIP)
-            if (name.find(skip) != std::string::npos)
-                return walker::Step::Next;
         std::error_code ec;
         auto size = fs::file_size(e.path, ec);
         if (!ec)
@@ -360,8 +376,97 @@ std::string priority_key(std::string_view exe)
 }
 
 namespace {
+
 constexpr std::string_view PRIORITY_VALUE = "CpuPriorityClass";
+
+// A layer value is a blank-separated list of compatibility flags, often after a "~"; the user
+// or other programs may have set flags of their own (run as administrator, DPI overrides),
+// so only our flag is added or taken away.
+std::vector<std::string> layer_flags(std::string_view value)
+{
+    std::vector<std::string> flags;
+    std::string current;
+    for (char c : value) {
+        if (c == ' ' || c == '\t') {
+            if (!current.empty())
+                flags.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        flags.push_back(std::move(current));
+    return flags;
 }
+
+constexpr std::string_view FSO_FLAG = "DISABLEDXMAXIMIZEDWINDOWEDMODE";
+
+bool is_fso_flag(const std::string& flag)
+{
+    return utf8::ascii_lower(flag) == utf8::ascii_lower(FSO_FLAG);
+}
+
+std::optional<std::string> layer_text(const std::string& exe)
+{
+    auto v = system::reg_read("HKCU", LAYERS, exe);
+    auto text = std::get_if<std::string>(&v.value);
+    return v.exists && text ? std::optional(*text) : std::nullopt;
+}
+
+Status add_fso_flag(const std::string& exe)
+{
+    auto flags = layer_flags(layer_text(exe).value_or(""));
+    if (std::any_of(flags.begin(), flags.end(), is_fso_flag))
+        return {};
+    bool only_marker = std::all_of(flags.begin(), flags.end(), [](const std::string& f) { return f == "~"; });
+    std::string value = only_marker ? std::string(FSO_OFF_FLAG) : layer_text(exe).value_or("") + " " + std::string(FSO_FLAG);
+    return system::reg_write("HKCU", LAYERS, exe, value, "sz");
+}
+
+// The value goes when nothing but our flag (and the "~") was in it.
+void remove_fso_flag(const std::string& exe)
+{
+    auto text = layer_text(exe);
+    if (!text) {
+        system::reg_delete("HKCU", LAYERS, exe);
+        return;
+    }
+    auto flags = layer_flags(*text);
+    if (!std::any_of(flags.begin(), flags.end(), is_fso_flag))
+        return;
+    std::string rest;
+    bool any = false;
+    for (const auto& f : flags) {
+        if (is_fso_flag(f))
+            continue;
+        any = any || f != "~";
+        rest += (rest.empty() ? "" : " ") + f;
+    }
+    if (!any || !system::reg_write("HKCU", LAYERS, exe, rest, "sz"))
+        system::reg_delete("HKCU", LAYERS, exe);
+}
+
+// The GpuPreference field of a preference text such as "SwapEffectUpgradeEnable=1;GpuPreference=2;".
+std::optional<std::string> gpu_preference_field(std::string_view text)
+{
+    constexpr std::string_view FIELD = "gpupreference=";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        if (utf8::ascii_lower(part.substr(0, FIELD.size())) == FIELD)
+            return std::string(part.substr(FIELD.size()));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 Status apply_preset(const std::string& exe, std::string_view preset_id, system::Backup& journal)
 {
@@ -376,10 +481,10 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
     if (auto w = system::reg_write("HKCU", GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", "sz"); !w)
         return w;
     if (p->fso_off) {
-        if (auto w = system::reg_write("HKCU", LAYERS, exe, std::string(FSO_OFF_FLAG), "sz"); !w)
+        if (auto w = add_fso_flag(exe); !w)
             return w;
     } else {
-        system::reg_delete("HKCU", LAYERS, exe);
+        remove_fso_flag(exe);
     }
     if (p->priority) {
         if (auto w = system::reg_write("HKLM", priority, PRIORITY_VALUE, std::uint64_t { *p->priority }, "dword"); !w)
@@ -393,7 +498,7 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
 void reset_game(const std::string& exe)
 {
     system::reg_delete("HKCU", GPU_PREF, exe);
-    system::reg_delete("HKCU", LAYERS, exe);
+    remove_fso_flag(exe);
     system::reg_delete("HKLM", priority_key(exe), PRIORITY_VALUE);
 }
 
@@ -403,7 +508,7 @@ std::string current_preset(const std::string& exe)
     if (!gpu.exists)
         return std::string(NOT_CONFIGURED);
     auto text = std::get_if<std::string>(&gpu.value);
-    if (text && text->find("=1") != std::string::npos)
+    if (text && gpu_preference_field(*text) == "1")
         return std::string(preset_by_id("quiet")->title);
     auto priority = system::reg_read("HKLM", priority_key(exe), PRIORITY_VALUE);
     auto n = std::get_if<std::uint64_t>(&priority.value);

@@ -63,6 +63,12 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
 // installed_games_in(all_libraries()).
 std::vector<GameEntry> installed_games(const ScanReport& report = {});
 
+// Whether an executable's file name marks an uninstaller, installer, crash reporter, updater
+// or anti-cheat service (EXE_SKIP) rather than a game. Real names write the words with
+// underscores, hyphens or blanks or without ("BEService_x64.exe", "vc_redist.x64.exe"), so
+// both sides are compared without them, ignoring case.
+bool is_helper_exe(std::string_view file_name);
+
 // Up to `limit` candidate executables under `folder` (files down to four levels below it,
 // no directory links followed), largest first, equal sizes by full path descending.
 // Works on host paths too, so the walk is tested natively.
@@ -103,12 +109,15 @@ nlohmann::ordered_json presets_json();
 std::string priority_key(std::string_view exe);
 
 // Journals the three values (first states only), writes the preset and saves the journal.
+// The fullscreen flag is added to or taken out of the layer value; other flags stay.
 // An unknown id or a failed write stops it; the values already written stay and the
 // journal is not saved. The caller holds the application lock.
 Status apply_preset(const std::string& exe, std::string_view preset_id, system::Backup& journal);
-// Deletes the three values, ignoring failures; the journal is left alone.
+// Deletes the GPU preference and the priority and takes our flag out of the layer value (the
+// user's own flags stay), ignoring failures; the journal is left alone.
 void reset_game(const std::string& exe);
-// The title of the preset the registry shows, or "не настроена".
+// The title of the preset the registry shows (read from the GpuPreference field itself), or
+// "не настроена".
 std::string current_preset(const std::string& exe);
 
 } // namespace vorlix::steam

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 
 #include "core/libraries.h"
@@ -344,4 +345,30 @@ TEST(Libraries, NothingIsLookedForOffWindows)
     EXPECT_EQ(server::game_json(games[0]).dump(),
         R"({"id":"gog:1423049311","source":"gog","appid":null,"name":"Cyberpunk 2077","folder":"C:\\Games\\Cyberpunk 2077",)"
         R"("launch_url":"goggalaxy://openGameView/1423049311","size_gb":0.0,"exe_hint":null})");
+}
+
+TEST(Libraries, RolePlayLauncherIsNeverItsUninstaller)
+{
+    test::FakePlatform fake;
+    test::TempDir tmp;
+    fake.environment["LOCALAPPDATA"] = tmp.str();
+    fs::path folder = tmp.path() / "Majestic";
+    test::write_file(folder / "unins000.exe", "MZ");
+    test::write_file(folder / "Majestic Launcher.exe", "MZ");
+    test::write_file(tmp.path() / "RAGE" / "ragemp_v.exe", "MZ");
+    test::write_file(tmp.path() / "RAGE" / "uninstall.exe", "MZ");
+    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    // The icon names the uninstaller: the install folder's launcher is taken instead.
+    fake.set(Hive::CurrentUser, key + "majestic", "DisplayName", RegData::sz("Majestic RP"));
+    fake.set(Hive::CurrentUser, key + "majestic", "DisplayIcon", RegData::sz("\"" + (folder / "unins000.exe").string() + "\",0"));
+    fake.set(Hive::CurrentUser, key + "majestic", "InstallLocation", RegData::sz(folder.string()));
+    // No icon: the folder's first executable that is no uninstaller, whatever the listing order.
+    fake.set(Hive::CurrentUser, key + "rage", "DisplayName", RegData::sz("RAGE Multiplayer"));
+    fake.set(Hive::CurrentUser, key + "rage", "InstallLocation", RegData::sz((tmp.path() / "RAGE").string()));
+
+    std::map<std::string, std::optional<std::string>> hints;
+    for (const auto& g : libraries::rp_games())
+        hints[g.id] = g.exe_hint;
+    EXPECT_EQ(hints["rp:majestic"], "Majestic Launcher.exe");
+    EXPECT_EQ(hints["rp:ragemp"], "ragemp_v.exe");
 }

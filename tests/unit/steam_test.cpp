@@ -298,7 +298,8 @@ TEST(SteamExes, LargestFirstWithinFourLevels)
     put(root / "1" / "2" / "3" / "4" / "5" / "too_deep.exe", 900); // depth 5: not reached
     put(root / "readme.txt", 1000);
     for (const char* skipped : { "UnityCrashHandler64.exe", "unins000.exe", "Setup.exe", "steam_helper.exe",
-             "EasyAntiCheat_EOS_Setup.exe", "vc_redist.x64.exe", "dotnetfx.exe", "UE4PrereqInstaller.exe" })
+             "EasyAntiCheat_EOS_Setup.exe", "vc_redist.x64.exe", "dotnetfx.exe", "UE4PrereqInstaller.exe", "BEService_x64.exe",
+             "Launcher-Helper.exe", "Game_BattlEye.exe" })
         put(root / "bin" / skipped, 2000);
     std::filesystem::create_directories(dir.path() / "elsewhere");
     put(dir.path() / "elsewhere" / "linked.exe", 5000);
@@ -353,7 +354,11 @@ TEST(SteamProfile, CurrentPresetFromTheRegistry)
         { RegData::sz("GpuPreference=2;"), RegData::dword(6), "Баланс" },
         { RegData::sz("GpuPreference=2;"), std::nullopt, "Баланс" },
         { RegData::sz(""), RegData::sz("3"), "Баланс" }, // a text "3" is not the number 3
-        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=2;"), RegData::dword(3), "Тихо и холодно" },
+        // Windows 11 keeps more fields in the same text: only GpuPreference counts.
+        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=2;"), RegData::dword(3), "Максимум FPS" },
+        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=1;"), RegData::dword(3), "Тихо и холодно" },
+        { RegData::sz("GpuPreference=10;"), std::nullopt, "Баланс" },
+        { RegData::sz("AutoHDREnable=1;"), std::nullopt, "Баланс" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -378,7 +383,8 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
 
     ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
     EXPECT_EQ(fake.read(Hive::CurrentUser, gpu_pref, exe), RegData::sz("GpuPreference=2;"));
-    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ DISABLEDXMAXIMIZEDWINDOWEDMODE"));
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE"))
+        << "the user's own flag stays";
     EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), RegData::dword(3));
     EXPECT_EQ(steam::current_preset(exe), "Максимум FPS");
     const ordered_json first = system::Backup(dir.file("backup.json")).data();
@@ -394,7 +400,7 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
 
     ASSERT_TRUE(steam::apply_preset(exe, "quiet", journal));
     EXPECT_EQ(fake.read(Hive::CurrentUser, gpu_pref, exe), RegData::sz("GpuPreference=1;"));
-    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), std::nullopt);
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN")) << "only our flag goes";
     EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), std::nullopt);
     EXPECT_EQ(steam::current_preset(exe), "Тихо и холодно");
 
@@ -403,13 +409,51 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
     EXPECT_EQ(steam::current_preset(exe), "Баланс");
     EXPECT_EQ(system::Backup(dir.file("backup.json")).data(), first) << "later presets keep the first states";
 
+    ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
     steam::reset_game(exe);
     EXPECT_EQ(steam::current_preset(exe), "не настроена");
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN"));
     EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), std::nullopt);
     EXPECT_EQ(journal.data(), first) << "a reset leaves the journal alone";
 
     journal.restore_all();
     EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN")) << "the first state comes back";
+}
+
+TEST(SteamProfile, LayerValueKeepsOtherFlags)
+{
+    const std::string exe = "C:\\Games\\X\\x.exe";
+    const std::string layers(steam::LAYERS);
+    struct Case {
+        std::optional<std::string> before;
+        std::optional<std::string> with_flag, without_flag;
+    };
+    const Case cases[] = {
+        { std::nullopt, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE", std::nullopt },
+        { "~", "~ DISABLEDXMAXIMIZEDWINDOWEDMODE", std::nullopt },
+        { "~ RUNASADMIN HIGHDPIAWARE", "~ RUNASADMIN HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE", "~ RUNASADMIN HIGHDPIAWARE" },
+        { "~ disabledxmaximizedwindowedmode WIN7RTM", "~ disabledxmaximizedwindowedmode WIN7RTM", "~ WIN7RTM" },
+        { "RUNASADMIN", "RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE", "RUNASADMIN" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.value_or("(none)"));
+        test::FakePlatform fake;
+        test::TempDir dir;
+        system::Backup journal(dir.file("backup.json"));
+        auto layer = [&]() -> std::optional<std::string> {
+            auto v = fake.read(Hive::CurrentUser, layers, exe);
+            return v ? std::optional(v->text) : std::nullopt;
+        };
+        if (c.before)
+            fake.set(Hive::CurrentUser, layers, exe, RegData::sz(*c.before));
+        ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
+        EXPECT_EQ(layer(), c.with_flag);
+        ASSERT_TRUE(steam::apply_preset(exe, "balance", journal));
+        EXPECT_EQ(layer(), c.without_flag);
+        ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
+        steam::reset_game(exe);
+        EXPECT_EQ(layer(), c.without_flag);
+    }
 }
 
 TEST(SteamProfile, FailuresStopBeforeTheJournalIsSaved)

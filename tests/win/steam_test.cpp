@@ -319,7 +319,7 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
     system::Backup journal(dir.file("backup.json"));
     ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
     EXPECT_EQ(reg_query(gpu_key, exe), "REG_SZ GpuPreference=2;");
-    EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ DISABLEDXMAXIMIZEDWINDOWEDMODE");
+    EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE") << "the user's flag stays";
     EXPECT_EQ(reg_query(perf_key, "CpuPriorityClass"), "REG_DWORD 0x3");
     EXPECT_EQ(steam::current_preset(exe), "Максимум FPS");
     const std::string saved = wintest::read_file(dir.file("backup.json"));
@@ -330,7 +330,7 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
 
     ASSERT_TRUE(steam::apply_preset(exe, "quiet", journal));
     EXPECT_EQ(reg_query(gpu_key, exe), "REG_SZ GpuPreference=1;");
-    EXPECT_EQ(reg_query(layers_key, exe), "");
+    EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ RUNASADMIN") << "only our flag goes";
     EXPECT_EQ(reg_query(perf_key, "CpuPriorityClass"), "");
     EXPECT_EQ(steam::current_preset(exe), "Тихо и холодно");
 
