@@ -14,11 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     for (std::string_view key : { "appid", "name", "installdir", "SizeOnDisk", "path", "" }) {
-        if (auto v = _kv(text, key)) {
-            // A value is a quoted run without quotes, taken from the text itself.
-            CHECK(v->find('"') == std::string::npos);
-            CHECK(text.find(*v) != std::string_view::npos);
-        }
+        // Undoing escapes only ever shortens a value taken from the text.
+        if (auto v = _kv(text, key))
+            CHECK(v->size() < text.size());
         (void)_manifest_number(text, key);
     }
     for (const auto& path : _library_paths(text)) {

@@ -186,8 +186,11 @@ std::optional<XboxConfig> _xbox_config(std::string_view text)
     if (!pkg || pkg->empty())
         return std::nullopt;
     XboxConfig config { xml_unescape(*pkg), std::nullopt };
+    // "ms-resource:..." points into the package's resource table, which only Windows reads;
+    // shown as it is, it would name the game "ms-resource:DisplayName".
     if (auto display = attribute(text, "DefaultDisplayName"))
-        config.display = xml_unescape(*display);
+        if (utf8::ascii_lower(*display).rfind("ms-resource:", 0) != 0)
+            config.display = xml_unescape(*display);
     return config;
 }
 

@@ -38,7 +38,7 @@ std::vector<EpicGame> _launcher_list(std::string_view text, std::size_t* malform
 
 struct XboxConfig {
     std::string pkg; // Name of the first Identity element
-    std::optional<std::string> display; // the first DefaultDisplayName
+    std::optional<std::string> display; // the first DefaultDisplayName, unless a resource reference
     bool operator==(const XboxConfig&) const = default;
 };
 // What MicrosoftGame.config text tells; nullopt without an identity name.

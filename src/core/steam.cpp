@@ -65,6 +65,36 @@ std::optional<long long> manifest_number(
     return n;
 }
 
+// Steam's own manifests only: appmanifest_<digits>.acf, any case. A copy that Explorer named
+// "appmanifest_730 - копия.acf" is not one and must not win over the real one.
+bool is_manifest_name(std::string_view name)
+{
+    std::string lower = utf8::ascii_lower(name);
+    constexpr std::string_view HEAD = "appmanifest_", TAIL = ".acf";
+    if (lower.size() <= HEAD.size() + TAIL.size() || !lower.starts_with(HEAD) || !lower.ends_with(TAIL))
+        return false;
+    std::string_view digits = std::string_view(lower).substr(HEAD.size(), lower.size() - HEAD.size() - TAIL.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An installdir names a folder inside steamapps\common: no "..", no drive, no leading separator.
+bool inside_common(std::string_view installdir)
+{
+    if (installdir.find(':') != std::string_view::npos || installdir.starts_with('\\') || installdir.starts_with('/'))
+        return false;
+    size_t start = 0;
+    while (start <= installdir.size()) {
+        size_t end = installdir.find_first_of("\\/", start);
+        std::string_view part = installdir.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::optional<std::string_view> img_stem(std::string_view kind)
 {
     for (const auto& [k, stem] : IMG_FILES)
@@ -176,9 +206,7 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
         walker::Options listing;
         listing.max_depth = 0;
         walker::walk(utf8::to_path(lib) / "steamapps", listing, [&](const walker::Entry& e) {
-            // Windows matches the pattern appmanifest_*.acf ignoring case.
-            std::string file = utf8::ascii_lower(e.name);
-            if (e.kind != walker::Kind::File || !file.starts_with("appmanifest_") || !ends_with(file, ".acf"))
+            if (e.kind != walker::Kind::File || !is_manifest_name(e.name))
                 return walker::Step::Next;
             auto text = walker::read_text(e.path);
             if (!text)
@@ -198,9 +226,15 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             auto bytes = manifest_number(*text, "SizeOnDisk", e.path, report);
             if (!bytes)
                 return walker::Step::Next;
+            std::string installdir = _kv(*text, "installdir").value_or("");
+            if (!inside_common(installdir)) {
+                if (report)
+                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " installdir ведёт за пределы библиотеки: "
+                        + installdir);
+                return walker::Step::Next;
+            }
             taken.insert(appid);
-            std::string folder
-                = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), _kv(*text, "installdir").value_or(""));
+            std::string folder = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), installdir);
             GameEntry g;
             g.id = "steam:" + std::to_string(appid);
             g.source = GameSource::Steam;

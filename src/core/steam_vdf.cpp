@@ -1,6 +1,7 @@
 #include "core/steam_vdf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <utility>
 
@@ -32,6 +33,47 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The quote that ends a quoted text starting at `from`: Steam writes a quote inside a text as
+// \" and a backslash as \\.
+size_t closing_quote(std::string_view text, size_t from)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string unescape(std::string_view raw)
+{
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 >= raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        char next = raw[++i];
+        switch (next) {
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+        case '"':
+            out += next;
+            break;
+        default:
+            out += '\\';
+            out += next;
+        }
+    }
+    return out;
+}
+
 // The next `"key"<whitespace>"value"` at or after `from`: the value's begin and end.
 std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::string_view key, bool ignore_case, size_t from)
 {
@@ -44,7 +86,7 @@ std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::s
             ++j;
         if (j == after + 1 || j >= text.size() || text[j] != '"')
             continue;
-        size_t end = text.find('"', j + 1);
+        size_t end = closing_quote(text, j + 1);
         // Without a closing quote here, no later pair can have one either.
         if (end == std::string_view::npos)
             return std::nullopt;
@@ -54,6 +96,13 @@ std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::s
 }
 
 // A whole number the way Steam's own tools accept one: blanks around, an optional sign, digits.
+// A drive path ("E:\\SteamLibrary") or a network path ("\\\\nas\\steam").
+bool path_like(std::string_view v)
+{
+    bool drive = v.size() >= 3 && std::isalpha(static_cast<unsigned char>(v[0])) && v[1] == ':' && (v[2] == '\\' || v[2] == '/');
+    return drive || v.starts_with("\\\\");
+}
+
 std::optional<long long> whole_number(std::string_view s)
 {
     while (!s.empty() && is_space(s.front()))
@@ -108,23 +157,40 @@ std::optional<std::string> _kv(std::string_view text, std::string_view key)
     auto m = next_pair(text, key, true, 0);
     if (!m)
         return std::nullopt;
-    return std::string(text.substr(m->first, m->second - m->first));
+    return unescape(text.substr(m->first, m->second - m->first));
 }
 
 std::vector<std::string> _library_paths(std::string_view vdf)
 {
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (auto m = next_pair(vdf, "path", false, from)) {
-        std::string_view raw = vdf.substr(m->first, m->second - m->first);
+    // The file read as a token list: quoted texts and the braces of blocks. Two texts in a row
+    // are a key and its value; a text before a brace names a block.
+    struct Token {
+        bool text;
         std::string value;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            value += raw[i];
-            if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '\\')
-                ++i;
+    };
+    std::vector<Token> tokens;
+    for (size_t i = 0; i < vdf.size(); ++i) {
+        if (vdf[i] == '{' || vdf[i] == '}') {
+            tokens.push_back({ false, {} });
+        } else if (vdf[i] == '"') {
+            size_t end = closing_quote(vdf, i + 1);
+            if (end == std::string_view::npos)
+                break;
+            tokens.push_back({ true, unescape(vdf.substr(i + 1, end - i - 1)) });
+            i = end;
         }
-        out.push_back(winpath::norm(value));
-        from = m->second + 1;
+    }
+    std::vector<std::string> out;
+    for (size_t k = 0; k + 1 < tokens.size(); ++k) {
+        if (!tokens[k].text || !tokens[k + 1].text)
+            continue;
+        const std::string& key = tokens[k].value;
+        const std::string& value = tokens[k + 1].value;
+        // Older Steam versions list a library as "1" "E:\\SteamLibrary" instead of a block.
+        bool numbered = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (key == "path" || (numbered && path_like(value)))
+            out.push_back(winpath::norm(value));
+        ++k;
     }
     return out;
 }

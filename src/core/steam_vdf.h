@@ -11,10 +11,11 @@
 namespace vorlix::steam {
 
 // The value of the first `"key"<whitespace>"value"` pair in .vdf/.acf text, key compared
-// ignoring case, returned as written (no unescaping); nullopt when there is none.
+// ignoring case, with Steam's escapes (\" \\ \n \t) undone; nullopt when there is none.
 std::optional<std::string> _kv(std::string_view text, std::string_view key);
-// Every "path" value of a libraryfolders.vdf text (key exact, lower case), doubled
-// backslashes made single, normalised; existing or not, in file order.
+// Every library of a libraryfolders.vdf text, normalised, existing or not, in file order: the
+// "path" values (key exact, lower case) and, from older Steam versions, numbered keys whose
+// value is a path.
 std::vector<std::string> _library_paths(std::string_view vdf);
 // The folder of steam.exe in a registry value (SteamPath, InstallPath or the shell
 // command), or the whole value when it names no steam.exe; not normalised.

@@ -312,6 +312,8 @@ TEST(Libraries, XboxConfigIdentityAndDisplayName)
         { "Name only inside the Identity tag", "<Identity Version=\"1\"/><Other Name=\"no\"/>", std::nullopt },
         { "no Identity", "<Game><ShellVisuals DefaultDisplayName=\"X\"/></Game>", std::nullopt },
         { "empty Name", "<Identity Name=\"\"/>", std::nullopt },
+        { "a resource reference names nothing", "<Identity Name=\"P\"/><ShellVisuals DefaultDisplayName=\"ms-resource:GameName\"/>",
+            XboxConfig { "P", std::nullopt } },
         { "display name anywhere, before the identity", "<A DefaultDisplayName=\"Halo &#x2014; MCC\"/><Identity Name=\"H\"/>",
             XboxConfig { "H", "Halo \u2014 MCC" } },
     };

@@ -78,7 +78,7 @@ TEST(SteamKv, FirstQuotedPairIgnoringKeyCase)
         { ACF, "appid", "730" },
         { ACF, "APPID", "730" },
         { ACF, "sizeondisk", "35433480192" },
-        { ACF, "LauncherPath", "C:\\\\Program Files (x86)\\\\Steam\\\\steam.exe" }, // escapes kept as written
+        { ACF, "LauncherPath", "C:\\Program Files (x86)\\Steam\\steam.exe" }, // escapes undone
         { ACF, "name", "Counter-Strike 2" }, // the first of two
         { ACF, "2347770", std::nullopt }, // a block, not a value
         { ACF, "InstalledDepots", std::nullopt },
@@ -87,10 +87,13 @@ TEST(SteamKv, FirstQuotedPairIgnoringKeyCase)
         { ACF, "missing", std::nullopt },
         { VDF, "label", "" },
         { VDF, "228980", "292413512" }, // keys are found at any depth
-        { VDF, "PATH", "C:\\\\Program Files (x86)\\\\Steam" },
+        { VDF, "PATH", "C:\\Program Files (x86)\\Steam" },
         { "\"name\"\r\n\t\t\"Line breaks\"", "name", "Line breaks" },
         { "\"appid\"\"730\"", "appid", std::nullopt }, // no blank between
-        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \\" }, // a value ends at the first quote
+        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \"hi\"" }, // an escaped quote does not end a value
+        { "\"name\" \"AC\\\\DC Rocks\"", "name", "AC\\DC Rocks" },
+        { "\"name\" \"The \\\\\"", "name", "The \\" }, // an escaped backslash before the closing quote
+        { "\"name\" \"a\\tb\\x\"", "name", "a\tb\\x" },
         { "\"name\" \"x\" \"name\" \"y\"", "name", "x" },
         // Not a tree: a value equal to the key, followed by a quoted text, is a match too.
         { "\"title\" \"name\"\n\"installdir\" \"game\"\n\"name\" \"Real\"", "name", "installdir" },
@@ -110,7 +113,11 @@ TEST(SteamLibraries, PathValuesOfTheVdf)
         steam::_library_paths(VDF), (std::vector<std::string> { "C:\\Program Files (x86)\\Steam", "D:\\Games\\SteamLibrary" }));
     EXPECT_EQ(steam::_library_paths("\"path\" \"\\\\\\\\nas\\\\steam\""), std::vector<std::string> { "\\\\nas\\steam" })
         << "a network path keeps its leading pair";
-    EXPECT_TRUE(steam::_library_paths("\"1\" \"D:\\\\SteamLibrary\"").empty()) << "the old numbered form is not read";
+    EXPECT_EQ(steam::_library_paths("\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1700000000\"\n\t\"1\"\t\"D:\\\\SteamLibrary\"\n"
+                                    "\t\"2\"\t\"\\\\\\\\nas\\\\lib\"\n}\n"),
+        (std::vector<std::string> { "D:\\SteamLibrary", "\\\\nas\\lib" }))
+        << "the old numbered form is read";
+    EXPECT_TRUE(steam::_library_paths("\"apps\" { \"228980\" \"292413512\" }").empty()) << "numbered values that are no paths";
 }
 
 TEST(SteamRoots, FolderOfSteamExeInRegistryValues)
@@ -171,6 +178,15 @@ TEST(SteamGames, SkipRulesAndEntries)
         apps / "appmanifest_9.acf", manifest("\"appid\" \"9\"\n\"installdir\" \"Nine\"\n\"SizeOnDisk\" \"1342177280\"\n"));
     test::write_file(apps / "APPMANIFEST_10.ACF", manifest("\"appid\" \" 10 \"\n\"name\" \"\"\n"));
     test::write_file(apps / "appmanifest_11.acf.bak", manifest("\"appid\" \"11\"\n"));
+    test::write_file(apps / "appmanifest_9 - копия.acf", manifest("\"appid\" \"9\"\n\"name\" \"A Copy\"\n"));
+    test::write_file(apps / "appmanifest_.acf", manifest("\"appid\" \"13\"\n"));
+    // An installdir that leads out of steamapps\common.
+    int outside = 20;
+    for (const char* dir : { "..\\\\..\\\\..", "x/../../y", "C:\\\\Windows", "\\\\Windows" }) {
+        std::string id = std::to_string(outside++);
+        test::write_file(apps / ("appmanifest_" + id + ".acf"),
+            manifest("\"appid\" \"" + id + "\"\n\"name\" \"Out\"\n\"installdir\" \"" + dir + "\"\n"));
+    }
     std::filesystem::create_directories(apps / "appmanifest_12.acf");
 
     auto games = steam::installed_games_in({ lib });
@@ -195,9 +211,9 @@ TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
         test::write_file(std::filesystem::path(lib) / "steamapps" / file, manifest(body));
     };
     write(a, "appmanifest_1.acf", "\"appid\" \"1\"\n\"name\" \"zeta\"\n");
-    write(a, "appmanifest_x.acf", "\"name\" \"No Id\"\n");
+    write(a, "appmanifest_00.acf", "\"name\" \"No Id\"\n");
     write(b, "appmanifest_1.acf", "\"appid\" \"1\"\n\"name\" \"Zeta Copy\"\n");
-    write(b, "appmanifest_y.acf", "\"name\" \"Second No Id\"\n");
+    write(b, "appmanifest_000.acf", "\"name\" \"Second No Id\"\n");
     write(b, "appmanifest_2.acf", "\"appid\" \"2\"\n\"name\" \"Zeta\"\n");
     auto games = steam::installed_games_in({ a, b });
     ASSERT_EQ(games.size(), 3u);
