@@ -10,6 +10,7 @@
 #include "core/libraries.h"
 #include "core/steam.h"
 #include "platform/utf8.h"
+#include "server/games_json.h"
 #include "server/server.h"
 #include "server/state.h"
 
@@ -83,13 +84,9 @@ ordered_json list_of(const std::function<ordered_json()>& source)
 GameSources default_game_sources()
 {
     GameSources s;
-    s.steam = [] {
-        ordered_json list = ordered_json::array();
-        for (auto& g : steam::installed_games())
-            list.push_back(std::move(g));
-        return list;
-    };
-    s.others = [] { return libraries::all_other(); };
+    auto report = [](const std::string& message) { log_error("поиск игр", message); };
+    s.steam = [report] { return games_json(steam::installed_games(report)); };
+    s.others = [report] { return games_json(libraries::all_other(report)); };
     // The Steam store matcher of other launchers' games plugs in as `store_appid`.
     return s;
 }
