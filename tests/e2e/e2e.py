@@ -15,6 +15,8 @@ import time
 import urllib.error
 import urllib.request
 
+import fixture_pc
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PORT = 47823
 
@@ -152,8 +154,7 @@ def test_wine():
 
 def reg(*args):
     """Wine's own reg.exe, so the program's reads and writes are checked independently."""
-    r = subprocess.run(["wine", "reg", *args], env=wine_env(), capture_output=True, timeout=60)
-    return r.returncode, r.stdout.decode("utf-8", "replace")
+    return fixture_pc.reg(wine_env(), *args)
 
 
 def reg_value(key, name):
@@ -204,61 +205,14 @@ def test_wine_tweaks():
         stop_group(proc)
 
 
-FIXTURES = os.path.join(ROOT, "tests", "win", "fixtures")
-
-
-def win_path(unix):
-    """A Linux path as Wine sees it through its Z: drive."""
-    return "Z:" + os.path.abspath(unix).replace("/", "\\")
-
-
 def install_library_fixtures():
-    """The Wine suite's fixture PC: the hardware of fixture (a) answered by the stub
-    PowerShell, a Steam installation with a second library on drive S:, and the other
-    launchers' games. Returns the environment additions and an undo function."""
-    import shutil
+    """The fixture PC in the suite's prefix, its drive S: and stub folder in temporary
+    folders. Returns the environment additions and an undo function."""
     import tempfile
-    prefix = wine_env()["WINEPREFIX"]
-    drive_c = os.path.join(prefix, "drive_c")
-    users = [u for u in os.listdir(os.path.join(drive_c, "users")) if u not in ("Public",)]
-    local = os.path.join(drive_c, "users", users[0], "AppData", "Local")
-    steam_dir = os.path.join(drive_c, "Program Files (x86)", "Steam")
-    shutil.copytree(os.path.join(FIXTURES, "steam", "C", "Program Files (x86)", "Steam"), steam_dir, dirs_exist_ok=True)
-    s_drive = tempfile.mkdtemp(prefix="vorlix-s-")
-    shutil.copytree(os.path.join(FIXTURES, "steam", "S"), s_drive, dirs_exist_ok=True)
-    link = os.path.join(prefix, "dosdevices", "s:")
-    if os.path.islink(link):
-        os.unlink(link)
-    os.symlink(s_drive, link)
-    shutil.copytree(os.path.join(FIXTURES, "libraries", "C"), drive_c, dirs_exist_ok=True)
-    shutil.copytree(os.path.join(FIXTURES, "libraries", "LOCALAPPDATA"), local, dirs_exist_ok=True)
-    for reg_file in (os.path.join(FIXTURES, "steam", "registry.reg"), os.path.join(FIXTURES, "libraries", "registry.reg")):
-        reg("import", win_path(reg_file))
-    stub_dir = tempfile.mkdtemp(prefix="vorlix-stub-")
-    for name in os.listdir(os.path.join(FIXTURES, "hardware", "a")):
-        shutil.copy(os.path.join(FIXTURES, "hardware", "a", name), stub_dir)
-    # A GUI program's start under Wine rewrites the display adapters' class key and drops
-    # subkeys it does not know, so the card's key goes in when the program's first
-    # PowerShell query (the processor) runs, before the key is read.
-    with open(os.path.join(stub_dir, "powershell.json"), encoding="utf-8") as f:
-        rules = json.load(f)
-    for rule in rules:
-        if "Win32_Processor" in rule["match"]:
-            rule["run"] = "reg import " + win_path(os.path.join(FIXTURES, "hardware", "a", "gpu_class.reg"))
-    with open(os.path.join(stub_dir, "powershell.json"), "w", encoding="utf-8") as f:
-        json.dump(rules, f)
-    env = {"WINEPATH": win_path(os.path.join(ROOT, "build", "windows", "tests", "win", "stubs")),
-           "VORLIX_STUB_DIR": win_path(stub_dir)}
-
-    def undo():
-        reg("delete", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001", "/f")
-        reg("delete", "HKCU\\Software\\Valve", "/f")
-        os.unlink(link)
-        for d in (s_drive, stub_dir, steam_dir, os.path.join(drive_c, "Epic Games"), os.path.join(drive_c, "XboxGames"),
-                  os.path.join(drive_c, "VorlixFixtures"), os.path.join(drive_c, "ProgramData", "Epic"),
-                  os.path.join(local, "FiveM")):
-            shutil.rmtree(d, ignore_errors=True)
-    return env, undo
+    env = wine_env()
+    pc = fixture_pc.FixturePc(env["WINEPREFIX"], tempfile.mkdtemp(prefix="vorlix-s-"), tempfile.mkdtemp(prefix="vorlix-stub-"))
+    pc.install(env)
+    return pc.env(), lambda: pc.remove(env)
 
 
 def wait_state(base, until, seconds=180):
