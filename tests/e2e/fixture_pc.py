@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "win", "fixtures")
@@ -36,8 +37,14 @@ def wine_env(prefix, **extra):
 
 def reg(env, *args):
     """Wine's own reg.exe: (exit code, standard output)."""
-    r = subprocess.run(["wine", "reg", *args], env=env, capture_output=True, timeout=60)
-    return r.returncode, r.stdout.decode("utf-8", "replace")
+    # Into a file, not a pipe: the first Wine program of a prefix whose wineserver is already
+    # up starts the system processes, which inherit its output and hold a pipe open as long
+    # as that server runs.
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(["wine", "reg", *args], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode
+        out.seek(0)
+        return code, out.read().decode("utf-8", "replace")
 
 
 def prefix_ready(prefix):

@@ -2,7 +2,7 @@
 # End-to-end and browser tests against the running programs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-python3 tests/e2e/e2e.py linux wine wine_tweaks wine_library
+python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library
 if [ -f tests/e2e/browser.mjs ]; then
   node tests/e2e/browser.mjs
 fi
