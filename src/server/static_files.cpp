@@ -36,7 +36,7 @@ std::string content_type_for(const std::string& file_name)
     return type;
 }
 
-http::Response static_file(const std::string& path)
+http::Response static_file(const std::string& web_root, const std::string& path)
 {
     size_t skip = path.find_first_not_of('/');
     std::string name = path.empty() || path == "/" ? "index.html" : (skip == std::string::npos ? "" : path.substr(skip));
@@ -45,7 +45,7 @@ http::Response static_file(const std::string& path)
         return not_found();
 
     // No percent-decoding: the name is taken literally, then checked after normalisation.
-    fs::path root = utf8::to_path(WEB()).lexically_normal();
+    fs::path root = utf8::to_path(web_root).lexically_normal();
     fs::path full = (root / utf8::to_path(name)).lexically_normal();
     std::string root_text = utf8::from_path(root);
     std::string full_text = utf8::from_path(full);
