@@ -1,5 +1,5 @@
 # The two commands of the README (run, test), and the further targets it lists under "More".
-.PHONY: run test deps build run-fresh run-native
+.PHONY: run test deps build run-fresh run-native screenshots
 
 # The product under Wine on the demo PC; the script does its own dependency step, timed.
 run:
@@ -20,3 +20,5 @@ run-fresh:
 run-native: deps
 	scripts/run-native.sh
 
+screenshots: deps
+	scripts/screenshots.sh
