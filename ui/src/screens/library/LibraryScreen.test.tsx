@@ -8,6 +8,7 @@ import { CS2, FIVEM, FORZA, GAMES, PRESETS, SUGAR, WITCHER } from '../../testing
 import { button, byTestId, cleanUp, click, fakeProgram, mount, snapshot, type, words } from '../../testing/program';
 import { cannotLaunch } from './GameActions';
 import { ALL_SOURCES, filterGames, gameHref, initials, SEARCHING, sourceOptions } from './library';
+import { gameScan } from './rescan';
 import LibraryScreen, { ALREADY_SEARCHING } from './LibraryScreen';
 
 const state = (fields: Record<string, unknown> = {}) => ({ ...snapshot({ presets: PRESETS as never }), games: GAMES, ...fields });
@@ -77,6 +78,7 @@ describe('LibraryScreen', () => {
   afterEach(() => {
     cleanUp();
     snapshots.reset();
+    gameScan.reset();
     vi.useRealTimers();
   });
 

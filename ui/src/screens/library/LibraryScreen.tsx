@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { api, type GameEntry, type Snapshot } from '../../api';
+import type { GameEntry, Snapshot } from '../../api';
+import { useJob } from '../../app/jobs';
 import { usePage } from '../../app/route';
 import { showError } from '../../app/showError';
 import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
@@ -8,6 +9,7 @@ import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toas
 import { GameArt } from './GameArt';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { GamePage } from './GamePage';
+import { gameScan } from './rescan';
 import {
   ALL_SOURCES,
   filterGames,
@@ -24,7 +26,7 @@ export const GAMES = ['игра', 'игры', 'игр'] as const;
 const GIB = 1024 ** 3;
 const COVER = ['cover'] as const;
 
-export const ALREADY_SEARCHING = 'Поиск игр уже идёт. Список обновится, когда он закончится.';
+export { ALREADY_SEARCHING } from './rescan';
 
 function screenArea(): HTMLElement | null {
   return document.getElementById('screen');
@@ -61,34 +63,16 @@ export default function LibraryScreen() {
 }
 
 function useRescan(snapshot: Snapshot | null) {
-  const [asking, setAsking] = useState(false);
-  const [waiting, setWaiting] = useState(false);
-  const done = snapshot?.games_done === true;
-  const count = snapshot?.games.length ?? 0;
-
-  useEffect(() => {
-    if (!waiting || !done) return;
-    setWaiting(false);
-    toast(`Поиск игр завершён. Найдено: ${plural(count, GAMES)}.`, 'success');
-  }, [waiting, done, count]);
+  const scan = useJob(gameScan);
 
   const start = async () => {
-    setAsking(true);
-    try {
-      const reply = await api.rescanGames();
-      if (!reply.ok) toast(ALREADY_SEARCHING, 'info');
-      // Either way a scan is running (or just ended): the snapshot says which,
-      // and keeps being reloaded until it is done.
-      await snapshots.refresh();
-      setWaiting(true);
-    } catch (error) {
-      showError(error);
-    } finally {
-      setAsking(false);
-    }
+    const found = await gameScan.start(null);
+    if (gameScan.view.phase === 'failed') showError(gameScan.view.error);
+    else if (found !== null) toast(`Поиск игр завершён. Найдено: ${plural(found, GAMES)}.`, 'success');
+    gameScan.dismiss();
   };
 
-  return { busy: asking || !done, start };
+  return { busy: scan.phase === 'running' || snapshot?.games_done !== true, start };
 }
 
 function RescanButton({ busy, onClick }: { busy: boolean; onClick: () => void }) {
