@@ -1,6 +1,7 @@
 import { useState } from 'preact/hooks';
 import { gameImageUrl, type ImageKind } from '../../api';
 import { initials, tintOf } from './library';
+import './art.css';
 
 interface Props {
   name: string;
