@@ -148,8 +148,32 @@ export function LaunchOptions({ text, name }: { text: string; name: string }) {
   );
 }
 
-export function FpsLine({ fps, detailed = false }: { fps: FpsEstimate | null; detailed?: boolean }) {
+export function FpsLine({
+  fps,
+  detailed = false,
+  compact = false,
+}: {
+  fps: FpsEstimate | null;
+  detailed?: boolean;
+  // Cards: the figures and the verdict's colour, without its word.
+  compact?: boolean;
+}) {
   if (!fps) return <span class="muted fps-line">нет оценки FPS</span>;
+  if (compact) {
+    return (
+      <span class="fps-line fps-line--compact tnum" title={fps.verdict.label}>
+        <span class={`fps-line__dot fps-line__dot--${verdictTone(fps.verdict.colour)}`} aria-hidden="true" />
+        <strong>{fps['1080']}</strong>
+        <span class="muted">/</span>
+        <strong>{fps['1440']}</strong>
+        <span class="muted">FPS</span>
+        <span class="visually-hidden">
+          {' '}
+          в 1080p и 1440p, {fps.verdict.label}
+        </span>
+      </span>
+    );
+  }
   return (
     <span class="fps-line">
       <span class="fps-line__figures tnum">

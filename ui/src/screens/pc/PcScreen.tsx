@@ -67,7 +67,7 @@ function Parts({ snapshot, hw }: { snapshot: Snapshot; hw: HardwareInfo }) {
     <>
       <CpuCard hw={hw} />
       <GpuCard hw={hw} main={snapshot.gpu?.name ?? ''} mainVram={snapshot.gpu?.vram_gb ?? 0} />
-      <Card title="Память" icon="cpu">
+      <Card title="Память" icon="memory">
         <div class="pc-facts">
           <p class="pc-main tnum">{ramTotal(hw)}</p>
           {ramLine(hw.ram) && <p class="muted tnum">{ramLine(hw.ram)}</p>}
