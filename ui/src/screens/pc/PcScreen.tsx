@@ -4,6 +4,7 @@ import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { Badge, Card, formatNumber, Icon, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
 import { placeOnLadder } from './ladder';
+import { UsageChart } from './UsageChart';
 import { useUsage } from './useUsage';
 import './pc.css';
 
@@ -56,7 +57,7 @@ function WeakNote() {
       <Icon name="info" size={18} />
       <span>
         Этот компьютер слабее, чем просят большинство современных игр. Выжать из него больше помогут твики с пометкой
-        «для слабых ПК» — <a href="#/tweaks">открыть твики</a>.
+        «для слабых ПК» — <a href="#/tweaks?tag=weak">показать эти твики</a>.
       </span>
     </p>
   );
@@ -299,17 +300,21 @@ function usageDetails(usage: Usage | null): { cpu: string; ram: string; disk: st
 }
 
 function UsageCard() {
-  const { usage, failed } = useUsage();
+  const { usage, failed, history } = useUsage();
   const details = usageDetails(usage);
   const empty = usage !== null && Object.keys(usage).length === 0;
   return (
-    <Card title="Нагрузка сейчас" icon="bolt" aside={failed ? <Badge tone="amber">нет связи</Badge> : undefined}>
+    <Card title="Нагрузка" icon="chart" class="pc-usage" aside={failed ? <Badge tone="amber">нет связи</Badge> : undefined}>
       <div class="gauges">
         <Gauge id="usage-cpu" label="Процессор" value={percent(usage?.cpu)} detail={details.cpu} />
         <Gauge id="usage-ram" label="Память" value={percent(usage?.ram)} detail={details.ram} />
         <Gauge id="usage-disk" label="Системный диск" value={percent(usage?.disk)} detail={details.disk} />
       </div>
-      {empty && <p class="muted">Windows не отдаёт сведения о нагрузке на этом компьютере.</p>}
+      {empty ? (
+        <p class="muted">Windows не отдаёт сведения о нагрузке на этом компьютере.</p>
+      ) : (
+        <UsageChart history={history} />
+      )}
     </Card>
   );
 }
