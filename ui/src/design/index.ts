@@ -14,4 +14,4 @@ export { Spinner } from './Spinner';
 export { Toaster } from './Toast';
 export { toast, toasts, type ToastGroup, type ToastTone } from './toastQueue';
 export { Waiting } from './Waiting';
-export { formatNumber, formatSize, plural, pluralForm, type PluralForms } from './format';
+export { formatNumber, formatSize, NBSP, percentText, plural, pluralForm, type PluralForms } from './format';

@@ -1,7 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import type { HardwareInfo, Scores, Snapshot, Usage } from '../../api';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
-import { Badge, Card, formatNumber, Icon, pluralForm } from '../../design';
+import { Badge, Card, formatNumber, Icon, percentText, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
 import { placeOnLadder } from './ladder';
 import { UsageChart } from './UsageChart';
@@ -189,8 +189,11 @@ function ScoreCard({ snapshot }: { snapshot: Snapshot }) {
           <p class="pc-score__total">
             <span class="tnum pc-score__figure" data-testid="pc-score">
               {formatNumber(Math.round(score))}
-            </span>{' '}
-            <span>{pluralForm(Math.round(score), POINTS)}</span>
+            </span>
+            <span>
+              {NBSP}
+              {pluralForm(Math.round(score), POINTS)}
+            </span>
             <span class="muted"> — общая оценка компьютера</span>
           </p>
         )}
@@ -264,11 +267,11 @@ function Gauge({ id, label, value, detail }: { id: string; label: string; value:
       aria-valuemin={value === undefined ? undefined : 0}
       aria-valuemax={value === undefined ? undefined : 100}
       aria-valuenow={value}
-      aria-valuetext={value === undefined ? undefined : `${value} %${detail ? `, ${detail}` : ''}`}
+      aria-valuetext={value === undefined ? undefined : `${percentText(value)}${detail ? `, ${detail}` : ''}`}
     >
       <p class="gauge__head">
         <span>{label}</span>
-        <span class="gauge__value tnum">{value === undefined ? '—' : `${value}${NBSP}%`}</span>
+        <span class="gauge__value tnum">{value === undefined ? '—' : percentText(value)}</span>
       </p>
       <span class="gauge__track" aria-hidden="true">
         <span class={`gauge__fill gauge__fill--${level}`} style={{ width: `${value ?? 0}%` }} />

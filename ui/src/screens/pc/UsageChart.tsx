@@ -3,8 +3,7 @@
 // cannot draw a canvas gets the summary line alone.
 import { useEffect, useRef } from 'preact/hooks';
 import type uPlot from 'uplot';
-import { formatNumber } from '../../design';
-import { NBSP } from './describe';
+import { formatNumber, NBSP, percentText } from '../../design';
 import type { Sample } from './useUsage';
 import 'uplot/dist/uPlot.min.css';
 
@@ -32,7 +31,7 @@ export function summarise(label: string, values: readonly (number | null)[]): st
   if (known.length === 0) return null;
   const mean = Math.round(known.reduce((sum, v) => sum + v, 0) / known.length);
   const peak = Math.round(Math.max(...known));
-  return `${label}: в среднем ${formatNumber(mean)}${NBSP}%, до ${formatNumber(peak)}${NBSP}%`;
+  return `${label}: в среднем ${percentText(mean)}, до ${percentText(peak)}`;
 }
 
 export function UsageChart({ history }: { history: readonly Sample[] }) {
@@ -58,11 +57,11 @@ export function UsageChart({ history }: { history: readonly Sample[] }) {
             legend: { show: true },
             cursor: { drag: { x: false, y: false } },
             scales: { x: { time: true }, y: { range: [0, 100] } },
-            axes: [axis, { ...axis, values: (_, ticks) => ticks.map((t) => `${t}${NBSP}%`) }],
+            axes: [axis, { ...axis, values: (_, ticks) => ticks.map((t) => percentText(t)) }],
             series: [
               {},
-              { label: 'Процессор', stroke: token('--accent'), width: 2, value: (_, v) => (v == null ? '—' : `${Math.round(v)}${NBSP}%`) },
-              { label: 'Память', stroke: token('--status-blue'), width: 2, value: (_, v) => (v == null ? '—' : `${Math.round(v)}${NBSP}%`) },
+              { label: 'Процессор', stroke: token('--accent'), width: 2, value: (_, v) => (v == null ? '—' : percentText(Math.round(v))) },
+              { label: 'Память', stroke: token('--status-blue'), width: 2, value: (_, v) => (v == null ? '—' : percentText(Math.round(v))) },
             ],
           },
           columns(latest.current),
