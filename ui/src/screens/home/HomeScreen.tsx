@@ -1,3 +1,4 @@
+import type { ComponentType } from 'preact';
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { api, errorText, type GameEntry, type Snapshot, type Tweak } from '../../api';
 import { useJob } from '../../app/jobs';
@@ -38,6 +39,11 @@ function useVersion(): string | null {
   return version;
 }
 
+// The cards of «Главная», in order. Each screen added later (benchmarks,
+// cleaning, startup, drivers, news) puts its card here: a component that
+// reads the snapshot and links to its screen.
+const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard];
+
 export default function HomeScreen() {
   const { snapshot } = useSnapshot();
   const version = useVersion();
@@ -56,10 +62,9 @@ export default function HomeScreen() {
       ) : (
         <div class="home-grid">
           <ScanState snapshot={snapshot} />
-          <OptimiseCard snapshot={snapshot} />
-          <ScoreCard snapshot={snapshot} />
-          <GamesStrip snapshot={snapshot} />
-          <ChangesCard snapshot={snapshot} />
+          {HOME_CARDS.map((HomeCard, index) => (
+            <HomeCard key={index} snapshot={snapshot} />
+          ))}
         </div>
       )}
     </div>
@@ -275,7 +280,7 @@ function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
             <li key={game.id}>
               <a class="home-strip__game" href={gameHref(game.id)} data-testid={`home-game-${game.id}`}>
                 <GameArt name={game.name} appid={game.appid} kinds={COVER} class="home-strip__art" />
-                <span class="home-strip__name">{game.name}</span>
+                <span class="home-strip__name clamp-2">{game.name}</span>
                 {game.fps ? (
                   <span class="home-strip__fps tnum">
                     <Badge tone={verdictTone(game.fps.verdict.colour)}>{`${game.fps['1080']}\u00a0FPS`}</Badge>

@@ -300,7 +300,9 @@ function GameCard({ game }: { game: GameEntry }) {
     <li class="game-card" data-testid={`game-card-${game.id}`}>
       <a class="game-card__link" href={gameHref(game.id)}>
         <GameArt name={game.name} appid={game.appid} kinds={COVER} cover={coverOf(game)} class="game-card__art" />
-        <span class="game-card__name">{game.name}</span>
+        <span class="game-card__name clamp-2" title={game.name}>
+          {game.name}
+        </span>
       </a>
       <div class="game-card__meta">
         <span class="muted">{sourceLabel(game.source)}</span>
