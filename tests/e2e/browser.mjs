@@ -134,8 +134,8 @@ async function winePart() {
       return s.ready && s.games_done;
     }, null, { timeout: 120000 });
     await page.reload();
-    // The README shows this one: the home card's hardware, not its waiting line.
-    await page.getByText('NVIDIA GeForce RTX 3060').first().waitFor();
+    // The README shows this one: the PC's score, not the waiting line.
+    await page.getByTestId('home-score').waitFor();
     await shot(page, 'home');
 
     // Твики: apply one, see it marked, roll everything back with the red arrow.
