@@ -22,11 +22,6 @@ namespace vorlix::server {
 
 namespace {
 
-std::string text_in(const ordered_json& obj, const char* key)
-{
-    return obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
-}
-
 bool all_digits(std::string_view s)
 {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
@@ -84,7 +79,7 @@ ordered_json game_detail(const State& st, const std::string& id)
     if (!game)
         return { { "error", "Игра не найдена" } };
     ordered_json exes = ordered_json::array();
-    std::string folder = game->contains("folder") && (*game)["folder"].is_string() ? (*game)["folder"].get<std::string>() : "";
+    const std::string& folder = game->folder;
     std::error_code ec;
     if (!folder.empty() && fs::is_directory(utf8::to_path(folder), ec))
         for (const auto& exe : steam::find_exes(folder))
@@ -109,13 +104,13 @@ http::Response post_launch(const Call& c)
     auto game = c.st.find_game(c.text("id"));
     if (!game)
         return send(200, ordered_json { { "ok", false } });
-    std::string target = text_in(*game, "launch_url");
+    std::string target = game->launch_url.value_or("");
     if (target.empty()) {
-        std::string hint = text_in(*game, "exe_hint");
+        std::string hint = game->exe_hint.value_or("");
         // An absolute hint (GOG keeps the full path) stands on its own, as a path join would
         // have it.
         if (!hint.empty())
-            target = absolute(hint) ? hint : winpath::join(text_in(*game, "folder"), hint);
+            target = absolute(hint) ? hint : winpath::join(game->folder, hint);
     }
     if (!system::IS_WINDOWS() || target.empty())
         return send(200, ordered_json { { "ok", false } });
@@ -154,7 +149,7 @@ http::Response post_games_rescan(const Call& c)
 {
     bool started = rescan(c.st);
     auto games = c.st.games.load();
-    return send(200, ordered_json { { "ok", started }, { "count", games && games->is_array() ? games->size() : 0 } });
+    return send(200, ordered_json { { "ok", started }, { "count", games ? games->size() : 0 } });
 }
 
 } // namespace vorlix::server

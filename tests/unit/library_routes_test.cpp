@@ -5,6 +5,7 @@
 #include "server/server.h"
 #include "server/state.h"
 #include "api_support.h"
+#include "games_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -12,11 +13,6 @@ using namespace vorlix;
 using nlohmann::ordered_json;
 
 namespace {
-
-void set_games(server::State& st, const char* list)
-{
-    st.games.store(std::make_shared<const ordered_json>(ordered_json::parse(list)));
-}
 
 } // namespace
 
@@ -72,11 +68,15 @@ TEST(LibraryRoutes, Launch)
 {
     server::State st;
     test::FakePlatform fake;
-    set_games(st, R"([
-        {"id": "steam:730", "source": "steam", "appid": 730, "name": "CS2", "folder": "C:\\S", "launch_url": "steam://rungameid/730"},
-        {"id": "rp:fivem", "source": "rp", "appid": 271590, "name": "FiveM", "folder": "C:\\Users\\u\\AppData\\Local\\FiveM", "exe_hint": "FiveM.exe"},
-        {"id": "gog:1", "source": "gog", "appid": null, "name": "G", "folder": "D:\\GOG\\G", "launch_url": "", "exe_hint": "D:\\GOG\\G\\g.exe"},
-        {"id": "xbox:x", "source": "xbox", "appid": null, "name": "X", "folder": "E:\\XboxGames\\X\\Content", "launch_url": null}])");
+    auto steam = test::game("steam:730", GameSource::Steam, 730, "CS2", "C:\\S");
+    steam.launch_url = "steam://rungameid/730";
+    auto fivem = test::game("rp:fivem", GameSource::Rp, 271590, "FiveM", "C:\\Users\\u\\AppData\\Local\\FiveM");
+    fivem.exe_hint = "FiveM.exe";
+    auto gog = test::game("gog:1", GameSource::Gog, std::nullopt, "G", "D:\\GOG\\G");
+    gog.launch_url = "";
+    gog.exe_hint = "D:\\GOG\\G\\g.exe";
+    auto xbox = test::game("xbox:x", GameSource::Xbox, std::nullopt, "X", "E:\\XboxGames\\X\\Content");
+    st.games.store(test::game_list({ steam, fivem, gog, xbox }));
     struct Case {
         const char* id;
         bool ok;
@@ -109,9 +109,7 @@ TEST(LibraryRoutes, GameDetailAndPresets)
     test::write_file(dir.path() / "game.exe", std::string(1000, 'x'));
     test::write_file(dir.path() / "bin" / "crashhandler.exe", "x");
     std::string folder = dir.str();
-    ordered_json list = ordered_json::array({ { { "id", "epic:A B" }, { "source", "epic" }, { "appid", nullptr }, { "name", "A" },
-        { "folder", folder } } });
-    st.games.store(std::make_shared<const ordered_json>(list));
+    st.games.store(test::game_list({ test::game("epic:A B", GameSource::Epic, std::nullopt, "A", folder) }));
 
     EXPECT_EQ(test::api_json(st, "GET", "/api/game/nothing"), ordered_json::parse(R"({"error": "Игра не найдена"})"));
     auto detail = test::api_json(st, "GET", "/api/game/epic%3AA%20B");
