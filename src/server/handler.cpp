@@ -94,6 +94,32 @@ ordered_json parse_body(const http::Request& r)
     return body_object(r.body);
 }
 
+// The target's path: the absolute form reduced, the query and fragment cut.
+std::string path_of(const std::string& target)
+{
+    std::string t = reduce_target(target);
+    return t.substr(0, t.find_first_of("?#"));
+}
+
+// The goodbye carries its token in a body of a few dozen bytes.
+constexpr std::size_t BYE_BODY_LIMIT = 1024;
+
+// Decides host and token from the head alone, so that a refused request never gets a body
+// read or a buffer: the same checks `handle` makes, made before the body.
+http::Admission admit(const http::Request& head)
+{
+    if (!host_ok(head))
+        return { forbidden() };
+    if (head.method != "POST")
+        return {};
+    if (path_of(head.target) == "/api/bye")
+        return { std::nullopt, BYE_BODY_LIMIT };
+    const std::string* token = head.header(TOKEN_HEADER);
+    if (!token_matches(token ? *token : std::string()))
+        return { forbidden() };
+    return {};
+}
+
 Call make_call(State& st, const http::Request& r)
 {
     Call c { st, r, reduce_target(r.target), {}, {}, ordered_json::object() };
@@ -345,7 +371,7 @@ Result<std::unique_ptr<http::Server>> start(State& st, std::uint16_t port)
     if (!server)
         return std::unexpected(server.error());
     load(st);
-    (*server)->start([&st](const http::Request& r) { return handle(st, r); });
+    (*server)->start([&st](const http::Request& r) { return handle(st, r); }, admit);
     return server;
 }
 
