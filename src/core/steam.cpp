@@ -365,9 +365,14 @@ std::optional<std::string> local_image(long long appid, std::string_view kind)
 
 std::string cdn_image(long long appid, std::string_view kind)
 {
+    return cdn_image(std::to_string(appid), kind);
+}
+
+std::string cdn_image(std::string_view appid, std::string_view kind)
+{
     std::string file = std::string(img_stem(kind).value_or("header")) + ".jpg";
     std::string url = CDN();
-    url.replace(url.find("{appid}"), 7, std::to_string(appid));
+    url.replace(url.find("{appid}"), 7, appid);
     url.replace(url.find("{file}"), 6, file);
     return url;
 }

@@ -27,6 +27,20 @@ bool all_digits(std::string_view s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// A whole number of any length with an optional sign, as canonical decimal text ("+0730"
+// gives "730", "-0" gives "0"); nullopt for anything else.
+std::optional<std::string> whole_number_text(std::string_view s)
+{
+    bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '-' || s.front() == '+'))
+        s.remove_prefix(1);
+    if (!all_digits(s))
+        return std::nullopt;
+    size_t first = s.find_first_not_of('0');
+    std::string digits = first == std::string_view::npos ? "0" : std::string(s.substr(first));
+    return negative && digits != "0" ? "-" + digits : digits;
+}
+
 bool absolute(std::string_view p)
 {
     return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
@@ -57,11 +71,15 @@ http::Response get_image(const Call& c)
             break;
         start = slash + 1;
     }
-    if (parts.size() != 4 || !parts[0].empty() || parts[1] != "img" || !all_digits(parts[2]) || parts[2].size() > 12)
+    auto appid_text = parts.size() == 4 ? whole_number_text(parts[2]) : std::nullopt;
+    if (parts.size() != 4 || !parts[0].empty() || parts[1] != "img" || !appid_text)
         throw RouteFailure("Неверный адрес картинки: " + c.path);
-    long long appid = std::stoll(parts[2]);
     const std::string& kind = parts[3];
-    if (auto file = steam::local_image(appid, kind)) {
+    // Beyond twelve digits no Steam app exists, so there is nothing cached to look for.
+    std::optional<std::string> file;
+    if (appid_text->size() <= 13)
+        file = steam::local_image(std::stoll(*appid_text), kind);
+    if (file) {
         std::ifstream in(utf8::to_path(*file), std::ios::binary);
         if (in) {
             std::ostringstream ss;
@@ -69,7 +87,7 @@ http::Response get_image(const Call& c)
             return send_bytes(200, ss.str(), steam::image_content_type(*file));
         }
     }
-    return send_bytes(302, "", "image/jpeg", { { "Location", steam::cdn_image(appid, kind) } });
+    return send_bytes(302, "", "image/jpeg", { { "Location", steam::cdn_image(*appid_text, kind) } });
 }
 
 http::Response get_game_detail(const Call& c)

@@ -32,9 +32,23 @@ TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
     EXPECT_EQ(r.headers[3].value.rfind("https://", 0), 0u);
     auto banner = test::api(st, "GET", "/img/730/banner");
     EXPECT_NE(banner.headers[3].value.find("/apps/730/header.jpg"), std::string::npos);
-    for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/-1/cover" }) {
+    for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/7a/cover", "/img/-/cover",
+             "/img/1.5/cover" }) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(test::api(st, "GET", bad).status, 500);
+    }
+    // Any whole number is an appid: signed or longer than any real one, it redirects.
+    struct Redirect {
+        const char* path;
+        const char* location_tail;
+    };
+    for (const auto& c : { Redirect { "/img/+0730/cover", "/apps/730/library_600x900.jpg" },
+             Redirect { "/img/-1/logo", "/apps/-1/logo.jpg" },
+             Redirect { "/img/123456789012345678901234567890/hero", "/apps/123456789012345678901234567890/library_hero.jpg" } }) {
+        SCOPED_TRACE(c.path);
+        auto r = test::api(st, "GET", c.path);
+        ASSERT_EQ(r.status, 302);
+        EXPECT_TRUE(r.headers[3].value.ends_with(c.location_tail)) << r.headers[3].value;
     }
 }
 
