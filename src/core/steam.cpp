@@ -211,6 +211,13 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             auto text = walker::read_text(e.path);
             if (!text)
                 return walker::Step::Next;
+            // An empty or cut-off file (Steam was stopped while writing it) names nothing; as
+            // "App 0" in the whole common folder, its page would list every game's executables.
+            if (!_kv(*text, "appid") && !_kv(*text, "name") && !_kv(*text, "installdir")) {
+                if (report)
+                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " нет ни appid, ни name, ни installdir");
+                return walker::Step::Next;
+            }
             auto read_appid = manifest_number(*text, "appid", e.path, report);
             if (!read_appid)
                 return walker::Step::Next;
@@ -365,9 +372,14 @@ std::optional<std::string> local_image(long long appid, std::string_view kind)
 
 std::string cdn_image(long long appid, std::string_view kind)
 {
+    return cdn_image(std::to_string(appid), kind);
+}
+
+std::string cdn_image(std::string_view appid, std::string_view kind)
+{
     std::string file = std::string(img_stem(kind).value_or("header")) + ".jpg";
     std::string url = CDN();
-    url.replace(url.find("{appid}"), 7, std::to_string(appid));
+    url.replace(url.find("{appid}"), 7, appid);
     url.replace(url.find("{file}"), 6, file);
     return url;
 }

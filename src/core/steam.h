@@ -77,6 +77,8 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit 
 // A cached image of the game in Steam's library cache, or nullopt.
 std::optional<std::string> local_image(long long appid, std::string_view kind);
 std::string cdn_image(long long appid, std::string_view kind);
+// The same for an appid given as decimal text, which may lie beyond a 64-bit number.
+std::string cdn_image(std::string_view appid, std::string_view kind);
 // The content type the image route sends for a file.
 std::string image_content_type(std::string_view path);
 

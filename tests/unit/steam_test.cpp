@@ -180,6 +180,8 @@ TEST(SteamGames, SkipRulesAndEntries)
     test::write_file(apps / "appmanifest_11.acf.bak", manifest("\"appid\" \"11\"\n"));
     test::write_file(apps / "appmanifest_9 - копия.acf", manifest("\"appid\" \"9\"\n\"name\" \"A Copy\"\n"));
     test::write_file(apps / "appmanifest_.acf", manifest("\"appid\" \"13\"\n"));
+    test::write_file(apps / "appmanifest_14.acf", ""); // an empty file names no game
+    test::write_file(apps / "appmanifest_15.acf", "\"AppState\"\n{\n\t\"Universe\"\t\t\"1\"\n");
     // An installdir that leads out of steamapps\common.
     int outside = 20;
     for (const char* dir : { "..\\\\..\\\\..", "x/../../y", "C:\\\\Windows", "\\\\Windows" }) {
