@@ -115,8 +115,8 @@ def clear_wine_data():
         shutil.rmtree(d, ignore_errors=True)
 
 
-def start_wine(extra_env=None):
-    exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+def start_wine(extra_env=None, exe=None):
+    exe = exe or os.path.join(ROOT, "build", "windows", "Vorlix.exe")
     proc = subprocess.Popen(["wine", exe, "--no-watch"], env=dict(wine_env(), **(extra_env or {})), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
     line = b""
@@ -451,12 +451,78 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
         return None
 
 
+def exe_resources(exe):
+    """The bytes of the executable's resource section, through mingw's objdump."""
+    out = subprocess.run(["x86_64-w64-mingw32-objdump", "-s", "-j", ".rsrc", exe], capture_output=True, text=True,
+                         check=True).stdout
+    data = bytearray()
+    for line in out.splitlines():
+        m = re.match(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ?){1,4})", line)
+        if m:
+            data += bytes.fromhex(m.group(1).replace(" ", ""))
+    return bytes(data)
+
+
+def test_install():
+    print("The installer under Wine: silent install with the updater's arguments, the installed program, the uninstaller")
+    built = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+    rsrc = exe_resources(built)
+    check(b"asInvoker" in rsrc and b"PerMonitorV2" in rsrc and b"longPathAware" in rsrc and b"UTF-8" in rsrc,
+          "the application manifest is linked in (asInvoker, per-monitor DPI, long paths, UTF-8)")
+    check("1.8.3".encode("utf-16-le") in rsrc and "Vorlix".encode("utf-16-le") in rsrc,
+          "the version resource says Vorlix 1.8.3")
+    subprocess.run([os.path.join(ROOT, "scripts", "release.sh"), "--no-build"], check=True, stdout=subprocess.DEVNULL)
+    release = os.path.join(ROOT, "build", "release")
+    setup = os.path.join(release, "VorlixSetup-1.8.3.exe")
+    with open(os.path.join(release, "manifest.json"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    import hashlib
+    with open(setup, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    check(manifest["version"] == "1.8.3" and manifest["sha256"] == digest and manifest["size"] == os.path.getsize(setup),
+          "the update manifest names the installer's version, SHA-256 and size")
+
+    env = wine_env()
+    prefix = env["WINEPREFIX"]
+    users = [u for u in os.listdir(os.path.join(prefix, "drive_c", "users")) if u != "Public"]
+    home = os.path.join(prefix, "drive_c", "users", users[0])
+    installed = os.path.join(home, "AppData", "Local", "Programs", "Vorlix")
+    data = os.path.join(home, "AppData", "Roaming", "Vorlix")
+    r = subprocess.run(["wine", setup, "/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"], env=env,
+                       capture_output=True, timeout=180)
+    check(r.returncode == 0, f"the installer ran silently with the updater's arguments (exit {r.returncode})")
+    for name in ("Vorlix.exe", "config.json", os.path.join("web", "index.html"), "Uninstall.exe"):
+        check(os.path.exists(os.path.join(installed, name)), f"installed: {name}")
+    code, out = reg("query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix", "/v", "InstallLocation")
+    check(code == 0 and "Programs\\Vorlix" in out, "the uninstall entry names the install folder")
+
+    proc, base = start_wine(exe=os.path.join(installed, "Vorlix.exe"))
+    try:
+        status, body = request(base + "api/version")
+        check(status == 200 and json.loads(body) == {"version": "1.8.3"}, "the installed program answers GET /api/version")
+        quit_wine(proc)
+    finally:
+        stop_group(proc)
+    check(os.path.isdir(data), "the installed program made its data folder")
+
+    # The uninstaller copies itself away and works from there: wait for its result.
+    subprocess.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"], env=env, capture_output=True, timeout=120)
+    deadline = time.time() + 60
+    while os.path.exists(os.path.join(installed, "Vorlix.exe")) and time.time() < deadline:
+        time.sleep(0.5)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+    check(not os.path.exists(installed), "the uninstaller removed the program's folder")
+    code, _ = reg("query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix")
+    check(code != 0, "and its uninstall entry")
+    check(os.path.isdir(data), "the user's data folder is kept")
+
+
 def main():
     if sys.argv[1:] == ["serve_fixture_pc"]:
         serve_fixture_pc()
         return
     tests = {"linux": test_linux, "run": test_run, "wine": test_wine, "wine_tweaks": test_wine_tweaks,
-             "wine_library": test_wine_library}
+             "wine_library": test_wine_library, "install": test_install}
     for name in sys.argv[1:] or tests:
         tests[name]()
     print("e2e: all green")
