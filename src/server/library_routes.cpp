@@ -10,7 +10,8 @@
 #include "core/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "server/library_routes.h"
+#include "server/routes.h"
+#include "server/loaders.h"
 #include "server/server.h"
 #include "server/state.h"
 
@@ -21,9 +22,9 @@ namespace vorlix::server {
 
 namespace {
 
-std::string text_in(const ordered_json& body, const char* key)
+std::string text_in(const ordered_json& obj, const char* key)
 {
-    return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+    return obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
 }
 
 bool all_digits(std::string_view s)
@@ -36,10 +37,15 @@ bool absolute(std::string_view p)
     return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
 }
 
-void shell_open(const std::string& target)
+// A target Windows cannot open (no Steam installed, a game moved away) is an outcome the
+// user meets, not a fault of the program: the route answers as it always does and the
+// failure goes to the error log once.
+bool shell_open(const Call& c, const std::string& target)
 {
-    if (!platform::shell().open(target))
-        throw RouteFailure("Windows не смог открыть " + target);
+    if (platform::shell().open(target))
+        return true;
+    log_error("POST " + c.path, "Windows не смог открыть " + target);
+    return false;
 }
 
 } // namespace
@@ -74,12 +80,12 @@ http::Response get_image(const Call& c)
 http::Response get_game_detail(const Call& c)
 {
     std::string id = url::percent_decode(c.path.substr(std::string("/api/game/").size()));
-    return send(200, game_detail(id));
+    return send(200, game_detail(c.st, id));
 }
 
-ordered_json game_detail(const std::string& id)
+ordered_json game_detail(const State& st, const std::string& id)
 {
-    auto game = find_game(id);
+    auto game = st.find_game(id);
     if (!game)
         return { { "error", "Игра не найдена" } };
     ordered_json exes = ordered_json::array();
@@ -93,20 +99,19 @@ ordered_json game_detail(const std::string& id)
 
 http::Response post_steam(const Call& c)
 {
-    double n = num(c.body.contains("appid") ? c.body["appid"] : ordered_json());
-    long long appid = static_cast<long long>(n);  // truncated toward zero
-    std::string action = text_in(c.body, "action");
+    long long appid = static_cast<long long>(c.number("appid"));  // truncated toward zero
+    std::string action = c.text("action");
     std::string target = action == "run" ? "steam://rungameid/" + std::to_string(appid)
         : action == "store"              ? "steam://store/" + std::to_string(appid)
                                          : "steam://nav/games/details/" + std::to_string(appid);
     if (system::IS_WINDOWS())
-        shell_open(target);
+        shell_open(c, target);
     return send(200, ordered_json { { "ok", true } });
 }
 
 http::Response post_launch(const Call& c)
 {
-    auto game = find_game(text_in(c.body, "id"));
+    auto game = c.st.find_game(c.text("id"));
     if (!game)
         return send(200, ordered_json { { "ok", false } });
     std::string target = text_in(*game, "launch_url");
@@ -119,22 +124,30 @@ http::Response post_launch(const Call& c)
     }
     if (!system::IS_WINDOWS() || target.empty())
         return send(200, ordered_json { { "ok", false } });
-    shell_open(target);
-    return send(200, ordered_json { { "ok", true } });
+    // An executable found through the user's own registry or folders is never started with
+    // the program's administrator rights; addresses go to their launchers, which run as the
+    // user anyway.
+    if (absolute(target) && system::is_admin()) {
+        if (start_as_desktop_user(target))
+            return send(200, ordered_json { { "ok", true } });
+        log_error("POST " + c.path, "Windows не смог запустить " + target);
+        return send(200, ordered_json { { "ok", false } });
+    }
+    return send(200, ordered_json { { "ok", shell_open(c, target) } });
 }
 
 http::Response post_game_preset(const Call& c)
 {
     if (!system::is_admin())
         return send(200, ordered_json { { "ok", false }, { "error", "admin" } });
-    std::string exe = text_in(c.body, "exe");
+    std::string exe = c.text("exe");
     if (exe.empty())
         return send(200, ordered_json { { "ok", false }, { "error", "Не выбран файл игры" } });
     Status applied;
     {
         // The journal lock: tweaks and the full restore change the same journal.
-        std::lock_guard lock(ST().lock);
-        applied = steam::apply_preset(exe, text_in(c.body, "preset"), ST().backup);
+        std::lock_guard lock(c.st.lock);
+        applied = steam::apply_preset(exe, c.text("preset"), c.st.backup);
     }
     if (!applied)
         return send(200, ordered_json { { "ok", false }, { "error", applied.error().message } });
@@ -143,11 +156,18 @@ http::Response post_game_preset(const Call& c)
 
 http::Response post_game_reset(const Call& c)
 {
-    std::string exe = text_in(c.body, "exe");
+    std::string exe = c.text("exe");
     if (exe.empty())
         return send(200, ordered_json { { "ok", false }, { "error", "Не выбран файл игры" } });
     steam::reset_game(exe);
     return send(200, ordered_json { { "ok", true }, { "preset", steam::current_preset(exe) } });
+}
+
+http::Response post_games_rescan(const Call& c)
+{
+    bool started = rescan(c.st);
+    auto games = c.st.games.load();
+    return send(200, ordered_json { { "ok", started }, { "count", games && games->is_array() ? games->size() : 0 } });
 }
 
 } // namespace vorlix::server
