@@ -8,9 +8,8 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { chromiumPath, root } from './browser_support.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(root, 'ui', 'package.json'));
 const { chromium } = require('playwright-core');
 
@@ -20,16 +19,6 @@ mkdirSync(shots, { recursive: true });
 function fail(msg) {
   console.error(`browser test: ${msg}`);
   process.exitCode = 1;
-}
-
-function chromiumPath() {
-  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
 }
 
 async function waitForServer(url, ms) {
@@ -110,6 +99,7 @@ try {
 }
 }
 
+// As browser_support's, with frames made as fast as they can be.
 function launchBrowser() {
   return chromium.launch({
     executablePath: chromiumPath(),
