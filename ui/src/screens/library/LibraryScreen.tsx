@@ -28,6 +28,7 @@ import {
   WAITING_FOR_GAMES,
   type LibraryFilter,
   type LibrarySort,
+  type LibraryView,
 } from './library';
 import './library.css';
 
@@ -36,6 +37,11 @@ const GIB = 1024 ** 3;
 const COVER = ['cover'] as const;
 
 export { ALREADY_SEARCHING } from './rescan';
+
+const VIEWS: readonly { id: LibraryView; label: string; icon: 'grid' | 'list' }[] = [
+  { id: 'grid', label: 'Обложки', icon: 'grid' },
+  { id: 'list', label: 'Список', icon: 'list' },
+];
 
 function screenArea(): HTMLElement | null {
   return document.getElementById('screen');
@@ -165,28 +171,20 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
               </select>
             </label>
             <div class="library-views" role="group" aria-label="Вид">
-              <button
-                type="button"
-                class="icon-button"
-                data-testid="library-view-grid"
-                aria-pressed={filter.view === 'grid' ? 'true' : 'false'}
-                title="Обложки"
-                aria-label="Обложки"
-                onClick={() => onFilter({ ...filter, view: 'grid' })}
-              >
-                <Icon name="grid" size={16} />
-              </button>
-              <button
-                type="button"
-                class="icon-button"
-                data-testid="library-view-list"
-                aria-pressed={filter.view === 'list' ? 'true' : 'false'}
-                title="Список"
-                aria-label="Список"
-                onClick={() => onFilter({ ...filter, view: 'list' })}
-              >
-                <Icon name="list" size={16} />
-              </button>
+              {VIEWS.map((view) => (
+                <button
+                  key={view.id}
+                  type="button"
+                  class="icon-button"
+                  data-testid={`library-view-${view.id}`}
+                  aria-pressed={filter.view === view.id ? 'true' : 'false'}
+                  title={view.label}
+                  aria-label={view.label}
+                  onClick={() => onFilter({ ...filter, view: view.id })}
+                >
+                  <Icon name={view.icon} size={16} />
+                </button>
+              ))}
             </div>
             {options.length > 1 && (
               <div class="library-sources" role="group" aria-label="Лаунчер" data-testid="library-source">
