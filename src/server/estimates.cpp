@@ -48,6 +48,13 @@ std::string fix_key(const ordered_json& game)
     return "";
 }
 
+std::string fix_key(const GameEntry& game)
+{
+    if (game.appid && *game.appid != 0)
+        return std::to_string(*game.appid);
+    return utf8::lower(game.name);
+}
+
 EstimateContext estimate_context(const ordered_json& settings, const std::shared_ptr<const Hardware>& h)
 {
     EstimateContext ctx;
@@ -101,7 +108,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     double base = 1.0;
     if (fixes.contains(key) && fixes[key].is_number() && fixes[key].get<double>() != 0)
         base = fixes[key].get<double>();
-    else if (auto [k, n] = community::factor(appid_of(*game)); k)
+    else if (auto [k, n] = community::factor(game->appid && *game->appid != 0 ? game->appid : std::nullopt); k)
         base = *k;
     double m = std::clamp(base * measured / shown, 0.3, 3.0);
     m = std::nearbyint(m * 1000) / 1000;

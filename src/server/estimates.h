@@ -16,8 +16,10 @@ namespace vorlix::server {
 // (gpu factor, cpu factor) from the settings key "calib", each 1.0 when absent.
 std::pair<double, double> calib(const nlohmann::ordered_json& settings);
 
-// The correction key of a game object: its non-zero appid as text, else its lower-case name.
+// The correction key of a games-database row or an installed game: its non-zero appid as
+// text, else its lower-case name.
 std::string fix_key(const nlohmann::ordered_json& game);
+std::string fix_key(const GameEntry& game);
 
 // What every estimate of one request shares: read once, not once per game.
 struct EstimateContext {

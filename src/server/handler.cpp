@@ -22,6 +22,7 @@
 #include "platform/random.h"
 #include "platform/utf8.h"
 #include "server/loaders.h"
+#include "server/request_body.h"
 #include "server/routes.h"
 #include "server/server.h"
 
@@ -86,45 +87,37 @@ std::string reduce_target(const std::string& target)
     return target;
 }
 
-// Whether JSON text nests deeper than any request of the front-end does. Copying and
-// printing a value recurse once per level, so a body of a million "[" (which even the
-// routes without a token receive) would otherwise overflow a request thread's stack.
-bool too_deep(std::string_view text, int limit = 64)
-{
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 ordered_json parse_body(const http::Request& r)
 {
     if (r.bad_content_length)
         throw BadContentLength();
-    if (r.body.empty())
-        return ordered_json::object();
-    if (!utf8::valid(r.body) || too_deep(r.body))
-        return ordered_json::object();
-    auto parsed = json_text::parse(r.body);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return ordered_json::object();
-    return parsed;
+    return body_object(r.body);
+}
+
+// The target's path: the absolute form reduced, the query and fragment cut.
+std::string path_of(const std::string& target)
+{
+    std::string t = reduce_target(target);
+    return t.substr(0, t.find_first_of("?#"));
+}
+
+// The goodbye carries its token in a body of a few dozen bytes.
+constexpr std::size_t BYE_BODY_LIMIT = 1024;
+
+// Decides host and token from the head alone, so that a refused request never gets a body
+// read or a buffer: the same checks `handle` makes, made before the body.
+http::Admission admit(const http::Request& head)
+{
+    if (!host_ok(head))
+        return { forbidden() };
+    if (head.method != "POST")
+        return {};
+    if (path_of(head.target) == "/api/bye")
+        return { std::nullopt, BYE_BODY_LIMIT };
+    const std::string* token = head.header(TOKEN_HEADER);
+    if (!token_matches(token ? *token : std::string()))
+        return { forbidden() };
+    return {};
 }
 
 Call make_call(State& st, const http::Request& r)
@@ -378,7 +371,7 @@ Result<std::unique_ptr<http::Server>> start(State& st, std::uint16_t port)
     if (!server)
         return std::unexpected(server.error());
     load(st);
-    (*server)->start([&st](const http::Request& r) { return handle(st, r); });
+    (*server)->start([&st](const http::Request& r) { return handle(st, r); }, admit);
     return server;
 }
 

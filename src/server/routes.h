@@ -63,6 +63,8 @@ http::Response post_elevate(const Call& c);
 http::Response post_open_url(const Call& c);
 http::Response post_open_path(const Call& c);
 http::Response post_open_folder(const Call& c);
+// Starts an executable with the signed-in user's rights even when the program is elevated.
+bool start_as_desktop_user(const std::string& exe);
 
 // The PC: the start-up snapshot and the live usage.
 http::Response get_state(const Call& c);

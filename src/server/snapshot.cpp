@@ -11,6 +11,7 @@
 #include "core/tweaks.h"
 #include "platform/utf8.h"
 #include "server/estimates.h"
+#include "server/games_json.h"
 #include "server/hardware_json.h"
 #include "server/server.h"
 #include "server/state.h"
@@ -21,14 +22,12 @@ namespace vorlix::server {
 
 namespace {
 
-const ordered_json* row_of(const ordered_json& entry)
+const ordered_json* row_of(const GameEntry& entry)
 {
-    if (entry.contains("appid") && entry["appid"].is_number_integer())
-        if (auto row = games_db::game_by_appid(entry["appid"].get<long long>()))
+    if (entry.appid)
+        if (auto row = games_db::game_by_appid(*entry.appid))
             return row;
-    if (entry.contains("name") && entry["name"].is_string())
-        return games_db::game_by_name(utf8::lower(entry["name"].get<std::string>()));
-    return nullptr;
+    return games_db::game_by_name(utf8::lower(entry.name));
 }
 
 } // namespace
@@ -79,10 +78,10 @@ ordered_json snapshot(const State& st)
             advice.push_back({ { "title", title }, { "text", text } });
         s["advice"] = std::move(advice);
         std::set<long long> installed;
-        if (games && games->is_array())
+        if (games)
             for (const auto& g : *games)
-                if (g.is_object() && g.contains("appid") && g["appid"].is_number_integer())
-                    installed.insert(g["appid"].get<long long>());
+                if (g.appid)
+                    installed.insert(*g.appid);
         ordered_json catalog = ordered_json::array();
         for (const auto& row : games_db::GAMES()) {
             bool has = row["appid"].is_number_integer() && installed.count(row["appid"].get<long long>());
@@ -92,12 +91,12 @@ ordered_json snapshot(const State& st)
         s["catalog"] = std::move(catalog);
     }
     ordered_json list = ordered_json::array();
-    if (games && games->is_array())
+    if (games)
         for (const auto& g : *games) {
-            ordered_json entry = g;
-            const ordered_json* row = g.is_object() ? row_of(g) : nullptr;
+            ordered_json entry = game_json(g);
+            const ordered_json* row = row_of(g);
             entry["fps"] = row ? fps(*row, ctx) : ordered_json();
-            bool steam = g.is_object() && g.contains("source") && g["source"] == "steam";
+            bool steam = g.source == GameSource::Steam;
             entry["launch"] = steam && row && row->contains("launch") ? (*row)["launch"] : ordered_json("");
             list.push_back(std::move(entry));
         }

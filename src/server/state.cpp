@@ -67,13 +67,13 @@ std::pair<bool, bool> State::known() const
     return h ? h->known : std::pair<bool, bool> { false, false };
 }
 
-std::optional<ordered_json> State::find_game(const std::string& id) const
+std::optional<GameEntry> State::find_game(const std::string& id) const
 {
     auto games = this->games.load();
-    if (!games || !games->is_array())
+    if (!games)
         return std::nullopt;
     for (const auto& g : *games)
-        if (g.is_object() && g.contains("id") && g["id"].is_string() && g["id"].get<std::string>() == id)
+        if (g.id == id)
             return g;
     return std::nullopt;
 }

@@ -21,6 +21,7 @@
 
 #include "common/published.h"
 #include "core/backup.h"
+#include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
 
@@ -37,8 +38,8 @@ struct Hardware {
 // Where the game loader finds games. The launcher units plug in here; a State made for a
 // test finds nothing unless the test sets its sources.
 struct GameSources {
-    std::function<nlohmann::ordered_json()> steam;   // installed Steam games (a list)
-    std::function<nlohmann::ordered_json()> others;  // the other launchers' games (a list)
+    std::function<std::vector<GameEntry>()> steam;   // installed Steam games
+    std::function<std::vector<GameEntry>()> others;  // the other launchers' games
     // The Steam appid the store finds for a name; nullopt when none (or the look-up failed).
     std::function<std::optional<long long>(const std::string& name)> store_appid;
 };
@@ -56,9 +57,9 @@ struct State {
 
     // Null until the hardware loader has finished.
     Published<const Hardware> hardware;
-    // The discovered games (a JSON list of entries) sorted by name; null until the first
-    // Steam scan has finished. Replaced whole, never changed in place.
-    Published<const nlohmann::ordered_json> games;
+    // The discovered games sorted by name; null until the first Steam scan has finished.
+    // Replaced whole, never changed in place.
+    Published<const std::vector<GameEntry>> games;
     std::atomic<bool> games_done { false };
 
     // Liveness: seconds since the epoch, 0 = never.
@@ -86,7 +87,7 @@ struct State {
     hardware::UsageBaseline usage;
 
     // The first game whose id equals `id`; nullopt also before the first scan.
-    std::optional<nlohmann::ordered_json> find_game(const std::string& id) const;
+    std::optional<GameEntry> find_game(const std::string& id) const;
 
     // Runs `work` on a thread the state owns and joins when it goes (the start-up loaders).
     void own_thread(std::function<void()> work);

@@ -69,8 +69,11 @@ http::Response static_file(const std::string& web_root, const std::string& path)
         if (head != std::string::npos)
             body.replace(head, 7, "<meta name=\"vorlix-token\" content=\"" + TOKEN() + "\">\n</head>");
     }
+    // No other site may show the program in a frame: a framed page holds the token, and a
+    // decoy over it could make the user click the program's own buttons.
     return send_bytes(200, std::move(body), content_type_for(name),
-        { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" } });
+        { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
+            { "Content-Security-Policy", "frame-ancestors 'none'" }, { "X-Frame-Options", "DENY" } });
 }
 
 } // namespace vorlix::server

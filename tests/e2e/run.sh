@@ -13,3 +13,4 @@ python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library
 if [ -f tests/e2e/browser.mjs ]; then
   node tests/e2e/browser.mjs
 fi
+node tests/e2e/framing.mjs

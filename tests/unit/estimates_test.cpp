@@ -8,6 +8,7 @@
 #include "server/estimates.h"
 #include "server/state.h"
 #include "api_support.h"
+#include "games_support.h"
 #include "state_support.h"
 
 using namespace vorlix;
@@ -66,8 +67,7 @@ TEST(Estimates, Layers)
 TEST(Estimates, TheCorrectionRoute)
 {
     FixturePc pc;
-    pc.st.games.store(std::make_shared<const ordered_json>(
-        ordered_json::parse(R"([{"id": "steam:999001", "source": "steam", "appid": 999001, "name": "Тест Игра"}])")));
+    pc.st.games.store(test::game_list({ test::game("steam:999001", GameSource::Steam, 999001, "Тест Игра") }));
     pc.st.est_put(1, ordered_json::object());
     struct Step {
         ordered_json body;

@@ -9,6 +9,7 @@
 #include "server/loaders.h"
 #include "server/server.h"
 #include "server/state.h"
+#include "games_support.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -18,12 +19,16 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
 {
     std::vector<std::string> looked_up;
     server::State st({
-        [] { return ordered_json::parse(R"([{"id": "steam:1", "source": "steam", "appid": 1, "name": "Alpha"},
-                                            {"id": "steam:2", "source": "steam", "appid": 2, "name": "beta"}])"); },
-        [] { return ordered_json::parse(R"([{"id": "gog:9", "source": "gog", "appid": null, "name": "alpha"},
-                                            {"id": "epic:Fortnite", "source": "epic", "appid": null, "name": "Fortnite Battle"},
-                                            {"id": "xbox:f", "source": "xbox", "appid": null, "name": "Fortnite"},
-                                            {"id": "gog:3", "source": "gog", "appid": 5, "name": "Gamma"}])"); },
+        [] {
+            return std::vector<GameEntry> { test::game("steam:1", GameSource::Steam, 1, "Alpha"),
+                test::game("steam:2", GameSource::Steam, 2, "beta") };
+        },
+        [] {
+            return std::vector<GameEntry> { test::game("gog:9", GameSource::Gog, std::nullopt, "alpha"),
+                test::game("epic:Fortnite", GameSource::Epic, std::nullopt, "Fortnite Battle"),
+                test::game("xbox:f", GameSource::Xbox, std::nullopt, "Fortnite"), test::game("gog:3", GameSource::Gog, 5, "Gamma"),
+                test::game("gog:4", GameSource::Gog, 0, "Delta") };
+        },
         [&](const std::string& name) -> std::optional<long long> {
             looked_up.push_back(name);
             return 77;
@@ -35,11 +40,11 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
     ASSERT_TRUE(games);
     std::vector<std::string> ids;
     for (const auto& g : *games)
-        ids.push_back(g["id"].get<std::string>());
-    EXPECT_EQ(ids, (std::vector<std::string> { "steam:1", "gog:9", "steam:2", "xbox:f", "epic:Fortnite", "gog:3" }))
+        ids.push_back(g.id);
+    EXPECT_EQ(ids, (std::vector<std::string> { "steam:1", "gog:9", "steam:2", "gog:4", "xbox:f", "epic:Fortnite", "gog:3" }))
         << "by lower-case name, Steam first among equals";
-    EXPECT_EQ(looked_up, (std::vector<std::string> { "alpha" })) << "Fortnite and entries with an appid are not looked up";
-    EXPECT_EQ((*games)[1]["appid"], 77);
+    EXPECT_EQ(looked_up, (std::vector<std::string> { "alpha", "Delta" })) << "Fortnite and entries with an appid are not looked up";
+    EXPECT_EQ((*games)[1].appid, 77);
     EXPECT_TRUE(st.games_done.load());
 }
 
@@ -51,7 +56,7 @@ TEST(Loaders, ARescanRunsOnTheGamesJobAndClearsDoneAtOnce)
         [&] {
             if (++scans > 1)
                 gate.pass();
-            return ordered_json::parse(R"([{"id": "steam:1", "source": "steam", "appid": 1, "name": "A"}])");
+            return std::vector<GameEntry> { test::game("steam:1", GameSource::Steam, 1, "A") };
         },
         {},
         {},
