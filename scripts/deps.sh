@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 wrk curl iproute2 nsis
-  chromium
+  chromium xvfb xdotool
 )
 
 missing=()

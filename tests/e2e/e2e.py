@@ -305,12 +305,13 @@ def test_wine_library():
 
 
 class RunCommand:
-    """`make run` without a display, on a demo PC in `folder`, its output read line by line."""
+    """`make run` on a demo PC in `folder`, without a display unless one is given, its output
+    read line by line."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, display=""):
         import queue
         import threading
-        env = dict(os.environ, DISPLAY="", VORLIX_DEMO_DIR=folder)
+        env = dict(os.environ, DISPLAY=display, VORLIX_DEMO_DIR=folder)
         env.pop("WAYLAND_DISPLAY", None)
         self.proc = subprocess.Popen(["make", "--no-print-directory", "run"], cwd=ROOT, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
@@ -362,6 +363,33 @@ def wine_processes(prefix):
     return found
 
 
+class Xvfb:
+    """A virtual desktop of its own on the first free display number."""
+
+    def __init__(self):
+        n = next(n for n in range(90, 400) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.display = f":{n}"
+        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.time() + 20
+        while not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            if time.time() > deadline or self.proc.poll() is not None:
+                self.stop()
+                raise AssertionError(f"Xvfb {self.display} did not start")
+            time.sleep(0.1)
+
+    def stop(self):
+        stop_group(self.proc)
+
+
+def cmdline(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+    except OSError:
+        return []
+
+
 def test_run():
     print("The product on the demo PC, started by the README's run command without a display")
     import shutil
@@ -375,7 +403,7 @@ def test_run():
         shutil.rmtree(folder, ignore_errors=True)
 
     clean()
-    run = None
+    run = desktop = None
     try:
         run = RunCommand(folder)
         m = run.wait_line(r"^Open in a browser: (http://127\.0\.0\.1:\d+/)", 900)
@@ -423,9 +451,47 @@ def test_run():
         run.wait_end()
         check(run.proc.returncode == 0 and "Vorlix stopped." in run.lines[-1], "Enter stops it, status 0")
         check(wine_processes(prefix) == [], "nothing of the demo PC runs any more")
+
+        print("  third run, on a desktop")
+        desktop = Xvfb()
+        run = RunCommand(folder, desktop.display)
+        base = run.wait_line(r"^The Vorlix window opens in Chromium: (http://127\.0\.0\.1:\d+/)", 300).group(1)
+        check(any(line.startswith("Окно Vorlix открывается в Chromium: " + base) for line in run.lines),
+              "it says so in Russian and English")
+        with open(os.path.join(folder, "window.pid"), encoding="utf-8") as f:
+            window = int(f.read())
+        args = cmdline(window)
+        profile = next((a.split("=", 1)[1] for a in args if a.startswith("--user-data-dir=")), "")
+        check("--app=" + base in args and "--window-size=1320,860" in args,
+              "Vorlix.exe started Chromium in app mode with the launcher's arguments")
+        deadline = time.time() + 60
+        while not os.path.isfile(os.path.join(profile, "Local State")) and time.time() < deadline:
+            time.sleep(0.5)
+        check(os.path.realpath(profile).startswith(os.path.join(prefix, "drive_c", "users")) and profile.endswith("/Vorlix/window")
+              and os.path.isfile(os.path.join(profile, "Local State")),
+              f"its profile is the program's window folder in the prefix ({profile})")
+        xdotool = dict(os.environ, DISPLAY=desktop.display)
+        deadline = time.time() + 60
+        found = ""
+        while not found and time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--name", " — Vorlix$"], env=xdotool, capture_output=True,
+                                   text=True).stdout.split()
+            time.sleep(0.3)
+        title = subprocess.run(["xdotool", "getwindowname", found[0]], env=xdotool, capture_output=True,
+                               text=True).stdout.strip() if found else ""
+        check(title == "Главная — Vorlix", f"the window shows the home screen ({title!r})")
+        # Ctrl+W as a user closes the window: the page says goodbye, the program ends 5 s later.
+        closed = time.time()
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "ctrl+w"], env=xdotool, check=True)
+        run.wait_end(60)
+        check(run.proc.returncode == 0 and "Vorlix has ended (status 0)." in run.lines[-1] and time.time() - closed < 20,
+              f"closing the window ends the program ({time.time() - closed:.1f} s)")
+        check(wine_processes(prefix) == [] and not cmdline(window), "nothing of the demo PC runs any more")
     finally:
         if run and run.proc.poll() is None:
             stop_group(run.proc)
+        if desktop:
+            desktop.stop()
         clean()
 
 
