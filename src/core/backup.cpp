@@ -1,75 +1,162 @@
 #include "core/backup.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 
-#include "common/json_text.h"
 #include "core/system.h"
-#include "platform/utf8.h"
 
 using nlohmann::ordered_json;
 
 namespace vorlix::system {
 
+// One "reg" entry. In memory the first state is the exact registry data; the file spells
+// it in the fields every reader knows, and in "type" where those alone would not put the
+// same value back.
+namespace {
+
+struct Entry {
+    std::string key;  // as first recorded
+    Hive hive = HKCU;
+    std::string path;
+    std::string name;
+    std::optional<platform::RegData> first;  // nullopt: the value did not exist
+    // An entry read from the file that does not make sense: kept exactly as it was.
+    std::optional<ordered_json> malformed;
+};
+
+} // namespace
+
 struct Backup::Data {
-    ordered_json reg = ordered_json::object();
+    std::vector<Entry> reg;
     ordered_json cmds = ordered_json::object();
+
+    Entry* find(const std::string& key)
+    {
+        for (auto& e : reg)
+            if (e.key == key)
+                return &e;
+        return nullptr;
+    }
+    void erase(const std::string& key)
+    {
+        std::erase_if(reg, [&](const Entry& e) { return e.key == key; });
+    }
 };
 
 namespace {
 
+using platform::RegData;
+
 // Types other than DWORD, QWORD and string are kept with a "type" field beside the
 // fields every reader knows, so that their restore writes back exactly what was there.
-const char* extra_type(platform::RegType t)
+const char* extra_type(RegType t)
 {
     switch (t) {
-    case platform::RegType::ExpandSz: return "expand_sz";
-    case platform::RegType::MultiSz: return "multi_sz";
-    case platform::RegType::Binary: return "binary";
-    case platform::RegType::Other: return "other";
+    case RegType::ExpandSz: return "expand_sz";
+    case RegType::MultiSz: return "multi_sz";
+    case RegType::Binary: return "binary";
+    case RegType::Other: return "other";
     default: return nullptr;
     }
 }
 
-Status restore_entry(const ordered_json& e)
+std::optional<RegData> parse_first(const ordered_json& value, const ordered_json& kind, const ordered_json& type)
 {
-    std::string hive = e.value("hive", "");
-    std::string path = e.value("path", "");
-    std::string name = e.value("name", "");
-    if (!e.value("existed", false)) {
-        reg_delete(hive, path, name);
+    RegData d;
+    if (type.is_string()) {
+        std::string t = type.get<std::string>();
+        if (t == "expand_sz" && value.is_string()) {
+            d.type = RegType::ExpandSz;
+            d.text = value.get<std::string>();
+            return d;
+        }
+        if (t == "multi_sz" && value.is_array()) {
+            d.type = RegType::MultiSz;
+            for (const auto& s : value) {
+                if (!s.is_string())
+                    return std::nullopt;
+                d.list.push_back(s.get<std::string>());
+            }
+            return d;
+        }
+        if ((t == "binary" || t == "other") && value.is_array()) {
+            d.type = t == "binary" ? RegType::Binary : RegType::Other;
+            for (const auto& b : value) {
+                if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 0xFF)
+                    return std::nullopt;
+                d.bytes += static_cast<char>(b.get<unsigned>());
+            }
+            return d;
+        }
+        return std::nullopt;
+    }
+    auto k = kind.is_string() ? kind_named(kind.get<std::string>()) : std::nullopt;
+    if (!k)
+        return std::nullopt;
+    if (*k == RegType::Sz) {
+        if (!value.is_string())
+            return std::nullopt;
+        return RegData::sz(value.get<std::string>());
+    }
+    if (!value.is_number_unsigned())
+        return std::nullopt;
+    auto n = value.get<std::uint64_t>();
+    if (*k == RegType::Dword && n > 0xFFFFFFFFull)
+        return std::nullopt;
+    return *k == RegType::Dword ? RegData::dword(static_cast<std::uint32_t>(n)) : RegData::qword(n);
+}
+
+Entry parse_entry(const std::string& key, const ordered_json& j)
+{
+    Entry e;
+    e.key = key;
+    auto text = [&](const char* field) -> const std::string* {
+        auto it = j.find(field);
+        return it != j.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+    };
+    const std::string* hive = j.is_object() ? text("hive") : nullptr;
+    auto h = hive ? hive_named(*hive) : std::nullopt;
+    if (!h || !text("path") || !text("name") || !j.contains("existed") || !j["existed"].is_boolean()) {
+        e.malformed = j;
+        return e;
+    }
+    e.hive = *h;
+    e.path = *text("path");
+    e.name = *text("name");
+    if (j["existed"].get<bool>()) {
+        auto field = [&](const char* f) { return j.contains(f) ? j[f] : ordered_json(); };
+        e.first = parse_first(field("value"), field("kind"), field("type"));
+        if (!e.first)
+            e.malformed = j;
+    }
+    return e;
+}
+
+ordered_json entry_json(const Entry& e)
+{
+    if (e.malformed)
+        return *e.malformed;
+    RegValue v = e.first ? reg_value_of(*e.first) : RegValue {};
+    ordered_json j = { { "hive", hive_name(e.hive) }, { "path", e.path }, { "name", e.name }, { "existed", v.exists },
+        { "value", reg_value_json(v.value) }, { "kind", v.kind ? ordered_json(kind_name(*v.kind)) : ordered_json() } };
+    if (e.first && extra_type(e.first->type))
+        j["type"] = extra_type(e.first->type);
+    return j;
+}
+
+Status restore_entry(const Entry& e)
+{
+    if (e.malformed)
+        return fail("Повреждённая запись журнала: " + e.key);
+    if (!e.first) {
+        reg_delete(e.hive, e.path, e.name);
         return {};
     }
-    const ordered_json& value = e.contains("value") ? e["value"] : ordered_json();
-    if (e.contains("type") && e["type"].is_string()) {
-        std::string type = e["type"].get<std::string>();
-        platform::RegData d;
-        if (type == "expand_sz" && value.is_string()) {
-            d.type = platform::RegType::ExpandSz;
-            d.text = value.get<std::string>();
-        } else if (type == "multi_sz" && value.is_array()) {
-            d.type = platform::RegType::MultiSz;
-            for (const auto& s : value)
-                if (s.is_string())
-                    d.list.push_back(s.get<std::string>());
-        } else if ((type == "binary" || type == "other") && value.is_array()) {
-            d.type = platform::RegType::Binary;
-            // Signed in a journal still in memory (reg_value_json), unsigned once reloaded.
-            for (const auto& b : value)
-                if (b.is_number_integer())
-                    d.bytes += static_cast<char>(b.get<unsigned>() & 0xFF);
-        } else {
-            return fail("Повреждённая запись журнала: " + path + "\\" + name);
-        }
-        return reg_write_data(hive, path, name, d);
-    }
-    std::string kind = e.contains("kind") && e["kind"].is_string() ? e["kind"].get<std::string>() : "";
-    if (value.is_number_unsigned())
-        return reg_write(hive, path, name, value.get<std::uint64_t>(), kind);
-    if (value.is_string())
-        return reg_write(hive, path, name, value.get<std::string>(), kind);
-    return fail("Повреждённая запись журнала: " + path + "\\" + name);
+    RegData d = *e.first;
+    // The platform writes only the types it knows; the rest goes back as raw data.
+    if (d.type == RegType::Other)
+        d.type = RegType::Binary;
+    return reg_write_data(e.hive, e.path, e.name, d);
 }
 
 } // namespace
@@ -89,7 +176,8 @@ Backup::Backup(std::string file)
     if (read_json_object(m_file, parsed) != JsonFileState::Ok)
         return;
     if (parsed.contains("reg") && parsed["reg"].is_object())
-        m_data->reg = parsed["reg"];
+        for (auto it = parsed["reg"].begin(); it != parsed["reg"].end(); ++it)
+            m_data->reg.push_back(parse_entry(it.key(), it.value()));
     if (parsed.contains("cmds") && parsed["cmds"].is_object())
         m_data->cmds = parsed["cmds"];
 }
@@ -99,15 +187,18 @@ Backup::~Backup()
     delete m_data;
 }
 
-std::string Backup::key(std::string_view hive, std::string_view path, std::string_view name)
+std::string Backup::key(Hive hive, std::string_view path, std::string_view name)
 {
-    return std::string(hive) + "\\" + std::string(path) + "\\" + std::string(name);
+    return std::string(hive_name(hive)) + "\\" + std::string(path) + "\\" + std::string(name);
 }
 
 ordered_json Backup::data() const
 {
     std::lock_guard lock(m_mutex);
-    return ordered_json { { "reg", m_data->reg }, { "cmds", m_data->cmds } };
+    auto reg = ordered_json::object();
+    for (const auto& e : m_data->reg)
+        reg[e.key] = entry_json(e);
+    return ordered_json { { "reg", std::move(reg) }, { "cmds", m_data->cmds } };
 }
 
 Status Backup::save()
@@ -115,20 +206,15 @@ Status Backup::save()
     return write_json(m_file, data(), 2);
 }
 
-void Backup::remember_reg(std::string_view hive, std::string_view path, std::string_view name)
+void Backup::remember_reg(Hive hive, std::string_view path, std::string_view name)
 {
     std::string k = key(hive, path, name);
     if (has_reg(k))
         return;
-    auto raw = reg_read_data(hive, path, name);
-    RegValue v = reg_read(hive, path, name);
-    ordered_json e = { { "hive", hive }, { "path", path }, { "name", name }, { "existed", v.exists },
-        { "value", reg_value_json(v.value) }, { "kind", v.kind ? ordered_json(*v.kind) : ordered_json() } };
-    if (raw && extra_type(raw->type))
-        e["type"] = extra_type(raw->type);
+    Entry e { k, hive, std::string(path), std::string(name), reg_read_data(hive, path, name), std::nullopt };
     std::lock_guard lock(m_mutex);
-    if (!m_data->reg.contains(k))
-        m_data->reg[k] = std::move(e);
+    if (!m_data->find(k))
+        m_data->reg.push_back(std::move(e));
 }
 
 void Backup::remember_cmds(const std::string& tweak_id, const std::vector<std::string>& cmds)
@@ -140,16 +226,22 @@ void Backup::remember_cmds(const std::string& tweak_id, const std::vector<std::s
 
 int Backup::restore_all()
 {
-    ordered_json journal = data();
+    std::vector<Entry> reg;
+    ordered_json cmds;
+    {
+        std::lock_guard lock(m_mutex);
+        reg = m_data->reg;
+        cmds = m_data->cmds;
+    }
     int n = 0;
     std::vector<std::string> restored;
-    for (auto it = journal["reg"].begin(); it != journal["reg"].end(); ++it) {
-        if (restore_entry(it.value())) {
+    for (const auto& e : reg) {
+        if (restore_entry(e)) {
             ++n;
-            restored.push_back(it.key());
+            restored.push_back(e.key);
         }
     }
-    for (auto it = journal["cmds"].begin(); it != journal["cmds"].end(); ++it) {
+    for (auto it = cmds.begin(); it != cmds.end(); ++it) {
         if (it.value().is_array())
             for (const auto& line : it.value())
                 if (line.is_string())
@@ -159,8 +251,8 @@ int Backup::restore_all()
     {
         std::lock_guard lock(m_mutex);
         for (const auto& k : restored)
-            m_data->reg.erase(k);
-        for (auto it = journal["cmds"].begin(); it != journal["cmds"].end(); ++it)
+            m_data->erase(k);
+        for (auto it = cmds.begin(); it != cmds.end(); ++it)
             m_data->cmds.erase(it.key());
     }
     (void)save();
@@ -171,17 +263,18 @@ Status Backup::restore_tweak(const std::vector<std::string>& keys, const std::st
 {
     Status first_failure;
     for (const auto& k : keys) {
-        ordered_json entry;
+        Entry entry;
         {
             std::lock_guard lock(m_mutex);
-            if (!m_data->reg.contains(k))
+            Entry* found = m_data->find(k);
+            if (!found)
                 continue;
-            entry = m_data->reg[k];
+            entry = *found;
         }
         auto restored = restore_entry(entry);
         if (restored) {
             std::lock_guard lock(m_mutex);
-            m_data->reg.erase(k);
+            m_data->erase(k);
         } else if (first_failure) {
             first_failure = restored;
         }
@@ -212,7 +305,7 @@ bool Backup::has_changes() const
 bool Backup::has_reg(const std::string& key) const
 {
     std::lock_guard lock(m_mutex);
-    return m_data->reg.contains(key);
+    return m_data->find(key) != nullptr;
 }
 
 bool Backup::has_cmds(const std::string& tweak_id) const
@@ -224,7 +317,7 @@ bool Backup::has_cmds(const std::string& tweak_id) const
 bool create_restore_point()
 {
     // Lifts Windows' minimum interval between restore points; not journalled.
-    (void)reg_write("HKLM", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore",
+    (void)reg_write(HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore",
         "SystemRestorePointCreationFrequency", std::uint64_t { 0 });
     powershell("Enable-ComputerRestore -Drive \"$env:SystemDrive\\\"", 60);
     std::string out = powershell("try { Checkpoint-Computer -Description 'Vorlix' -RestorePointType MODIFY_SETTINGS "

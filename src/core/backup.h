@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace vorlix::system {
 
@@ -25,7 +26,7 @@ public:
 
     Status save();
     // Records the value's current state unless its key is in "reg" already.
-    void remember_reg(std::string_view hive, std::string_view path, std::string_view name);
+    void remember_reg(platform::Hive hive, std::string_view path, std::string_view name);
     // Records the undo commands unless the id is in "cmds" already.
     void remember_cmds(const std::string& tweak_id, const std::vector<std::string>& cmds);
     // Restores every entry and runs every undo list; the number restored. An entry whose
@@ -40,7 +41,7 @@ public:
     // A copy of the whole journal {"reg": {...}, "cmds": {...}}.
     nlohmann::ordered_json data() const;
 
-    static std::string key(std::string_view hive, std::string_view path, std::string_view name);
+    static std::string key(platform::Hive hive, std::string_view path, std::string_view name);
 
 private:
     struct Data;

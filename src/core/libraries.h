@@ -13,13 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry.h"
+
 namespace vorlix::libraries {
 
 inline constexpr const char* EPIC_MANIFESTS = "C:\\ProgramData\\Epic\\EpicGamesLauncher\\Data\\Manifests";
 inline constexpr const char* GOG_KEY = "SOFTWARE\\WOW6432Node\\GOG.com\\Games"; // under HKLM
 
 struct RegKey {
-    std::string_view hive;
+    platform::Hive hive;
     std::string_view path;
 };
 // The uninstall keys, in the order they are read.

@@ -234,13 +234,14 @@ std::string _root_candidate(std::string_view value)
 std::vector<std::string> steam_roots()
 {
     struct Source {
-        std::string_view hive, path, name;
+        system::Hive hive;
+        std::string_view path, name;
     };
     static constexpr Source SOURCES[] = {
-        { "HKCU", "Software\\Valve\\Steam", "SteamPath" },
-        { "HKLM", "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath" },
-        { "HKLM", "SOFTWARE\\Valve\\Steam", "InstallPath" },
-        { "HKCR", "steam\\Shell\\Open\\Command", "" },
+        { system::HKCU, "Software\\Valve\\Steam", "SteamPath" },
+        { system::HKLM, "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath" },
+        { system::HKLM, "SOFTWARE\\Valve\\Steam", "InstallPath" },
+        { system::HKCR, "steam\\Shell\\Open\\Command", "" },
     };
     static constexpr std::string_view DRIVE_FOLDERS[]
         = { "Program Files (x86)\\Steam", "Program Files\\Steam", "Steam", "Games\\Steam" };
@@ -536,43 +537,43 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
     if (!p)
         return fail("Неизвестный пресет: " + std::string(preset_id));
     std::string priority = priority_key(exe);
-    journal.remember_reg("HKCU", GPU_PREF, exe);
-    journal.remember_reg("HKCU", LAYERS, exe);
-    journal.remember_reg("HKLM", priority, PRIORITY_VALUE);
+    journal.remember_reg(system::HKCU, GPU_PREF, exe);
+    journal.remember_reg(system::HKCU, LAYERS, exe);
+    journal.remember_reg(system::HKLM, priority, PRIORITY_VALUE);
 
-    if (auto w = system::reg_write("HKCU", GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", "sz"); !w)
+    if (auto w = system::reg_write(system::HKCU, GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", system::RegType::Sz); !w)
         return w;
     if (p->fso_off) {
-        if (auto w = system::reg_write("HKCU", LAYERS, exe, std::string(FSO_OFF_FLAG), "sz"); !w)
+        if (auto w = system::reg_write(system::HKCU, LAYERS, exe, std::string(FSO_OFF_FLAG), system::RegType::Sz); !w)
             return w;
     } else {
-        system::reg_delete("HKCU", LAYERS, exe);
+        system::reg_delete(system::HKCU, LAYERS, exe);
     }
     if (p->priority) {
-        if (auto w = system::reg_write("HKLM", priority, PRIORITY_VALUE, std::uint64_t { *p->priority }, "dword"); !w)
+        if (auto w = system::reg_write(system::HKLM, priority, PRIORITY_VALUE, std::uint64_t { *p->priority }, system::RegType::Dword); !w)
             return w;
     } else {
-        system::reg_delete("HKLM", priority, PRIORITY_VALUE);
+        system::reg_delete(system::HKLM, priority, PRIORITY_VALUE);
     }
     return journal.save();
 }
 
 void reset_game(const std::string& exe)
 {
-    system::reg_delete("HKCU", GPU_PREF, exe);
-    system::reg_delete("HKCU", LAYERS, exe);
-    system::reg_delete("HKLM", priority_key(exe), PRIORITY_VALUE);
+    system::reg_delete(system::HKCU, GPU_PREF, exe);
+    system::reg_delete(system::HKCU, LAYERS, exe);
+    system::reg_delete(system::HKLM, priority_key(exe), PRIORITY_VALUE);
 }
 
 std::string current_preset(const std::string& exe)
 {
-    auto gpu = system::reg_read("HKCU", GPU_PREF, exe);
+    auto gpu = system::reg_read(system::HKCU, GPU_PREF, exe);
     if (!gpu.exists)
         return std::string(NOT_CONFIGURED);
     auto text = std::get_if<std::string>(&gpu.value);
     if (text && text->find("=1") != std::string::npos)
         return std::string(preset_by_id("quiet")->title);
-    auto priority = system::reg_read("HKLM", priority_key(exe), PRIORITY_VALUE);
+    auto priority = system::reg_read(system::HKLM, priority_key(exe), PRIORITY_VALUE);
     auto n = std::get_if<std::uint64_t>(&priority.value);
     if (priority.exists && n && *n == 3)
         return std::string(preset_by_id("fps")->title);

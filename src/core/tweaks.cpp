@@ -148,7 +148,7 @@ std::vector<std::string> _set_ultimate()
 
 RegSetting svc_off(const std::string& name)
 {
-    return { "HKLM", std::string(SVC) + "\\" + name, "Start", std::uint64_t { 4 }, "dword" };
+    return { system::HKLM, std::string(SVC) + "\\" + name, "Start", std::uint64_t { 4 }, platform::RegType::Dword };
 }
 
 Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable_ids, const std::vector<std::string>& disable_ids,

@@ -14,6 +14,7 @@
 
 #include "core/backup.h"
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace vorlix::tweaks {
 
@@ -24,11 +25,11 @@ inline constexpr const char* MM = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersi
 inline constexpr const char* SVC = "SYSTEM\\CurrentControlSet\\Services";
 
 struct RegSetting {
-    std::string hive;
+    platform::Hive hive;
     std::string path;
     std::string name;
     std::variant<std::uint64_t, std::string> target;
-    std::string kind;  // "dword" or "sz"
+    platform::RegType kind;  // Dword or Sz
 };
 
 struct Tweak {

@@ -1,5 +1,6 @@
 // The catalogue of tweaks, in the order the front-end shows them. Texts are the
 // program's own Russian texts; registry settings are written in the 64-bit view.
+#include "core/system.h"
 #include "core/tweaks.h"
 
 namespace vorlix::tweaks {
@@ -91,7 +92,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[0];
             x.risk = 1;
             x.reg = {
-                RegSetting { "HKLM", "SYSTEM\\CurrentControlSet\\Control\\Power\\PowerThrottling", "PowerThrottlingOff", std::uint64_t { 1u }, "dword" },
+                RegSetting { system::HKLM, "SYSTEM\\CurrentControlSet\\Control\\Power\\PowerThrottling", "PowerThrottlingOff", std::uint64_t { 1u }, platform::RegType::Dword },
             };
             x.reboot = true;
             t.push_back(std::move(x));
@@ -128,8 +129,8 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\GameBar", "AutoGameModeEnabled", std::uint64_t { 1u }, "dword" },
-                RegSetting { "HKCU", "Software\\Microsoft\\GameBar", "AllowAutoGameMode", std::uint64_t { 1u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\GameBar", "AutoGameModeEnabled", std::uint64_t { 1u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Microsoft\\GameBar", "AllowAutoGameMode", std::uint64_t { 1u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -141,9 +142,9 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "System\\GameConfigStore", "GameDVR_Enabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKLM", "SOFTWARE\\Policies\\Microsoft\\Windows\\GameDVR", "AllowGameDVR", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKCU, "System\\GameConfigStore", "GameDVR_Enabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKLM, "SOFTWARE\\Policies\\Microsoft\\Windows\\GameDVR", "AllowGameDVR", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -155,7 +156,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKLM", "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", std::uint64_t { 2u }, "dword" },
+                RegSetting { system::HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", std::uint64_t { 2u }, platform::RegType::Dword },
             };
             x.reboot = true;
             t.push_back(std::move(x));
@@ -168,10 +169,10 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKLM", std::string(MM) + "\\Tasks\\Games", "GPU Priority", std::uint64_t { 8u }, "dword" },
-                RegSetting { "HKLM", std::string(MM) + "\\Tasks\\Games", "Priority", std::uint64_t { 6u }, "dword" },
-                RegSetting { "HKLM", std::string(MM) + "\\Tasks\\Games", "Scheduling Category", std::string("High"), "sz" },
-                RegSetting { "HKLM", std::string(MM) + "\\Tasks\\Games", "SFIO Priority", std::string("High"), "sz" },
+                RegSetting { system::HKLM, std::string(MM) + "\\Tasks\\Games", "GPU Priority", std::uint64_t { 8u }, platform::RegType::Dword },
+                RegSetting { system::HKLM, std::string(MM) + "\\Tasks\\Games", "Priority", std::uint64_t { 6u }, platform::RegType::Dword },
+                RegSetting { system::HKLM, std::string(MM) + "\\Tasks\\Games", "Scheduling Category", std::string("High"), platform::RegType::Sz },
+                RegSetting { system::HKLM, std::string(MM) + "\\Tasks\\Games", "SFIO Priority", std::string("High"), platform::RegType::Sz },
             };
             t.push_back(std::move(x));
         }
@@ -183,10 +184,10 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 1;
             x.reg = {
-                RegSetting { "HKCU", "System\\GameConfigStore", "GameDVR_FSEBehaviorMode", std::uint64_t { 2u }, "dword" },
-                RegSetting { "HKCU", "System\\GameConfigStore", "GameDVR_FSEBehavior", std::uint64_t { 2u }, "dword" },
-                RegSetting { "HKCU", "System\\GameConfigStore", "GameDVR_HonorUserFSEBehaviorMode", std::uint64_t { 1u }, "dword" },
-                RegSetting { "HKCU", "System\\GameConfigStore", "GameDVR_DXGIHonorFSEWindowsCompatible", std::uint64_t { 1u }, "dword" },
+                RegSetting { system::HKCU, "System\\GameConfigStore", "GameDVR_FSEBehaviorMode", std::uint64_t { 2u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "System\\GameConfigStore", "GameDVR_FSEBehavior", std::uint64_t { 2u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "System\\GameConfigStore", "GameDVR_HonorUserFSEBehaviorMode", std::uint64_t { 1u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "System\\GameConfigStore", "GameDVR_DXGIHonorFSEWindowsCompatible", std::uint64_t { 1u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -198,8 +199,8 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 2;
             x.reg = {
-                RegSetting { "HKLM", "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard", "EnableVirtualizationBasedSecurity", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKLM", "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrity", "Enabled", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKLM, "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard", "EnableVirtualizationBasedSecurity", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKLM, "SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrity", "Enabled", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             x.warning = "Отключает защиту ядра Windows от вредоносных драйверов. Некоторые античиты (Valorant/Vanguard, FACEIT) могут требовать её включённой. Нужна перезагрузка.";
             x.reboot = true;
@@ -213,8 +214,8 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[1];
             x.risk = 2;
             x.reg = {
-                RegSetting { "HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management", "FeatureSettingsOverride", std::uint64_t { 3u }, "dword" },
-                RegSetting { "HKLM", "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management", "FeatureSettingsOverrideMask", std::uint64_t { 3u }, "dword" },
+                RegSetting { system::HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management", "FeatureSettingsOverride", std::uint64_t { 3u }, platform::RegType::Dword },
+                RegSetting { system::HKLM, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management", "FeatureSettingsOverrideMask", std::uint64_t { 3u }, platform::RegType::Dword },
             };
             x.warning = "ПК станет уязвим к атакам через процессор (например, из вредоносного сайта или программы). Делай это только на игровом ПК без важных данных. Нужна перезагрузка.";
             x.reboot = true;
@@ -228,8 +229,8 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[2];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VisualEffects", "VisualFXSetting", std::uint64_t { 2u }, "dword" },
-                RegSetting { "HKCU", "Control Panel\\Desktop\\WindowMetrics", "MinAnimate", std::string("0"), "sz" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VisualEffects", "VisualFXSetting", std::uint64_t { 2u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Control Panel\\Desktop\\WindowMetrics", "MinAnimate", std::string("0"), platform::RegType::Sz },
             };
             t.push_back(std::move(x));
         }
@@ -241,7 +242,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[2];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "EnableTransparency", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "EnableTransparency", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -253,7 +254,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[2];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Control Panel\\Desktop", "MenuShowDelay", std::string("0"), "sz" },
+                RegSetting { system::HKCU, "Control Panel\\Desktop", "MenuShowDelay", std::string("0"), platform::RegType::Sz },
             };
             t.push_back(std::move(x));
         }
@@ -265,9 +266,9 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[2];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Control Panel\\Mouse", "MouseSpeed", std::string("0"), "sz" },
-                RegSetting { "HKCU", "Control Panel\\Mouse", "MouseThreshold1", std::string("0"), "sz" },
-                RegSetting { "HKCU", "Control Panel\\Mouse", "MouseThreshold2", std::string("0"), "sz" },
+                RegSetting { system::HKCU, "Control Panel\\Mouse", "MouseSpeed", std::string("0"), platform::RegType::Sz },
+                RegSetting { system::HKCU, "Control Panel\\Mouse", "MouseThreshold1", std::string("0"), platform::RegType::Sz },
+                RegSetting { system::HKCU, "Control Panel\\Mouse", "MouseThreshold2", std::string("0"), platform::RegType::Sz },
             };
             t.push_back(std::move(x));
         }
@@ -279,7 +280,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[3];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications", "GlobalUserDisabled", std::uint64_t { 1u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications", "GlobalUserDisabled", std::uint64_t { 1u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -291,7 +292,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[3];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Serialize", "StartupDelayInMSec", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Serialize", "StartupDelayInMSec", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -374,7 +375,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[4];
             x.risk = 1;
             x.reg = {
-                RegSetting { "HKLM", MM, "SystemResponsiveness", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKLM, MM, "SystemResponsiveness", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -386,7 +387,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[4];
             x.risk = 1;
             x.reg = {
-                RegSetting { "HKLM", MM, "NetworkThrottlingIndex", std::uint64_t { 4294967295u }, "dword" },
+                RegSetting { system::HKLM, MM, "NetworkThrottlingIndex", std::uint64_t { 4294967295u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -398,7 +399,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[4];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKLM", "SOFTWARE\\Policies\\Microsoft\\Windows\\DeliveryOptimization", "DODownloadMode", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKLM, "SOFTWARE\\Policies\\Microsoft\\Windows\\DeliveryOptimization", "DODownloadMode", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -410,7 +411,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[5];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKLM", "SOFTWARE\\Policies\\Microsoft\\Windows\\DataCollection", "AllowTelemetry", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKLM, "SOFTWARE\\Policies\\Microsoft\\Windows\\DataCollection", "AllowTelemetry", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -422,7 +423,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[5];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\AdvertisingInfo", "Enabled", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\AdvertisingInfo", "Enabled", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -434,8 +435,8 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[5];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Search", "BingSearchEnabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKCU", "Software\\Policies\\Microsoft\\Windows\\Explorer", "DisableSearchBoxSuggestions", std::uint64_t { 1u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Search", "BingSearchEnabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Policies\\Microsoft\\Windows\\Explorer", "DisableSearchBoxSuggestions", std::uint64_t { 1u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -447,11 +448,11 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[5];
             x.risk = 0;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338388Enabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338389Enabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-353694Enabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SystemPaneSuggestionsEnabled", std::uint64_t { 0u }, "dword" },
-                RegSetting { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SilentInstalledAppsEnabled", std::uint64_t { 0u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338388Enabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-338389Enabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SubscribedContent-353694Enabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SystemPaneSuggestionsEnabled", std::uint64_t { 0u }, platform::RegType::Dword },
+                RegSetting { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager", "SilentInstalledAppsEnabled", std::uint64_t { 0u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }
@@ -463,7 +464,7 @@ const std::vector<Tweak>& TWEAKS()
             x.category = CATEGORIES()[5];
             x.risk = 1;
             x.reg = {
-                RegSetting { "HKCU", "Software\\Policies\\Microsoft\\Windows\\WindowsCopilot", "TurnOffWindowsCopilot", std::uint64_t { 1u }, "dword" },
+                RegSetting { system::HKCU, "Software\\Policies\\Microsoft\\Windows\\WindowsCopilot", "TurnOffWindowsCopilot", std::uint64_t { 1u }, platform::RegType::Dword },
             };
             t.push_back(std::move(x));
         }

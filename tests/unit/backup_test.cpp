@@ -21,7 +21,7 @@ struct Journal {
     system::Backup backup { file };
 };
 
-std::uint64_t dword(const char* hive, const char* path, const char* name)
+std::uint64_t dword(system::Hive hive, const char* path, const char* name)
 {
     auto v = system::reg_read(hive, path, name);
     return v.exists ? std::get<std::uint64_t>(v.value) : 0xDEADull;
@@ -33,9 +33,9 @@ TEST(Backup, FirstStateIsKeptAcrossChanges)
 {
     Journal j;
     j.fake.set(Hive::CurrentUser, "Software\\A", "v", RegData::dword(7));
-    j.backup.remember_reg("HKCU", "Software\\A", "v");
-    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "v", std::uint64_t { 1 }));
-    j.backup.remember_reg("HKCU", "Software\\A", "v");
+    j.backup.remember_reg(system::HKCU, "Software\\A", "v");
+    ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "v", std::uint64_t { 1 }));
+    j.backup.remember_reg(system::HKCU, "Software\\A", "v");
     j.backup.remember_cmds("t", { "first" });
     j.backup.remember_cmds("t", { "second" });
     auto data = j.backup.data();
@@ -50,22 +50,22 @@ TEST(Backup, RestoreAllCountsEntriesAndEmptiesTheFile)
     j.fake.set(Hive::CurrentUser, "Software\\A", "one", RegData::dword(1));
     j.fake.set(Hive::LocalMachine, "SOFTWARE\\B", "two", RegData::sz("два"));
     for (const char* name : { "one", "missing" })
-        j.backup.remember_reg("HKCU", "Software\\A", name);
-    j.backup.remember_reg("HKLM", "SOFTWARE\\B", "two");
+        j.backup.remember_reg(system::HKCU, "Software\\A", name);
+    j.backup.remember_reg(system::HKLM, "SOFTWARE\\B", "two");
     j.backup.remember_cmds("x", { "cmd a1", "cmd a2", "cmd a3" });
     j.backup.remember_cmds("y", { "cmd b1", "cmd b2", "cmd b3" });
     EXPECT_EQ(j.backup.data()["reg"]["HKCU\\Software\\A\\missing"],
         ordered_json::parse(R"({"hive": "HKCU", "path": "Software\\A", "name": "missing", "existed": false, "value": null, "kind": null})"));
-    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "one", std::uint64_t { 0 }));
-    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "missing", std::uint64_t { 0 }));
-    ASSERT_TRUE(system::reg_write("HKLM", "SOFTWARE\\B", "two", std::string("x"), "sz"));
+    ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "one", std::uint64_t { 0 }));
+    ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "missing", std::uint64_t { 0 }));
+    ASSERT_TRUE(system::reg_write(system::HKLM, "SOFTWARE\\B", "two", std::string("x"), system::RegType::Sz));
     ASSERT_TRUE(j.backup.save());
 
     EXPECT_EQ(j.backup.restore_all(), 5);
 
-    EXPECT_EQ(dword("HKCU", "Software\\A", "one"), 1u);
-    EXPECT_FALSE(system::reg_read("HKCU", "Software\\A", "missing").exists) << "a value that did not exist is deleted again";
-    EXPECT_EQ(system::reg_read("HKLM", "SOFTWARE\\B", "two").value, system::RegPayload { std::string("два") });
+    EXPECT_EQ(dword(system::HKCU, "Software\\A", "one"), 1u);
+    EXPECT_FALSE(system::reg_read(system::HKCU, "Software\\A", "missing").exists) << "a value that did not exist is deleted again";
+    EXPECT_EQ(system::reg_read(system::HKLM, "SOFTWARE\\B", "two").value, system::RegPayload { std::string("два") });
     int lines = 0;
     for (const auto& c : j.fake.commands)
         lines += c.raw_args && c.raw_args->find("cmd ") != std::string::npos ? 1 : 0;
@@ -79,8 +79,8 @@ TEST(Backup, AFailedRestoreStaysInTheJournal)
     Journal j;
     j.fake.set(Hive::LocalMachine, "SYSTEM\\Locked", "v", RegData::dword(1));
     j.fake.set(Hive::CurrentUser, "Software\\Open", "v", RegData::dword(2));
-    j.backup.remember_reg("HKLM", "SYSTEM\\Locked", "v");
-    j.backup.remember_reg("HKCU", "Software\\Open", "v");
+    j.backup.remember_reg(system::HKLM, "SYSTEM\\Locked", "v");
+    j.backup.remember_reg(system::HKCU, "Software\\Open", "v");
     j.fake.deny_write = [](Hive h, const std::string&) { return h == Hive::LocalMachine; };
 
     EXPECT_EQ(j.backup.restore_all(), 1) << "the failing entry is not counted";
@@ -104,7 +104,7 @@ TEST(Backup, RestoreTweakOfUnknownKeysStillRunsItsCommands)
     j.fake.set(Hive::CurrentUser, "Software\\A", "v", RegData::dword(9));
     j.backup.remember_cmds("hibernate_off", { "powercfg -h on" });
     ASSERT_TRUE(j.backup.restore_tweak({ "HKCU\\Software\\A\\v" }, "hibernate_off"));
-    EXPECT_EQ(dword("HKCU", "Software\\A", "v"), 9u);
+    EXPECT_EQ(dword(system::HKCU, "Software\\A", "v"), 9u);
     ASSERT_EQ(j.fake.commands.size(), 1u);
     EXPECT_EQ(j.fake.commands[0].raw_args, "/d /s /c \"powercfg -h on\"");
     EXPECT_FALSE(j.backup.has_changes());
@@ -117,11 +117,11 @@ TEST(Backup, OtherValueTypesComeBackExactly)
     RegData binary { platform::RegType::Binary, 0, {}, {}, std::string("\x01\x00\xff", 3) };
     j.fake.set(Hive::CurrentUser, "Software\\A", "e", expand);
     j.fake.set(Hive::CurrentUser, "Software\\A", "b", binary);
-    j.backup.remember_reg("HKCU", "Software\\A", "e");
-    j.backup.remember_reg("HKCU", "Software\\A", "b");
+    j.backup.remember_reg(system::HKCU, "Software\\A", "e");
+    j.backup.remember_reg(system::HKCU, "Software\\A", "b");
     ASSERT_TRUE(j.backup.save());
-    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "e", std::uint64_t { 1 }));
-    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "b", std::uint64_t { 1 }));
+    ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "e", std::uint64_t { 1 }));
+    ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "b", std::uint64_t { 1 }));
 
     system::Backup reloaded(j.file);
     EXPECT_EQ(reloaded.restore_all(), 2);
@@ -129,7 +129,7 @@ TEST(Backup, OtherValueTypesComeBackExactly)
     EXPECT_EQ(j.fake.read(Hive::CurrentUser, "Software\\A", "b"), binary);
 
     // The same from the journal still in memory, whose bytes were never written and read.
-    ASSERT_TRUE(system::reg_write("HKCU", "Software\\A", "b", std::uint64_t { 1 }));
+    ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "b", std::uint64_t { 1 }));
     EXPECT_EQ(j.backup.restore_all(), 2);
     EXPECT_EQ(j.fake.read(Hive::CurrentUser, "Software\\A", "b"), binary);
 }
@@ -179,7 +179,7 @@ TEST(RestorePoint, ExactScriptsAndResult)
         EXPECT_EQ(scripts[0], "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; Enable-ComputerRestore -Drive \"$env:SystemDrive\\\"");
         EXPECT_EQ(scripts[1], "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; try { Checkpoint-Computer -Description 'Vorlix' "
                               "-RestorePointType MODIFY_SETTINGS -ErrorAction Stop; 'OK' } catch { $_.Exception.Message }");
-        EXPECT_EQ(system::reg_read("HKLM", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore",
+        EXPECT_EQ(system::reg_read(system::HKLM, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore",
                       "SystemRestorePointCreationFrequency")
                       .value,
             system::RegPayload { std::uint64_t { 0 } });

@@ -93,8 +93,9 @@ TEST(Catalogue, Shape)
         EXPECT_EQ(mechanisms, 1);
         EXPECT_EQ(t.cmds.size(), t.revert_cmds.size());
         for (const auto& r : t.reg) {
-            EXPECT_TRUE(r.hive == "HKCU" || r.hive == "HKLM");
-            EXPECT_EQ(r.kind == "sz", std::holds_alternative<std::string>(r.target));
+            EXPECT_TRUE(r.hive == system::HKCU || r.hive == system::HKLM);
+            EXPECT_TRUE(r.kind == system::RegType::Dword || r.kind == system::RegType::Sz);
+            EXPECT_EQ(r.kind == system::RegType::Sz, std::holds_alternative<std::string>(r.target));
         }
     }
     EXPECT_EQ(ids.size(), 31u);

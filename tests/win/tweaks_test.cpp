@@ -49,7 +49,7 @@ void PrintTo(const Raw& r, std::ostream* os)
     *os << (r.exists ? "type " + std::to_string(r.type) + ", " + std::to_string(r.bytes.size()) + " bytes" : "missing");
 }
 
-Raw raw_read(const std::string& hive, const std::string& path, const std::string& name)
+Raw raw_read(system::Hive hive, const std::string& path, const std::string& name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive_root(hive), wide(path).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
@@ -67,7 +67,7 @@ Raw raw_read(const std::string& hive, const std::string& path, const std::string
     return r.exists ? r : Raw {};
 }
 
-void raw_write(const std::string& hive, const std::string& path, const std::string& name, const Raw& r)
+void raw_write(system::Hive hive, const std::string& path, const std::string& name, const Raw& r)
 {
     HKEY key = nullptr;
     if (!r.exists) {
@@ -277,8 +277,8 @@ TEST_F(CatalogueRegistry, EveryRegistryTweakAppliesAndRevertsToWhatWasThere)
         EXPECT_TRUE(applied(id, j.journal)) << id;
         EXPECT_TRUE(tweaks::TWEAK_BY_ID(id)->can_revert(j.journal)) << id;
     }
-    EXPECT_EQ(system::reg_read("HKLM", tweaks::MM, "NetworkThrottlingIndex"),
-        (system::RegValue { true, std::uint64_t { 4294967295u }, "dword" }));
+    EXPECT_EQ(system::reg_read(system::HKLM, tweaks::MM, "NetworkThrottlingIndex"),
+        (system::RegValue { true, std::uint64_t { 4294967295u }, system::RegType::Dword }));
     expect_listed_by_reg_exe(true);
 
     j.batch({}, ids);
