@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "core/settings_detail.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,4 +1,5 @@
 #include "core/tweaks.h"
+#include "core/tweaks_detail.h"
 
 #include <nlohmann/json.hpp>
 

@@ -62,10 +62,6 @@ const Tweak* TWEAK_BY_ID(const std::string& id);
 // The JSON form sent in the snapshot, with "applied" and "revertible" read now.
 nlohmann::ordered_json tweak_json(const Tweak& t, const system::Backup& journal);
 
-std::string _active_scheme();
-std::vector<std::string> _set_high_perf();
-std::vector<std::string> _set_ultimate();
-RegSetting svc_off(const std::string& name);
 
 struct BatchResult {
     bool admin_needed = false;

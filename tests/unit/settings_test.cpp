@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "core/settings_detail.h"
 #include "core/system.h"
 #include "core/tweaks.h"
 #include "server/server.h"

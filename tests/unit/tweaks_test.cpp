@@ -8,6 +8,7 @@
 #include "core/backup.h"
 #include "core/system.h"
 #include "core/tweaks.h"
+#include "core/tweaks_detail.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

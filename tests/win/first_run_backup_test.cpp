@@ -3,6 +3,7 @@
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/system.h"
 #include "core/settings.h"
+#include "core/settings_detail.h"
 #include "core/tweaks.h"
 #include "platform/platform.h"
 #include "win_support.h"
