@@ -540,6 +540,9 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
     journal.remember_reg(system::HKCU, GPU_PREF, exe);
     journal.remember_reg(system::HKCU, LAYERS, exe);
     journal.remember_reg(system::HKLM, priority, PRIORITY_VALUE);
+    // Write ahead: the originals are on disk before the first value changes.
+    if (auto committed = journal.commit(); !committed)
+        return committed;
 
     if (auto w = system::reg_write(system::HKCU, GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", system::RegType::Sz); !w)
         return w;
@@ -555,7 +558,7 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
     } else {
         system::reg_delete(system::HKLM, priority, PRIORITY_VALUE);
     }
-    return journal.save();
+    return {};
 }
 
 void reset_game(const std::string& exe)

@@ -113,26 +113,30 @@ Status write_json(const std::string& path, const nlohmann::ordered_json& data, i
     return {};
 }
 
-JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out)
+JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out, std::chrono::milliseconds patience)
 {
     fs::path file = utf8::to_path(path);
     std::error_code ec;
     if (!fs::exists(file, ec))
         return JsonFileState::Missing;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    auto give_up = std::chrono::steady_clock::now() + patience;
+    for (int attempt = 0;; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(file, std::ios::binary);
-        if (!in)
-            continue;
         std::ostringstream ss;
-        ss << in.rdbuf();
-        auto parsed = json_text::parse(ss.str());
-        if (!parsed.is_discarded() && parsed.is_object()) {
-            out = std::move(parsed);
-            return JsonFileState::Ok;
+        if (in)
+            ss << in.rdbuf();
+        if (in && !in.bad()) {
+            auto parsed = json_text::parse(ss.str());
+            if (!parsed.is_discarded() && parsed.is_object()) {
+                out = std::move(parsed);
+                return JsonFileState::Ok;
+            }
+            break;  // opened and read, yet no object: damaged, not busy
         }
-        break;  // opened and read, yet no object: damaged, not busy
+        if (std::chrono::steady_clock::now() >= give_up)
+            return JsonFileState::Unreadable;
     }
     (void)platform::files().copy_file(path, path + ".damaged");
     return JsonFileState::Damaged;
@@ -377,6 +381,20 @@ Status reg_write_data(Hive hive, std::string_view path, std::string_view name, c
     if (!IS_WINDOWS())
         return fail("Реестр доступен только в Windows");
     return platform::registry().write(hive, path, name, data);
+}
+
+std::optional<platform::RegRaw> reg_read_odd(Hive hive, std::string_view path, std::string_view name)
+{
+    if (!IS_WINDOWS())
+        return std::nullopt;
+    return platform::registry().read_odd(hive, path, name);
+}
+
+Status reg_write_raw(Hive hive, std::string_view path, std::string_view name, const platform::RegRaw& raw)
+{
+    if (!IS_WINDOWS())
+        return fail("Реестр доступен только в Windows");
+    return platform::registry().write_raw(hive, path, name, raw);
 }
 
 nlohmann::ordered_json reg_value_json(const RegPayload& value)

@@ -4,6 +4,7 @@
 // reasons except reg_write and write_json, whose failure text reaches the caller.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -45,12 +46,14 @@ std::string join(std::string_view a, std::string_view b);
 // and no temporary file is left.
 Status write_json(const std::string& path, const nlohmann::ordered_json& data, int indent = -1);
 
-// Reads a JSON file that the program keeps. `missing`: no such file. `damaged`: the file is
-// there but cannot be read or is no JSON object, after a few tries a short time apart (a
-// virus scanner may hold it for a moment); a copy of it is then kept beside it as
-// <path>.damaged, since the next save overwrites it.
-enum class JsonFileState { Missing, Ok, Damaged };
-JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out);
+// Reads a JSON file that the program keeps. `Missing`: no such file. `Unreadable`: the file
+// is there but could not be opened or read within `patience` (another program may hold it
+// without read sharing; a virus scanner may hold it for a moment), tried again a short
+// time apart. `Damaged`: it was read but is no JSON object; a copy of it is then kept
+// beside it as <path>.damaged, since the next save overwrites it.
+enum class JsonFileState { Missing, Ok, Damaged, Unreadable };
+JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out,
+    std::chrono::milliseconds patience = std::chrono::milliseconds(100));
 
 bool is_admin();
 bool relaunch_as_admin();
@@ -120,6 +123,10 @@ std::vector<std::string> reg_subkeys(Hive hive, std::string_view path);
 // another type than DWORD, QWORD or string exactly as it was. Off Windows: nullopt / failure.
 std::optional<platform::RegData> reg_read_data(Hive hive, std::string_view path, std::string_view name);
 Status reg_write_data(Hive hive, std::string_view path, std::string_view name, const platform::RegData& data);
+// The exact type and bytes of a value that reg_read_data cannot give back exactly (see
+// platform::Registry::read_odd); nullopt for plain and missing values and off Windows.
+std::optional<platform::RegRaw> reg_read_odd(Hive hive, std::string_view path, std::string_view name);
+Status reg_write_raw(Hive hive, std::string_view path, std::string_view name, const platform::RegRaw& raw);
 
 // The value as JSON (null, number, text, list of texts, or a list of byte values).
 nlohmann::ordered_json reg_value_json(const RegPayload& value);

@@ -41,8 +41,9 @@ struct Tweak {
     std::vector<RegSetting> reg;
     std::vector<std::string> cmds;
     std::vector<std::string> revert_cmds;
-    // Applies the tweak itself and returns the command lines that undo it.
-    std::function<std::vector<std::string>()> apply_fn;
+    // Applies the tweak itself. It journals the command lines that undo each step, and
+    // commits them, before it takes that step (the journal and the tweak's id are passed).
+    std::function<Status(system::Backup&, const std::string&)> apply_fn;
     std::string warning;
     bool reboot = false;
 
@@ -71,8 +72,9 @@ struct BatchResult {
     int count = 0;
 };
 // Applies `enable` and reverts `disable` (ids; unknown ones dropped, order and repeats
-// kept) under the application lock, saving the journal once. A failure to save the
-// journal is returned as an error of the whole request.
+// kept) under the application lock. Every first state that the enabled tweaks record is
+// saved before the first change; when that save fails nothing is changed and each enabled
+// tweak reports why. The error result is left for a failure outside any tweak.
 Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable, const std::vector<std::string>& disable,
     bool restore_point, system::Backup& journal, std::mutex& app_lock);
 

@@ -39,7 +39,7 @@ struct Row {
     std::vector<RegSetting> reg {};
     std::vector<std::string> cmds {};
     std::vector<std::string> revert_cmds {};
-    std::function<std::vector<std::string>()> apply_fn {};
+    std::function<Status(system::Backup&, const std::string&)> apply_fn {};
     const char* warning = "";
     bool reboot = false;
 };

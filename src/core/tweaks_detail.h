@@ -11,9 +11,10 @@ namespace vorlix::tweaks {
 
 // The GUID of the active power scheme; POWER_BALANCED when powercfg names none.
 std::string _active_scheme();
-// Each switches the scheme and returns the command lines that undo it.
-std::vector<std::string> _set_high_perf();
-std::vector<std::string> _set_ultimate();
+// Each switches the scheme after journalling (and committing) the command lines that undo
+// it under `id`.
+Status _set_high_perf(system::Backup& journal, const std::string& id);
+Status _set_ultimate(system::Backup& journal, const std::string& id);
 // The setting that disables a service: start type 4.
 RegSetting svc_off(const std::string& name);
 

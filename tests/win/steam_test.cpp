@@ -340,7 +340,7 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
     EXPECT_EQ(reg_query(perf_key, "CpuPriorityClass"), "");
     EXPECT_EQ(steam::current_preset(exe), "не настроена");
 
-    EXPECT_EQ(journal.restore_all(), 3);
+    EXPECT_EQ(journal.restore_all().count, 3);
     EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ RUNASADMIN");
     EXPECT_EQ(reg_query(gpu_key, exe), "");
     system::reg_delete(system::HKCU, steam::LAYERS, exe);
