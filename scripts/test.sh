@@ -8,7 +8,7 @@ started=$(date +%s)
 step() { printf '\n==== %s (%ss)\n' "$*" "$(( $(date +%s) - started ))"; }
 
 step "build: front-end, Linux, Linux with sanitizers, Windows"
-scripts/build.sh linux-debug linux-asan windows-release
+scripts/build.sh linux-debug linux-asan linux-tsan windows-release
 
 if [ -f ui/package.json ]; then
   step "front-end unit tests"
@@ -20,6 +20,16 @@ ctest --preset linux-debug -j "$(nproc)"
 
 step "native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --preset linux-asan -j "$(nproc)"
+
+# ctest runs each test in a process of its own; the suite must also pass as one process,
+# in any order, since every test builds the state it needs.
+for seed in 1 2 3; do
+  step "native suite as one shuffled binary (seed $seed)"
+  build/linux/tests/vorlix_unit_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
+done
+
+step "native suite under ThreadSanitizer, shuffled"
+TSAN_OPTIONS="halt_on_error=1" build/linux-tsan/tests/vorlix_unit_tests --gtest_shuffle --gtest_random_seed=4 --gtest_brief=1
 
 # One fresh Wine prefix per run, shared by every suite that runs the Windows build.
 export WINEPREFIX="$root/build/windows/wineprefix"

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/json_text.h"
+#include "common/published.h"
 #include "core/system.h"
 #include "platform/utf8.h"
 
@@ -25,8 +26,8 @@ struct Figures {
     double t = 0;
 };
 
-// Readers on request threads never take the lock: the figures are replaced whole.
-std::atomic<std::shared_ptr<const Figures>> g_figures { std::make_shared<const Figures>() };
+// Readers on request threads never wait for a refresh: the figures are replaced whole.
+Published<const Figures> g_figures { std::make_shared<const Figures>() };
 std::mutex g_lock;
 Fetch g_fetch;
 

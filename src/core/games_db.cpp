@@ -256,13 +256,11 @@ ordered_json reference_ladder()
     return ladder;
 }
 
-std::vector<std::pair<std::string, std::string>> upgrade_advice(const ordered_json& info, double gpu, double cpu)
+std::vector<std::pair<std::string, std::string>> upgrade_advice(const hardware::HardwareInfo& info, double gpu, double cpu)
 {
     std::vector<std::pair<std::string, std::string>> tips;
-    static const ordered_json NONE = ordered_json::object();
-    const ordered_json& ram = info.is_object() && info.contains("ram") && info["ram"].is_object() ? info["ram"] : NONE;
-    double total = number_or(ram, "total_gb", 0);
-    double sticks = number_or(ram, "sticks", 0);
+    double total = static_cast<double>(info.ram.total_gb);
+    double sticks = static_cast<double>(info.ram.sticks);
 
     if (total != 0 && total < 16)
         tips.emplace_back("ОЗУ: мало памяти",
@@ -274,15 +272,8 @@ std::vector<std::pair<std::string, std::string>> upgrade_advice(const ordered_js
         tips.emplace_back("ОЗУ: одна планка", "Память работает в одноканале. Вторая такая же планка даёт +10–25% FPS в процессорных играх (CS2, Dota, Rust).");
 
     std::vector<std::pair<bool, std::string>> disks;
-    if (info.is_object() && info.contains("disks") && info["disks"].is_array())
-        for (const ordered_json& d : info["disks"]) {
-            if (!d.is_object())
-                continue;
-            auto type = d.find("type");
-            auto system = d.find("system");
-            disks.emplace_back(system != d.end() && system->is_boolean() && system->get<bool>(),
-                type != d.end() && type->is_string() ? type->get<std::string>() : "");
-        }
+    for (const auto& d : info.disks)
+        disks.emplace_back(d.system, d.type);
     bool system_on_hdd = std::ranges::any_of(disks, [](const auto& d) { return d.first && d.second == "HDD"; });
     bool any_ssd = std::ranges::any_of(disks, [](const auto& d) { return d.second.find("SSD") != std::string::npos; });
     if (system_on_hdd)

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/hardware.h"
+
 namespace vorlix::games_db {
 
 struct Rating {
@@ -71,7 +73,7 @@ std::string pretty(std::string_view key);
 // [{"name", "spec", "score"}] in ladder order.
 nlohmann::ordered_json reference_ladder();
 // (title, text) pairs for a HardwareInfo and the two ratings.
-std::vector<std::pair<std::string, std::string>> upgrade_advice(const nlohmann::ordered_json& info, double gpu, double cpu);
+std::vector<std::pair<std::string, std::string>> upgrade_advice(const hardware::HardwareInfo& info, double gpu, double cpu);
 
 // The 201 rows, in catalogue order (a JSON array of GameInfo objects).
 const nlohmann::ordered_json& GAMES();

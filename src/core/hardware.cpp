@@ -105,19 +105,13 @@ std::string text_field(const json& object, const char* key)
     return "";
 }
 
-// A text key of the result: the text itself, the text form of a number, else null.
-json text_or_null(const json& object, const char* key)
+// A text key of the result: the text itself or the text form of a number; else absent.
+std::optional<std::string> optional_text(const json& object, const char* key)
 {
     const json& v = field(object, key);
     if (v.is_string() || v.is_number())
         return text_field(object, key);
-    return nullptr;
-}
-
-json integer_or_null(const json& object, const char* key)
-{
-    auto n = integer_field(object, key);
-    return n ? json(*n) : json(nullptr);
+    return std::nullopt;
 }
 
 // The pipeline's objects; anything else in the list is no answer about a device.
@@ -146,20 +140,20 @@ std::string disk_type(const std::string& bus, const std::string& media)
     return "Диск";
 }
 
-json processor()
+std::optional<Cpu> processor()
 {
     auto rows
         = objects("Get-CimInstance Win32_Processor | Select-Object Name,NumberOfCores,NumberOfLogicalProcessors,MaxClockSpeed");
     if (rows.empty())
-        return json::object();
+        return std::nullopt;
     const json& p = rows.front();
-    return { { "name", trim(text_field(p, "Name")) }, { "cores", integer_or_null(p, "NumberOfCores") },
-        { "threads", integer_or_null(p, "NumberOfLogicalProcessors") }, { "mhz", integer_or_null(p, "MaxClockSpeed") } };
+    return Cpu { trim(text_field(p, "Name")), integer_field(p, "NumberOfCores"), integer_field(p, "NumberOfLogicalProcessors"),
+        integer_field(p, "MaxClockSpeed") };
 }
 
-json adapters(const std::map<std::string, double>& registry_vram)
+std::vector<Adapter> adapters(const std::map<std::string, double>& registry_vram)
 {
-    json out = json::array();
+    std::vector<Adapter> out;
     for (const auto& a : objects("Get-CimInstance Win32_VideoController | Select-Object Name,AdapterRAM,DriverVersion")) {
         std::string name = trim(text_field(a, "Name"));
         std::string lower = utf8::lower(name);
@@ -171,12 +165,12 @@ json adapters(const std::map<std::string, double>& registry_vram)
             vram = it->second;
         else
             vram = round1(static_cast<double>(count_field(a, "AdapterRAM")) / GIB);
-        out.push_back({ { "name", name }, { "vram_gb", vram }, { "driver", text_or_null(a, "DriverVersion") } });
+        out.push_back(Adapter { name, vram, optional_text(a, "DriverVersion") });
     }
     return out;
 }
 
-json memory_modules()
+Memory memory_modules()
 {
     // Bytes as a double: exact far beyond any real machine, and no overflow to guard.
     double bytes = 0;
@@ -190,29 +184,29 @@ json memory_modules()
             s = count_field(m, "Speed");
         speed = std::max(speed, s);
     }
-    return { { "total_gb", games_db::round_half_even(bytes / GIB) }, { "sticks", sticks }, { "speed", speed } };
+    return Memory { games_db::round_half_even(bytes / GIB), sticks, speed };
 }
 
-json disks()
+std::vector<Disk> disks()
 {
     std::string system_disk = powershell_sysdisk();
-    json out = json::array();
+    std::vector<Disk> out;
     for (const auto& d : objects("Get-PhysicalDisk | Select-Object FriendlyName,MediaType,Size,BusType,DeviceId")) {
         const json& friendly = field(d, "FriendlyName");
-        out.push_back({ { "name", friendly.is_string() ? friendly : json(nullptr) },
-            { "type", disk_type(text_field(d, "BusType"), text_field(d, "MediaType")) },
-            { "size_gb", games_db::round_half_even(static_cast<double>(count_field(d, "Size")) / GB) },
-            { "system", !system_disk.empty() && text_field(d, "DeviceId") == system_disk } });
+        out.push_back(Disk { friendly.is_string() ? std::optional(friendly.get<std::string>()) : std::nullopt,
+            disk_type(text_field(d, "BusType"), text_field(d, "MediaType")),
+            games_db::round_half_even(static_cast<double>(count_field(d, "Size")) / GB),
+            !system_disk.empty() && text_field(d, "DeviceId") == system_disk });
     }
     return out;
 }
 
-json windows_edition()
+std::optional<WindowsEdition> windows_edition()
 {
     auto rows = objects("Get-CimInstance Win32_OperatingSystem | Select-Object Caption,BuildNumber");
     if (rows.empty())
-        return json::object();
-    return { { "name", text_field(rows.front(), "Caption") }, { "build", text_field(rows.front(), "BuildNumber") } };
+        return std::nullopt;
+    return WindowsEdition { text_field(rows.front(), "Caption"), text_field(rows.front(), "BuildNumber") };
 }
 
 double percent(double part, double whole)
@@ -250,37 +244,32 @@ std::string powershell_sysdisk()
     return trim(out);
 }
 
-json detect()
+HardwareInfo detect()
 {
     // The order is the order of the PowerShell processes; each waits for the one before.
-    json cpu = processor();
+    HardwareInfo info;
+    info.cpu = processor();
     auto registry_vram = _vram_from_registry();
-    json gpus = adapters(registry_vram);
-    json ram = memory_modules();
-    json disk_list = disks();
-    json os = windows_edition();
-    return { { "cpu", std::move(cpu) }, { "gpus", std::move(gpus) }, { "ram", std::move(ram) }, { "disks", std::move(disk_list) },
-        { "os", std::move(os) } };
+    info.gpus = adapters(registry_vram);
+    info.ram = memory_modules();
+    info.disks = disks();
+    info.os = windows_edition();
+    return info;
 }
 
-json main_gpu(const json& info)
+Adapter main_gpu(const HardwareInfo& info)
 {
-    const json& gpus = field(info, "gpus");
-    const json* best = nullptr;
+    const Adapter* best = nullptr;
     int best_score = 0;
-    if (gpus.is_array()) {
-        for (const auto& g : gpus) {
-            if (!g.is_object())
-                continue;
-            int score = games_db::gpu_score(text_field(g, "name")).score;
-            if (!best || score > best_score) {
-                best = &g;
-                best_score = score;
-            }
+    for (const auto& g : info.gpus) {
+        int score = games_db::gpu_score(g.name).score;
+        if (!best || score > best_score) {
+            best = &g;
+            best_score = score;
         }
     }
     if (!best)
-        return { { "name", "Не определена" }, { "vram_gb", 0 } };
+        return Adapter { "Не определена", 0, std::nullopt, false };
     return *best;
 }
 
@@ -326,10 +315,5 @@ json usage(UsageBaseline& baseline)
     return out;
 }
 
-json usage()
-{
-    static UsageBaseline process_baseline;
-    return usage(process_baseline);
-}
 
 } // namespace vorlix::hardware

@@ -165,4 +165,24 @@ Result<BackupResult> make_backup(const std::string& folder, const std::vector<tw
     return result;
 }
 
+View view(const nlohmann::ordered_json& settings)
+{
+    View v;
+    if (!settings.is_object())
+        return v;
+    auto number = [](const nlohmann::ordered_json& obj, const char* key, double def) {
+        auto it = obj.find(key);
+        return it != obj.end() && it->is_number() ? it->get<double>() : def;
+    };
+    if (auto c = settings.find("calib"); c != settings.end() && c->is_object()) {
+        v.calib_gpu = number(*c, "gpu", 1.0);
+        v.calib_cpu = number(*c, "cpu", 1.0);
+    }
+    if (auto f = settings.find("fps_fix"); f != settings.end() && f->is_object())
+        for (auto it = f->begin(); it != f->end(); ++it)
+            if (it->is_number() && it->get<double>() != 0)
+                v.fps_fix.emplace(it.key(), it->get<double>());
+    return v;
+}
+
 } // namespace vorlix::settings

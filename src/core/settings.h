@@ -3,6 +3,8 @@
 // to change a key: it holds the one re-entrant settings lock across read, change and write.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -34,5 +36,18 @@ struct BackupResult {
     std::optional<bool> restore_point;  // nullopt: not attempted
 };
 Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point);
+
+// ---- the keys the program reads, typed
+
+// What the code reads of the settings, read once from the object `load` gave. A key of the
+// wrong shape reads as absent, as it would for the feature that owns it.
+struct View {
+    // "calib": the benchmark's calibration factors, 1.0 each when absent.
+    double calib_gpu = 1.0;
+    double calib_cpu = 1.0;
+    // "fps_fix": correction key -> the user's own multiplier; only non-zero numbers count.
+    std::map<std::string, double, std::less<>> fps_fix;
+};
+View view(const nlohmann::ordered_json& settings);
 
 } // namespace vorlix::settings

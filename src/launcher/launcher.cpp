@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "server/loaders.h"
 #include "server/server.h"
 
 namespace fs = std::filesystem;
@@ -156,16 +157,19 @@ public:
 
 int run(const std::vector<std::string>& args)
 {
+    // The program's one state, served by the server and watched here. It is never
+    // destroyed: the process ends by a direct exit while its threads still run.
+    auto& ST = *new server::State(server::default_game_sources());
     std::unique_ptr<http::Server> server;
     for (int attempt = 0; attempt < 10 && !server; ++attempt) {
-        auto started = server::start(server::PORT);
+        auto started = server::start(ST, server::PORT);
         if (started)
             server = std::move(*started);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     if (!server) {
-        auto started = server::start(0);
+        auto started = server::start(ST, 0);
         if (!started)
             throw std::runtime_error("Не удалось запустить локальный сервер: " + started.error().message);
         server = std::move(*started);
@@ -186,7 +190,7 @@ int run(const std::vector<std::string>& args)
     }
 
     SystemClock clock;
-    watch(server::ST(), clock, window.get());
+    watch(ST, clock, window.get());
     if (window && window->running())
         window->terminate();
     platform::host().exit_now(0);

@@ -15,13 +15,6 @@ namespace vorlix::server {
 
 namespace {
 
-double number_or(const ordered_json& obj, const char* key, double def)
-{
-    if (obj.is_object() && obj.contains(key) && obj[key].is_number())
-        return obj[key].get<double>();
-    return def;
-}
-
 std::optional<long long> appid_of(const ordered_json& game)
 {
     if (game.is_object() && game.contains("appid") && game["appid"].is_number_integer() && game["appid"].get<long long>() != 0)
@@ -42,13 +35,8 @@ ordered_json corrected(const ordered_json& raw, double m)
 
 std::pair<double, double> calib(const ordered_json& settings)
 {
-    const ordered_json c = settings.is_object() && settings.contains("calib") ? settings["calib"] : ordered_json::object();
-    return { number_or(c, "gpu", 1.0), number_or(c, "cpu", 1.0) };
-}
-
-std::pair<double, double> calib()
-{
-    return calib(settings::load());
+    auto v = settings::view(settings);
+    return { v.calib_gpu, v.calib_cpu };
 }
 
 std::string fix_key(const ordered_json& game)
@@ -60,42 +48,34 @@ std::string fix_key(const ordered_json& game)
     return "";
 }
 
-EstimateContext estimate_context(const ordered_json& settings)
-{
-    return estimate_context(settings, ST().hardware.load());
-}
-
 EstimateContext estimate_context(const ordered_json& settings, const std::shared_ptr<const Hardware>& h)
 {
     EstimateContext ctx;
-    if (h) {
-        ctx.hw = h->hw;
-        ctx.gpu = h->gpu;
+    ctx.hardware = h;
+    if (h)
         ctx.scores = h->scores;
-    }
-    ctx.factors = calib(settings);
-    if (settings.is_object() && settings.contains("fps_fix") && settings["fps_fix"].is_object())
-        ctx.fps_fix = settings["fps_fix"];
+    auto v = settings::view(settings);
+    ctx.factors = { v.calib_gpu, v.calib_cpu };
+    ctx.fps_fix = std::move(v.fps_fix);
     return ctx;
 }
 
-EstimateContext estimate_context()
+EstimateContext estimate_context(const State& st)
 {
-    return estimate_context(settings::load());
+    return estimate_context(settings::load(), st.hardware.load());
 }
 
 ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
 {
-    if (!ctx.hw)
+    if (!ctx.hardware)
         return nullptr;
-    const ordered_json ram = ctx.hw->contains("ram") ? (*ctx.hw)["ram"] : ordered_json::object();
     ordered_json raw = games_db::estimate_fps(game, ctx.scores.first * ctx.factors.first, ctx.scores.second * ctx.factors.second,
-        number_or(ram, "total_gb", 0), ctx.gpu ? number_or(*ctx.gpu, "vram_gb", 0) : 0);
+        static_cast<double>(ctx.hardware->hw.ram.total_gb), ctx.hardware->gpu.vram_gb);
     if (raw.is_null())
         return raw;
     std::string key = fix_key(game);
-    if (ctx.fps_fix.contains(key) && ctx.fps_fix[key].is_number() && ctx.fps_fix[key].get<double>() != 0) {
-        ordered_json out = corrected(raw, ctx.fps_fix[key].get<double>());
+    if (auto fix = ctx.fps_fix.find(key); fix != ctx.fps_fix.end()) {
+        ordered_json out = corrected(raw, fix->second);
         out["fixed"] = true;
         return out;
     }
@@ -108,14 +88,9 @@ ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
     return raw;
 }
 
-ordered_json fps(const ordered_json& game)
+std::optional<double> record_correction(State& st, const std::string& game_id, double measured, double shown)
 {
-    return fps(game, estimate_context());
-}
-
-std::optional<double> record_correction(const std::string& game_id, double measured, double shown)
-{
-    auto game = find_game(game_id);
+    auto game = st.find_game(game_id);
     if (!game || !(measured > 0) || !(shown > 0))
         return std::nullopt;
     std::string key = fix_key(*game);
@@ -134,7 +109,7 @@ std::optional<double> record_correction(const std::string& game_id, double measu
     if (auto u = settings::update(ordered_json { { "fps_fix", fixes } }); !u)
         return std::nullopt;
     // The report to the community joins here with the backend client.
-    ST().est_clear();
+    st.est_clear();
     return m;
 }
 

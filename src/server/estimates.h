@@ -15,30 +15,27 @@ namespace vorlix::server {
 
 // (gpu factor, cpu factor) from the settings key "calib", each 1.0 when absent.
 std::pair<double, double> calib(const nlohmann::ordered_json& settings);
-std::pair<double, double> calib();
 
 // The correction key of a game object: its non-zero appid as text, else its lower-case name.
 std::string fix_key(const nlohmann::ordered_json& game);
 
 // What every estimate of one request shares: read once, not once per game.
 struct EstimateContext {
-    std::shared_ptr<const nlohmann::ordered_json> hw;
-    std::shared_ptr<const nlohmann::ordered_json> gpu;
+    std::shared_ptr<const Hardware> hardware;  // null before the hardware is known
     std::pair<double, double> scores { 100, 100 };
     std::pair<double, double> factors { 1, 1 };
-    nlohmann::ordered_json fps_fix = nlohmann::ordered_json::object();
+    std::map<std::string, double, std::less<>> fps_fix;  // the settings' "fps_fix"
 };
-EstimateContext estimate_context(const nlohmann::ordered_json& settings);
-// The same on hardware the caller already holds, so that one reply never mixes two states.
+// On hardware the caller already holds, so that one reply never mixes two states.
 EstimateContext estimate_context(const nlohmann::ordered_json& settings, const std::shared_ptr<const Hardware>& hardware);
-EstimateContext estimate_context();
+// On the settings file and the state's hardware as they are now.
+EstimateContext estimate_context(const State& st);
 
 // The FpsEstimate of a GameInfo row, or null before the hardware is known.
 nlohmann::ordered_json fps(const nlohmann::ordered_json& game, const EstimateContext& ctx);
-nlohmann::ordered_json fps(const nlohmann::ordered_json& game);
 
 // The multiplier the user's measurement gives, stored under the settings lock; nullopt
 // for bad input (unknown game, fps or est not above 0).
-std::optional<double> record_correction(const std::string& game_id, double measured, double shown);
+std::optional<double> record_correction(State& st, const std::string& game_id, double measured, double shown);
 
 } // namespace vorlix::server

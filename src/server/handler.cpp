@@ -127,9 +127,9 @@ ordered_json parse_body(const http::Request& r)
     return parsed;
 }
 
-Call make_call(const http::Request& r)
+Call make_call(State& st, const http::Request& r)
 {
-    Call c { r, reduce_target(r.target), {}, {}, ordered_json::object() };
+    Call c { st, r, reduce_target(r.target), {}, {}, ordered_json::object() };
     size_t cut = c.target.find_first_of("?#");
     c.path = c.target.substr(0, cut);
     if (cut != std::string::npos && c.target[cut] == '?') {
@@ -139,11 +139,11 @@ Call make_call(const http::Request& r)
     return c;
 }
 
-http::Response do_get(const http::Request& r)
+http::Response do_get(State& st, const http::Request& r)
 {
     if (!host_ok(r))
         return forbidden();
-    Call call = make_call(r);
+    Call call = make_call(st, r);
     std::string heading = "GET " + call.target.substr(0, call.target.find('?'));
     try {
         for (const auto& route : get_routes()) {
@@ -158,11 +158,11 @@ http::Response do_get(const http::Request& r)
     }
 }
 
-http::Response do_post(const http::Request& r)
+http::Response do_post(State& st, const http::Request& r)
 {
     if (!host_ok(r))
         return forbidden();
-    Call call = make_call(r);
+    Call call = make_call(st, r);
     std::string heading = "POST " + call.path;
     if (call.path != "/api/bye") {
         const std::string* token = r.header(TOKEN_HEADER);
@@ -375,21 +375,58 @@ http::Response forbidden()
     return send(403, ordered_json { { "error", "forbidden" } });
 }
 
-http::Response handle(const http::Request& request)
+http::Response handle(State& st, const http::Request& request)
 {
     if (request.method == "POST")
-        return do_post(request);
-    return do_get(request);
+        return do_post(st, request);
+    return do_get(st, request);
 }
 
-Result<std::unique_ptr<http::Server>> start(std::uint16_t port)
+Result<std::unique_ptr<http::Server>> start(State& st, std::uint16_t port)
 {
     auto server = http::Server::bind(port);
     if (!server)
         return std::unexpected(server.error());
-    load();
-    (*server)->start(handle);
+    load(st);
+    (*server)->start([&st](const http::Request& r) { return handle(st, r); });
     return server;
+}
+
+// ---- the call context's body fields ----------------------------------------------------
+
+const ordered_json& Call::field(std::string_view key) const
+{
+    static const ordered_json absent;
+    auto it = body.find(key);
+    return it == body.end() ? absent : *it;
+}
+
+std::string Call::text(std::string_view key) const
+{
+    const auto& v = field(key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+double Call::number(std::string_view key, double def) const
+{
+    return num(field(key), def);
+}
+
+bool Call::flag(std::string_view key, bool def) const
+{
+    auto it = body.find(key);
+    return it == body.end() ? def : truthy(*it);
+}
+
+std::vector<std::string> Call::texts(std::string_view key) const
+{
+    return strs(field(key));
+}
+
+const ordered_json* Call::object(std::string_view key) const
+{
+    const auto& v = field(key);
+    return v.is_object() ? &v : nullptr;
 }
 
 } // namespace vorlix::server

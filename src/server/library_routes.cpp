@@ -10,7 +10,8 @@
 #include "core/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "server/library_routes.h"
+#include "server/routes.h"
+#include "server/loaders.h"
 #include "server/server.h"
 #include "server/state.h"
 
@@ -21,9 +22,9 @@ namespace vorlix::server {
 
 namespace {
 
-std::string text_in(const ordered_json& body, const char* key)
+std::string text_in(const ordered_json& obj, const char* key)
 {
-    return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+    return obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
 }
 
 bool all_digits(std::string_view s)
@@ -74,12 +75,12 @@ http::Response get_image(const Call& c)
 http::Response get_game_detail(const Call& c)
 {
     std::string id = url::percent_decode(c.path.substr(std::string("/api/game/").size()));
-    return send(200, game_detail(id));
+    return send(200, game_detail(c.st, id));
 }
 
-ordered_json game_detail(const std::string& id)
+ordered_json game_detail(const State& st, const std::string& id)
 {
-    auto game = find_game(id);
+    auto game = st.find_game(id);
     if (!game)
         return { { "error", "Игра не найдена" } };
     ordered_json exes = ordered_json::array();
@@ -93,9 +94,8 @@ ordered_json game_detail(const std::string& id)
 
 http::Response post_steam(const Call& c)
 {
-    double n = num(c.body.contains("appid") ? c.body["appid"] : ordered_json());
-    long long appid = static_cast<long long>(n);  // truncated toward zero
-    std::string action = text_in(c.body, "action");
+    long long appid = static_cast<long long>(c.number("appid"));  // truncated toward zero
+    std::string action = c.text("action");
     std::string target = action == "run" ? "steam://rungameid/" + std::to_string(appid)
         : action == "store"              ? "steam://store/" + std::to_string(appid)
                                          : "steam://nav/games/details/" + std::to_string(appid);
@@ -106,7 +106,7 @@ http::Response post_steam(const Call& c)
 
 http::Response post_launch(const Call& c)
 {
-    auto game = find_game(text_in(c.body, "id"));
+    auto game = c.st.find_game(c.text("id"));
     if (!game)
         return send(200, ordered_json { { "ok", false } });
     std::string target = text_in(*game, "launch_url");
@@ -127,14 +127,14 @@ http::Response post_game_preset(const Call& c)
 {
     if (!system::is_admin())
         return send(200, ordered_json { { "ok", false }, { "error", "admin" } });
-    std::string exe = text_in(c.body, "exe");
+    std::string exe = c.text("exe");
     if (exe.empty())
         return send(200, ordered_json { { "ok", false }, { "error", "Не выбран файл игры" } });
     Status applied;
     {
         // The journal lock: tweaks and the full restore change the same journal.
-        std::lock_guard lock(ST().lock);
-        applied = steam::apply_preset(exe, text_in(c.body, "preset"), ST().backup);
+        std::lock_guard lock(c.st.lock);
+        applied = steam::apply_preset(exe, c.text("preset"), c.st.backup);
     }
     if (!applied)
         return send(200, ordered_json { { "ok", false }, { "error", applied.error().message } });
@@ -143,11 +143,18 @@ http::Response post_game_preset(const Call& c)
 
 http::Response post_game_reset(const Call& c)
 {
-    std::string exe = text_in(c.body, "exe");
+    std::string exe = c.text("exe");
     if (exe.empty())
         return send(200, ordered_json { { "ok", false }, { "error", "Не выбран файл игры" } });
     steam::reset_game(exe);
     return send(200, ordered_json { { "ok", true }, { "preset", steam::current_preset(exe) } });
+}
+
+http::Response post_games_rescan(const Call& c)
+{
+    bool started = rescan(c.st);
+    auto games = c.st.games.load();
+    return send(200, ordered_json { { "ok", started }, { "count", games && games->is_array() ? games->size() : 0 } });
 }
 
 } // namespace vorlix::server

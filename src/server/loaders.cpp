@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "core/community.h"
 #include "core/games_db.h"
@@ -20,15 +19,6 @@ namespace vorlix::server {
 
 namespace {
 
-std::mutex g_sources_mutex;
-GameSources g_sources = default_game_sources();
-
-GameSources sources()
-{
-    std::lock_guard lock(g_sources_mutex);
-    return g_sources;
-}
-
 // A loader's failure must not end the program: it is logged and the loader stops.
 // True when the work ran to its end.
 bool guarded(const char* heading, const std::function<void()>& work)
@@ -44,16 +34,21 @@ bool guarded(const char* heading, const std::function<void()>& work)
     return false;
 }
 
-// A game scan that failed still ends: the front-end shows what was found, and a rescan
-// becomes possible. A scan that ran to its end has said so itself, and saying it again
-// here could let a newer rescan start while this one still counts as running.
-void scan(bool keep)
+// Starts a game scan on the state's games job. A scan that failed still ends: the
+// front-end shows what was found, and a rescan becomes possible.
+bool start_scan(State& st, bool keep)
 {
-    if (guarded("поиск игр", [keep] { _steam(keep); }))
-        return;
-    if (!ST().games.load())
-        ST().games.store(std::make_shared<const ordered_json>(ordered_json::array()));
-    ST().games_done = true;
+    return st.games_job.start(
+        [&st, keep](jobs::Context&) {
+            if (guarded("поиск игр", [&] { _steam(st, keep); }))
+                return;
+            if (!st.games.load())
+                st.games.store(std::make_shared<const ordered_json>(ordered_json::array()));
+            st.games_done = true;
+        },
+        // Cleared inside the start, before the scan runs: a snapshot taken right after a
+        // rescan was accepted never shows the previous scan's "done".
+        [&st] { st.games_done = false; });
 }
 
 bool has_appid(const ordered_json& g)
@@ -99,37 +94,27 @@ GameSources default_game_sources()
     return s;
 }
 
-void set_game_sources(GameSources s)
+void _hw(State& st)
 {
-    std::lock_guard lock(g_sources_mutex);
-    g_sources = std::move(s);
-}
-
-void _hw()
-{
-    ordered_json info = hardware::detect();
-    ordered_json gpu = hardware::main_gpu(info);
-    ordered_json cpu = info.contains("cpu") && info["cpu"].is_object() ? info["cpu"] : ordered_json::object();
-    auto int_of = [&](const char* key) {
-        return cpu.contains(key) && cpu[key].is_number() ? cpu[key].get<int>() : 0;
-    };
-    auto g = games_db::gpu_score(text(gpu, "name"));
-    auto c = games_db::cpu_score(text(cpu, "name"), int_of("threads"), int_of("mhz"));
     auto hardware = std::make_shared<Hardware>();
-    hardware->gpu = std::make_shared<const ordered_json>(std::move(gpu));
+    hardware->hw = hardware::detect();
+    hardware->gpu = hardware::main_gpu(hardware->hw);
+    const auto& cpu = hardware->hw.cpu;
+    auto g = games_db::gpu_score(hardware->gpu.name);
+    auto c = games_db::cpu_score(cpu ? cpu->name : std::string(), static_cast<int>(cpu && cpu->threads ? *cpu->threads : 0),
+        static_cast<int>(cpu && cpu->mhz ? *cpu->mhz : 0));
     hardware->scores = { g.score, c.score };
     hardware->known = { g.known, c.known };
-    hardware->hw = std::make_shared<const ordered_json>(std::move(info));
     // One store publishes all four fields: a reader that sees hw sees the rest.
-    ST().hardware.store(std::move(hardware));
+    st.hardware.store(std::move(hardware));
 }
 
-void _steam(bool keep)
+void _steam(State& st, bool keep)
 {
-    GameSources s = sources();
+    const GameSources& s = st.sources;
     ordered_json steam = list_of(s.steam);
     if (!keep)
-        ST().games.store(std::make_shared<const ordered_json>(steam));
+        st.games.store(std::make_shared<const ordered_json>(steam));
 
     ordered_json others = list_of(s.others);
     for (auto& g : others) {
@@ -154,35 +139,30 @@ void _steam(bool keep)
     ordered_json all = ordered_json::array();
     for (auto& [key, g] : keyed)
         all.push_back(std::move(g));
-    ST().games.store(std::make_shared<const ordered_json>(std::move(all)));
-    ST().games_done = true;
+    st.games.store(std::make_shared<const ordered_json>(std::move(all)));
+    st.games_done = true;
 }
 
-void _community()
+void _community(State& st)
 {
     community::refresh();
-    ST().est_clear();
+    st.est_clear();
 }
 
-void load()
+void load(State& st)
 {
-    std::thread([] { guarded("загрузка железа", _hw); }).detach();
-    std::thread([] { scan(false); }).detach();
-    std::thread([] { guarded("данные сообщества", _community); }).detach();
+    st.own_thread([&st] { guarded("загрузка железа", [&] { _hw(st); }); });
+    start_scan(st, false);
+    st.own_thread([&st] { guarded("данные сообщества", [&] { _community(st); }); });
 }
 
-bool rescan()
+bool rescan(State& st)
 {
-    bool expected = true;
-    if (!ST().games_done.compare_exchange_strong(expected, false))
+    // Before the first scan has ended there is nothing to scan again: the start-up scan
+    // still runs, or has not started yet.
+    if (!st.games_done.load())
         return false;
-    try {
-        std::thread([] { scan(true); }).detach();
-    } catch (...) {
-        ST().games_done = true;  // no thread: no scan runs, so the next rescan may start
-        return false;
-    }
-    return true;
+    return start_scan(st, true);
 }
 
 } // namespace vorlix::server

@@ -1,32 +1,21 @@
-// The background loaders that fill ST at start: hardware detection with ratings, game
+// The background loaders that fill a State at start: hardware detection with ratings, game
 // discovery across all launchers, and the community FPS refresh; and the game rescan.
 #pragma once
 
-#include <functional>
-#include <nlohmann/json_fwd.hpp>
-#include <optional>
-#include <string>
+#include "server/state.h"
 
 namespace vorlix::server {
 
-// Where the game loader finds games. The launcher units plug in here; by default each
-// source finds nothing.
-struct GameSources {
-    std::function<nlohmann::ordered_json()> steam;   // installed Steam games (a list)
-    std::function<nlohmann::ordered_json()> others;  // the other launchers' games (a list)
-    // The Steam appid the store finds for a name; nullopt when none (or the look-up failed).
-    std::function<std::optional<long long>(const std::string& name)> store_appid;
-};
-void set_game_sources(GameSources sources);
 // The real launchers: the Steam library and the other launchers' games.
 GameSources default_game_sources();
 
-// Starts the three loaders, each on its own thread, and returns at once.
-void load();
-void _hw();
-void _steam(bool keep = false);
-void _community();
+// Starts the three loaders on threads the state owns, and returns at once. The game scan
+// runs on the state's games job.
+void load(State& st);
+void _hw(State& st);
+void _steam(State& st, bool keep = false);
+void _community(State& st);
 // Starts a new game scan unless one is running; true when started.
-bool rescan();
+bool rescan(State& st);
 
 } // namespace vorlix::server

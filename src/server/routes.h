@@ -1,4 +1,6 @@
-// Internal to the server: what a route receives, the reply helpers, and the route tables.
+// Internal to the server: what a route receives, the reply helpers, the route tables and
+// the handlers of every domain. A route is a thin adapter: it reads the request through its
+// `Call`, calls one unit with the state it serves, and shapes the reply.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -6,17 +8,35 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "http/server.h"
+#include "server/state.h"
 
 namespace vorlix::server {
 
 struct Call {
+    State& st;           // the state this server serves
     const http::Request& http;
     std::string target;  // the request target as sent (absolute form reduced to its path)
     std::string path;    // the target before "?"
     std::string query;   // after "?", or ""
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();  // POST only
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();  // POST only: always an object
+
+    // Body fields, read the same way by every route.
+    // The field's value; null when absent.
+    const nlohmann::ordered_json& field(std::string_view key) const;
+    // The text; "" when absent or not a text.
+    std::string text(std::string_view key) const;
+    // `num` of the field: a number, a boolean or a numeric text; `def` otherwise.
+    double number(std::string_view key, double def = 0) const;
+    // The field's truth (`truthy`); `def` when absent.
+    bool flag(std::string_view key, bool def = false) const;
+    // `strs` of the field: its texts when it is a list.
+    std::vector<std::string> texts(std::string_view key) const;
+    // The field when it is an object; null otherwise.
+    const nlohmann::ordered_json* object(std::string_view key) const;
 };
 
 using RouteFn = http::Response (*)(const Call&);
@@ -32,6 +52,42 @@ struct PostRoute {
 
 std::span<const GetRoute> get_routes();
 std::span<const PostRoute> post_routes();
+
+// ---- handlers by domain (each in its *_routes.cpp)
+
+// The shell: version, liveness, elevation, opening links, paths and folders.
+http::Response get_version(const Call& c);
+http::Response post_ping(const Call& c);
+http::Response post_bye(const Call& c);
+http::Response post_elevate(const Call& c);
+http::Response post_open_url(const Call& c);
+http::Response post_open_path(const Call& c);
+http::Response post_open_folder(const Call& c);
+
+// The PC: the start-up snapshot and the live usage.
+http::Response get_state(const Call& c);
+http::Response get_usage(const Call& c);
+
+// Tweaks, the journal's restores and the first-run backup.
+http::Response post_tweaks(const Call& c);
+http::Response post_restore_all(const Call& c);
+http::Response post_restore_point(const Call& c);
+http::Response post_pick_folder(const Call& c);
+http::Response post_backup(const Call& c);
+http::Response post_skip_backup(const Call& c);
+
+// The games catalogue's estimates.
+http::Response post_game_fps(const Call& c);
+
+// The game library: artwork, Steam actions, launching, the per-game Windows profile, rescans.
+http::Response get_image(const Call& c);
+http::Response get_game_detail(const Call& c);
+nlohmann::ordered_json game_detail(const State& st, const std::string& id);
+http::Response post_steam(const Call& c);
+http::Response post_launch(const Call& c);
+http::Response post_game_preset(const Call& c);
+http::Response post_game_reset(const Call& c);
+http::Response post_games_rescan(const Call& c);
 
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});

@@ -13,6 +13,7 @@
 
 #include "http/server.h"
 #include "platform/error.h"
+#include "server/state.h"
 
 namespace vorlix::server {
 
@@ -32,11 +33,12 @@ const std::string& WEB();
 // Tests point the web root elsewhere before the first request.
 void set_web_root(std::string path);
 
-// Binds 127.0.0.1:port (0 = any free port), starts the loaders and serves in the background.
-Result<std::unique_ptr<http::Server>> start(std::uint16_t port = 0);
+// Binds 127.0.0.1:port (0 = any free port), starts the loaders of `st` and serves it in the
+// background. `st` must outlive the server.
+Result<std::unique_ptr<http::Server>> start(State& st, std::uint16_t port = 0);
 
-// The whole request path: host check, token, body, route tables, 500 on any failure.
-http::Response handle(const http::Request& request);
+// The whole request path on `st`: host check, token, body, route tables, 500 on any failure.
+http::Response handle(State& st, const http::Request& request);
 
 // A number from a request value; `def` for anything else, NaN, or |x| >= 1e12.
 double num(const nlohmann::ordered_json& value, double def = 0);
@@ -47,7 +49,7 @@ std::vector<std::string> strs(const nlohmann::ordered_json& value);
 bool truthy(const nlohmann::ordered_json& value);
 
 // The start-up snapshot of GET /api/state.
-nlohmann::ordered_json snapshot();
+nlohmann::ordered_json snapshot(const State& st);
 
 // Appends an entry to APP_DIR\error.log (rotated to error.log.old above 512 KiB).
 void log_error(std::string_view heading, std::string_view description);

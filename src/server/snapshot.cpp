@@ -11,6 +11,7 @@
 #include "core/tweaks.h"
 #include "platform/utf8.h"
 #include "server/estimates.h"
+#include "server/hardware_json.h"
 #include "server/server.h"
 #include "server/state.h"
 
@@ -32,11 +33,9 @@ const ordered_json* row_of(const ordered_json& entry)
 
 } // namespace
 
-ordered_json snapshot()
+ordered_json snapshot(const State& st)
 {
-    State& st = ST();
     auto hardware = st.hardware.load();
-    auto hw = hardware ? hardware->hw : nullptr;
     auto games = st.games.load();
     ordered_json settings = settings::load();
     EstimateContext ctx = estimate_context(settings, hardware);
@@ -48,7 +47,7 @@ ordered_json snapshot()
     ordered_json s = {
         { "admin", system::is_admin() },
         { "windows", system::IS_WINDOWS() },
-        { "ready", hw != nullptr },
+        { "ready", hardware != nullptr },
         { "games_ready", games != nullptr },
         { "games_done", st.games_done.load() },
         { "has_backup", st.backup.has_changes() },
@@ -58,13 +57,10 @@ ordered_json snapshot()
         { "laptop", st.laptop },
         { "settings", settings },
     };
-    if (hw) {
+    if (hardware) {
         auto [gpu, cpu] = hardware->scores;
-        std::string gpu_name = hardware->gpu && hardware->gpu->contains("name") && (*hardware->gpu)["name"].is_string()
-            ? (*hardware->gpu)["name"].get<std::string>()
-            : std::string();
-        s["hw"] = *hw;
-        s["gpu"] = hardware->gpu ? *hardware->gpu : ordered_json::object();
+        s["hw"] = hardware_json(hardware->hw);
+        s["gpu"] = adapter_json(hardware->gpu);
         // Ratings are whole numbers; they travel as such.
         auto whole = [](double x) {
             return x == static_cast<double>(static_cast<long long>(x)) ? ordered_json(static_cast<long long>(x))
@@ -73,13 +69,13 @@ ordered_json snapshot()
         s["scores"] = { { "gpu", whole(gpu) }, { "cpu", whole(cpu) }, { "gpu_known", hardware->known.first },
             { "cpu_known", hardware->known.second } };
         s["pc_score"] = games_db::pc_score(gpu, cpu);
-        s["gpu_vendor"] = gpu_vendor::vendor(gpu_name);
+        s["gpu_vendor"] = gpu_vendor::vendor(hardware->gpu.name);
         // The benchmark's game score joins here with the benchmarks.
         s["game_score"] = nullptr;
         s["weak"] = gpu < 60 || cpu < 65;
         s["ladder"] = games_db::reference_ladder();
         ordered_json advice = ordered_json::array();
-        for (const auto& [title, text] : games_db::upgrade_advice(*hw, gpu, cpu))
+        for (const auto& [title, text] : games_db::upgrade_advice(hardware->hw, gpu, cpu))
             advice.push_back({ { "title", title }, { "text", text } });
         s["advice"] = std::move(advice);
         std::set<long long> installed;

@@ -5,22 +5,32 @@
 
 #include "core/system.h"
 #include "platform/platform.h"
+#include "server/server.h"
 
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
-State::State()
+State::State(GameSources game_sources)
     : laptop(system::IS_WINDOWS() && platform::sysinfo().has_battery())
+    , sources(std::move(game_sources))
+    , games_job("поиск игр", log_error)
+    , tweaks_job("твики", log_error)
 {
 }
 
-State::~State() = default;
-
-State& ST()
+State::~State()
 {
-    static State state;
-    return state;
+    std::lock_guard lock(m_threads_mutex);
+    for (auto& t : m_threads)
+        if (t.joinable())
+            t.join();
+}
+
+void State::own_thread(std::function<void()> work)
+{
+    std::lock_guard lock(m_threads_mutex);
+    m_threads.emplace_back(std::move(work));
 }
 
 std::optional<ordered_json> State::est_get(long long appid) const
@@ -44,12 +54,6 @@ void State::est_clear()
     m_est.clear();
 }
 
-std::shared_ptr<const ordered_json> State::hw() const
-{
-    auto h = hardware.load();
-    return h ? h->hw : nullptr;
-}
-
 std::pair<double, double> State::scores() const
 {
     auto h = hardware.load();
@@ -62,9 +66,9 @@ std::pair<bool, bool> State::known() const
     return h ? h->known : std::pair<bool, bool> { false, false };
 }
 
-std::optional<ordered_json> find_game(const std::string& id)
+std::optional<ordered_json> State::find_game(const std::string& id) const
 {
-    auto games = ST().games.load();
+    auto games = this->games.load();
     if (!games || !games->is_array())
         return std::nullopt;
     for (const auto& g : *games)

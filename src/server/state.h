@@ -1,43 +1,64 @@
-// The shared run-time state `ST`: what the loaders found about the PC and its games, the
-// change journal, the liveness fields the launcher watches, the estimate cache and the
-// application lock. Loaders publish whole values (the hardware fields together, the
-// games list replaced as a whole) through atomic shared pointers, so readers on request
-// threads never see a half-built value and never wait for a loader.
+// The shared run-time state: what the loaders found about the PC and its games, the change
+// journal, the liveness fields the launcher watches, the estimate cache, the long-lived
+// job runners and the application lock. The program makes one (`ST`, in the launcher) and
+// passes it to the server, the routes, the loaders and the jobs; a test makes its own.
+// Loaders publish whole values (the hardware fields together, the games list replaced as a
+// whole) as `Published` values, so readers on request threads never see a
+// half-built value and never wait for a loader.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "common/published.h"
 #include "core/backup.h"
+#include "core/hardware.h"
+#include "core/jobs.h"
 
 namespace vorlix::server {
 
 // The hardware fields, published together: a reader that sees `hw` also sees the rest.
 struct Hardware {
-    std::shared_ptr<const nlohmann::ordered_json> hw;   // HardwareInfo
-    std::shared_ptr<const nlohmann::ordered_json> gpu;  // the main GPU: at least "name", "vram_gb"
+    hardware::HardwareInfo hw;
+    hardware::Adapter gpu;                              // the main adapter
     std::pair<double, double> scores { 100, 100 };      // GPU score, CPU score
     std::pair<bool, bool> known { false, false };       // found in the rating tables
 };
 
+// Where the game loader finds games. The launcher units plug in here; a State made for a
+// test finds nothing unless the test sets its sources.
+struct GameSources {
+    std::function<nlohmann::ordered_json()> steam;   // installed Steam games (a list)
+    std::function<nlohmann::ordered_json()> others;  // the other launchers' games (a list)
+    // The Steam appid the store finds for a name; nullopt when none (or the look-up failed).
+    std::function<std::optional<long long>(const std::string& name)> store_appid;
+};
+
 struct State {
-    State();
+    // `sources`: where games are found (the real launchers in the program).
+    explicit State(GameSources sources = {});
+    // Waits for the loaders and jobs it owns, so nothing they touch is torn down under them.
     ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     // The change journal; the only instance in the program.
     system::Backup backup;
 
     // Null until the hardware loader has finished.
-    std::atomic<std::shared_ptr<const Hardware>> hardware;
+    Published<const Hardware> hardware;
     // The discovered games (a JSON list of entries) sorted by name; null until the first
     // Steam scan has finished. Replaced whole, never changed in place.
-    std::atomic<std::shared_ptr<const nlohmann::ordered_json>> games;
+    Published<const nlohmann::ordered_json> games;
     std::atomic<bool> games_done { false };
 
     // Liveness: seconds since the epoch, 0 = never.
@@ -51,25 +72,38 @@ struct State {
     // True when the system reported a battery at start.
     const bool laptop;
 
+    // Where the game scans look; set before `load`.
+    GameSources sources;
+
+    // The game scans: the first at start and every rescan, one at a time.
+    jobs::Runner games_job;
+    // The tweak batches, one at a time.
+    jobs::Runner tweaks_job;
+
+    // The processor-time reading GET /api/usage measures the next sample against.
+    hardware::UsageBaseline usage;
+
+    // The first game whose id equals `id`; nullopt also before the first scan.
+    std::optional<nlohmann::ordered_json> find_game(const std::string& id) const;
+
+    // Runs `work` on a thread the state owns and joins when it goes (the start-up loaders).
+    void own_thread(std::function<void()> work);
+
     // Store-based estimates by Steam appid; each insert and clear is atomic for readers.
     std::optional<nlohmann::ordered_json> est_get(long long appid) const;
     void est_put(long long appid, nlohmann::ordered_json estimate);
     void est_clear();
 
     // Convenience readers of the published values.
-    std::shared_ptr<const nlohmann::ordered_json> hw() const;
     std::pair<double, double> scores() const;
     std::pair<bool, bool> known() const;
 
 private:
     mutable std::mutex m_est_mutex;
     std::map<long long, nlohmann::ordered_json> m_est;
+    std::mutex m_threads_mutex;
+    std::vector<std::thread> m_threads;
 };
-
-State& ST();
-
-// The first entry of ST's games whose "id" equals `id`; nullopt also before the first scan.
-std::optional<nlohmann::ordered_json> find_game(const std::string& id);
 
 // Seconds since the epoch (wall clock, as the liveness rules are stated in).
 double now_seconds();

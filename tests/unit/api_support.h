@@ -9,7 +9,7 @@
 
 namespace vorlix::test {
 
-inline http::Response api(const std::string& method, const std::string& target,
+inline http::Response api(server::State& st, const std::string& method, const std::string& target,
     const nlohmann::ordered_json& body = nlohmann::ordered_json::object())
 {
     http::Request r;
@@ -19,18 +19,19 @@ inline http::Response api(const std::string& method, const std::string& target,
     r.headers = { { "Host", "127.0.0.1" }, { "X-Vorlix-Token", server::TOKEN() } };
     if (method == "POST")
         r.body = body.dump();
-    return server::handle(r);
+    return server::handle(st, r);
 }
 
-inline nlohmann::ordered_json api_json(const std::string& method, const std::string& target,
+inline nlohmann::ordered_json api_json(server::State& st, const std::string& method, const std::string& target,
     const nlohmann::ordered_json& body = nlohmann::ordered_json::object())
 {
-    return nlohmann::ordered_json::parse(api(method, target, body).body);
+    return nlohmann::ordered_json::parse(api(st, method, target, body).body);
 }
 
-inline nlohmann::ordered_json post_json(const std::string& path, const nlohmann::ordered_json& body = nlohmann::ordered_json::object())
+inline nlohmann::ordered_json post_json(server::State& st, const std::string& path,
+    const nlohmann::ordered_json& body = nlohmann::ordered_json::object())
 {
-    return api_json("POST", path, body);
+    return api_json(st, "POST", path, body);
 }
 
 } // namespace vorlix::test

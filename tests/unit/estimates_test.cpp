@@ -31,29 +31,29 @@ double now()
 // A row whose raw estimate on 100/100 is exactly 100 at 1080p and 80 at 1440p.
 const ordered_json ROW = ordered_json::parse(R"({"name": "Тест Игра", "appid": 999001, "base": 100, "cpu": 0.6, "ram": 8, "vram": 4})");
 
-struct Published {
-    Published(double gpu = 100, double cpu = 100)
+struct FixturePc {
+    FixturePc(double gpu = 100, double cpu = 100)
     {
         std::error_code ec;
         fs::remove(settings::SETTINGS_FILE(), ec);
         community::reset();
         auto h = std::make_shared<server::Hardware>();
-        h->hw = std::make_shared<const ordered_json>(ordered_json::parse(
-            R"({"cpu": {"name": "AMD Ryzen 5 5600X 6-Core Processor", "cores": 6, "threads": 12, "mhz": 3700},
-                "gpus": [{"name": "NVIDIA GeForce RTX 3060", "vram_gb": 12.0, "driver": "31.0"}],
-                "ram": {"total_gb": 16, "sticks": 2, "speed": 3200}, "disks": [], "os": {}})"));
-        h->gpu = std::make_shared<const ordered_json>((*h->hw)["gpus"][0]);
+        h->hw.cpu = hardware::Cpu { "AMD Ryzen 5 5600X 6-Core Processor", 6, 12, 3700 };
+        h->hw.gpus = { { "NVIDIA GeForce RTX 3060", 12.0, "31.0" } };
+        h->hw.ram = { 16, 2, 3200 };
+        h->gpu = h->hw.gpus[0];
         h->scores = { gpu, cpu };
         h->known = { true, true };
-        server::ST().hardware.store(h);
+        st.hardware.store(h);
     }
-    ~Published()
-    {
-        server::ST().hardware.store(nullptr);
-        server::ST().games.store(nullptr);
-        community::reset();
-    }
+    ~FixturePc() { community::reset(); }
+    server::State st;
 };
+
+ordered_json fps_now(const server::State& st, const ordered_json& row)
+{
+    return server::fps(row, server::estimate_context(st));
+}
 
 } // namespace
 
@@ -113,39 +113,39 @@ TEST(Community, RefreshUsesAFreshCacheAndFetchesAStaleOne)
 TEST(Estimates, Layers)
 {
     {
-        server::ST().hardware.store(nullptr);
-        EXPECT_TRUE(server::fps(ROW).is_null()) << "no estimate before the hardware is known";
+        server::State fresh;
+        EXPECT_TRUE(fps_now(fresh, ROW).is_null()) << "no estimate before the hardware is known";
     }
-    Published pc;
-    EXPECT_EQ(server::fps(ROW), ordered_json::parse(R"({"1080": 100, "1440": 80, "verdict": ["Отлично", "#3fb950"]})"));
+    FixturePc pc;
+    EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 100, "1440": 80, "verdict": ["Отлично", "#3fb950"]})"));
 
     community::set_stats({ { 999001, { 1, 1.3 } } }, now());
-    EXPECT_EQ(server::fps(ROW), ordered_json::parse(R"({"1080": 110, "1440": 88, "verdict": ["Отлично", "#3fb950"], "community": 1})"));
+    EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 110, "1440": 88, "verdict": ["Отлично", "#3fb950"], "community": 1})"));
 
     ASSERT_TRUE(settings::update({ { "fps_fix", { { "999001", 1.2 } } } }));
-    EXPECT_EQ(server::fps(ROW), ordered_json::parse(R"({"1080": 120, "1440": 96, "verdict": ["Отлично", "#3fb950"], "fixed": true})"))
+    EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 120, "1440": 96, "verdict": ["Отлично", "#3fb950"], "fixed": true})"))
         << "the user's own correction wins over the community's";
 
     ordered_json no_appid = ROW;
     no_appid["appid"] = nullptr;
     no_appid["base"] = 61;
     ASSERT_TRUE(settings::update({ { "fps_fix", { { "тест игра", 0.5 } } } }));
-    auto half = server::fps(no_appid);
+    auto half = fps_now(pc.st, no_appid);
     EXPECT_EQ(half["1080"], 30) << "30.5 rounds to the even neighbour";
     EXPECT_EQ(half["verdict"][0], "Играбельно") << "judged on 30.5";
     EXPECT_EQ(server::fix_key(no_appid), "тест игра");
 
     ASSERT_TRUE(settings::update({ { "fps_fix", ordered_json::object() }, { "calib", { { "gpu", 0.5 }, { "cpu", 0.5 } } } }));
     community::reset();
-    EXPECT_EQ(server::fps(ROW)["1080"], 50) << "the calibration scales both ratings";
+    EXPECT_EQ(fps_now(pc.st, ROW)["1080"], 50) << "the calibration scales both ratings";
 }
 
 TEST(Estimates, TheCorrectionRoute)
 {
-    Published pc;
-    server::ST().games.store(std::make_shared<const ordered_json>(
+    FixturePc pc;
+    pc.st.games.store(std::make_shared<const ordered_json>(
         ordered_json::parse(R"([{"id": "steam:999001", "source": "steam", "appid": 999001, "name": "Тест Игра"}])")));
-    server::ST().est_put(1, ordered_json::object());
+    pc.st.est_put(1, ordered_json::object());
     struct Step {
         ordered_json body;
         ordered_json reply;
@@ -161,20 +161,20 @@ TEST(Estimates, TheCorrectionRoute)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.body.dump());
-        EXPECT_EQ(test::post_json("/api/game_fps", s.body), s.reply);
+        EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", s.body), s.reply);
     }
     EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"999001": 3.0})"));
-    EXPECT_FALSE(server::ST().est_get(1)) << "the estimate cache is cleared";
+    EXPECT_FALSE(pc.st.est_get(1)) << "the estimate cache is cleared";
 }
 
 TEST(Snapshot, HardwareKeysAndGames)
 {
-    Published pc(59.9, 80);
-    server::ST().games.store(std::make_shared<const ordered_json>(ordered_json::parse(R"([
+    FixturePc pc(59.9, 80);
+    pc.st.games.store(std::make_shared<const ordered_json>(ordered_json::parse(R"([
         {"id": "steam:730", "source": "steam", "appid": 730, "name": "Counter-Strike 2"},
         {"id": "gog:1", "source": "gog", "appid": 570, "name": "Dota 2"},
         {"id": "epic:x", "source": "epic", "appid": null, "name": "Valorant"}])")));
-    auto s = server::snapshot();
+    auto s = server::snapshot(pc.st);
     std::vector<std::string> keys;
     for (auto it = s.begin(); it != s.end(); ++it)
         keys.push_back(it.key());
@@ -203,15 +203,15 @@ TEST(Snapshot, WeakBoundaries)
         bool weak;
     };
     for (const auto& c : { Case { 60, 65, false }, Case { 59.9, 80, true }, Case { 100, 64.9, true } }) {
-        Published pc(c.gpu, c.cpu);
-        EXPECT_EQ(server::snapshot()["weak"], c.weak) << c.gpu << "/" << c.cpu;
+        FixturePc pc(c.gpu, c.cpu);
+        EXPECT_EQ(server::snapshot(pc.st)["weak"], c.weak) << c.gpu << "/" << c.cpu;
     }
 }
 
 TEST(Loaders, GamesMergedSortedAndLookedUp)
 {
     std::vector<std::string> looked_up;
-    server::set_game_sources({
+    server::State st({
         [] { return ordered_json::parse(R"([{"id": "steam:1", "source": "steam", "appid": 1, "name": "Alpha"},
                                             {"id": "steam:2", "source": "steam", "appid": 2, "name": "beta"}])"); },
         [] { return ordered_json::parse(R"([{"id": "gog:9", "source": "gog", "appid": null, "name": "alpha"},
@@ -223,11 +223,9 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
             return 77;
         },
     });
-    server::ST().games_done = false;
-    server::ST().games.store(nullptr);
-    EXPECT_FALSE(server::rescan()) << "no rescan before the first scan has finished";
-    server::_steam(false);
-    auto games = server::ST().games.load();
+    EXPECT_FALSE(server::rescan(st)) << "no rescan before the first scan has finished";
+    server::_steam(st, false);
+    auto games = st.games.load();
     ASSERT_TRUE(games);
     std::vector<std::string> ids;
     for (const auto& g : *games)
@@ -236,7 +234,5 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
         << "by lower-case name, Steam first among equals";
     EXPECT_EQ(looked_up, (std::vector<std::string> { "alpha" })) << "Fortnite and entries with an appid are not looked up";
     EXPECT_EQ((*games)[1]["appid"], 77);
-    EXPECT_TRUE(server::ST().games_done.load());
-    server::set_game_sources(server::default_game_sources());
-    server::ST().games.store(nullptr);
+    EXPECT_TRUE(st.games_done.load());
 }

@@ -8,6 +8,7 @@
 #include "core/games_db.h"
 
 using namespace vorlix::games_db;
+namespace hardware = vorlix::hardware;
 using nlohmann::ordered_json;
 
 namespace {
@@ -212,9 +213,13 @@ TEST(GamesDb, VerdictBoundaries)
 
 TEST(GamesDb, AdviceCoversMemoryModulesAndDisksInOrder)
 {
-    const ordered_json nvme = { { "name", "Samsung 980" }, { "type", "NVMe SSD" }, { "size_gb", 1000 }, { "system", true } };
-    auto pc = [&](int total, int sticks, ordered_json disks) {
-        return ordered_json { { "cpu", ordered_json::object() }, { "gpus", ordered_json::array() }, { "ram", { { "total_gb", total }, { "sticks", sticks }, { "speed", 3200 } } }, { "disks", std::move(disks) }, { "os", ordered_json::object() } };
+    using hardware::Disk;
+    const Disk nvme { "Samsung 980", "NVMe SSD", 1000, true };
+    auto pc = [&](int total, int sticks, std::vector<Disk> disks) {
+        hardware::HardwareInfo info;
+        info.ram = { total, sticks, 3200 };
+        info.disks = std::move(disks);
+        return info;
     };
 
     auto tips = upgrade_advice(pc(16, 1, { nvme }), 100, 100);
@@ -226,28 +231,28 @@ TEST(GamesDb, AdviceCoversMemoryModulesAndDisksInOrder)
     tips = upgrade_advice(pc(8, 2, { nvme }), 100, 100);
     EXPECT_EQ(tips[0], std::make_pair(std::string("ОЗУ: мало памяти"), std::string("Сейчас 8 ГБ. Для современных игр нужно минимум 16 ГБ, лучше 32 ГБ. Это самый дешёвый и заметный апгрейд.")));
 
-    const ordered_json hdd_system = { { "name", "WD Blue" }, { "type", "HDD" }, { "size_gb", 1000 }, { "system", true } };
-    const ordered_json hdd_data = { { "name", "WD Blue" }, { "type", "HDD" }, { "size_gb", 2000 }, { "system", false } };
-    const ordered_json unknown = { { "name", "Some disk" }, { "type", "Диск" }, { "size_gb", 500 }, { "system", true } };
-    const ordered_json sata = { { "name", "Crucial MX500" }, { "type", "SSD" }, { "size_gb", 500 }, { "system", true } };
+    const Disk hdd_system { "WD Blue", "HDD", 1000, true };
+    const Disk hdd_data { "WD Blue", "HDD", 2000, false };
+    const Disk unknown { "Some disk", "Диск", 500, true };
+    const Disk sata { "Crucial MX500", "SSD", 500, true };
     const std::string hdd_text = "Поставь систему и игры на SSD (лучше NVMe). Загрузка ускорится в 3–5 раз, пропадут подгрузки и фризы.";
     const std::string no_ssd_text = "SSD не найден. Даже недорогой SATA SSD сильно ускорит игры.";
 
     struct Case {
         const char* what;
-        ordered_json info;
+        hardware::HardwareInfo info;
         std::vector<std::string> want;
     };
     const Case cases[] = {
         { "32 GB in two modules, NVMe", pc(32, 2, { nvme }), { "Баланс" } },
         { "memory not known", pc(0, 0, { nvme }), { "Баланс" } },
-        { "nothing detected", ordered_json::object(), { "Баланс" } },
+        { "nothing detected", hardware::HardwareInfo {}, { "Баланс" } },
         { "8 GB in one module", pc(8, 1, { nvme }), { "ОЗУ: мало памяти", "ОЗУ: одна планка", "Баланс" } },
         { "Windows on HDD beside an NVMe", pc(32, 2, { hdd_system, nvme }), { "Диск: Windows на HDD", "Баланс" } },
         { "only an unknown disk", pc(32, 2, { unknown }), { "Диск", "Баланс" } },
         { "data HDD, SATA SSD system", pc(32, 2, { hdd_data, sata }), { "Баланс" } },
         { "data HDD and unknown disk", pc(32, 2, { hdd_data, unknown }), { "Диск", "Баланс" } },
-        { "no disks listed", pc(32, 2, ordered_json::array()), { "Баланс" } },
+        { "no disks listed", pc(32, 2, {}), { "Баланс" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +271,7 @@ TEST(GamesDb, AdviceCoversMemoryModulesAndDisksInOrder)
 
 TEST(GamesDb, AdviceNamesTheBottleneckAndAnUpgrade)
 {
-    const ordered_json info = ordered_json::object();
+    const hardware::HardwareInfo info;
     auto balance = [&](double gpu, double cpu) { return upgrade_advice(info, gpu, cpu).back(); };
 
     EXPECT_EQ(balance(44, 80), std::make_pair(std::string("Узкое место: видеокарта"), std::string("Процессор заметно сильнее видеокарты. Лучший прирост даст новая видеокарта, например: RTX 5060 / Arc B580 / RX 7600.")));

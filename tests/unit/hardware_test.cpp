@@ -6,6 +6,7 @@
 
 #include "core/gpu_vendor.h"
 #include "core/hardware.h"
+#include "server/hardware_json.h"
 #include "support/fake_platform.h"
 
 using namespace vorlix;
@@ -31,6 +32,12 @@ const char* NEUTRAL = R"({"cpu":{},"gpus":[],"ram":{"total_gb":0,"sticks":0,"spe
 ordered_json parsed(const char* text)
 {
     return ordered_json::parse(text);
+}
+
+// What the snapshot sends of the detected hardware.
+ordered_json detected()
+{
+    return server::hardware_json(hardware::detect());
 }
 
 void adapter_key(test::FakePlatform& fake, const std::string& sub, const std::string& desc, std::optional<RegData> size)
@@ -75,7 +82,7 @@ TEST(HardwareDetect, RunsTheSixQueriesInOrderAndBuildsTheInfo)
     adapter_key(fake, "0000", "Intel(R) UHD Graphics 770", RegData::qword(2147483648u));
     adapter_key(fake, "0001", "NVIDIA GeForce RTX 3060", RegData::qword(8589934592u));
 
-    auto info = hardware::detect();
+    auto info = detected();
 
     EXPECT_EQ(info, parsed(R"({
         "cpu": {"name": "AMD Ryzen 5 5600X 6-Core Processor", "cores": 6, "threads": 12, "mhz": 3701},
@@ -122,7 +129,7 @@ TEST(HardwareDetect, NeutralOffWindowsAndWhenPowerShellFails)
         test::FakePlatform fake;
         adapter_key(fake, "0000", "NVIDIA GeForce RTX 3060", RegData::qword(8589934592u));
         c.setup(fake);
-        EXPECT_EQ(hardware::detect(), parsed(NEUTRAL));
+        EXPECT_EQ(detected(), parsed(NEUTRAL));
         if (!fake.windows) {
             EXPECT_TRUE(fake.commands.empty());
         }
@@ -145,7 +152,7 @@ TEST(HardwareDetect, ReadsOddValuesTolerantly)
         R"([{"FriendlyName":7,"MediaType":null,"Size":"bad","DeviceId":2},{"MediaType":{"v":4},"Size":1.5e9,"DeviceId":"02"}])");
     fake.on_powershell("Win32_OperatingSystem", R"({"Caption":null,"BuildNumber":19045})");
 
-    EXPECT_EQ(hardware::detect(), parsed(R"({
+    EXPECT_EQ(detected(), parsed(R"({
         "cpu": {"name": "", "cores": 6, "threads": null, "mhz": null},
         "gpus": [{"name": "Radeon RX 580", "vram_gb": 4.0, "driver": null},
                  {"name": "Matrox G200", "vram_gb": 0.0, "driver": null}],
@@ -163,7 +170,7 @@ TEST(HardwareDetect, LeavesOutBasicAndVirtualAdaptersInAnyCase)
         R"({"Name":"Parsec Virtual Display Adapter"},{"Name":"VIRTUALBOX graphics"},{"Name":"   "},{"AdapterRAM":1073741824},)"
         R"({"Name":"NVIDIA GeForce RTX 4060","AdapterRAM":4293918720,"DriverVersion":"32.0.15.6094"}])");
     EXPECT_EQ(
-        hardware::detect()["gpus"], parsed(R"([{"name": "NVIDIA GeForce RTX 4060", "vram_gb": 4.0, "driver": "32.0.15.6094"}])"));
+        detected()["gpus"], parsed(R"([{"name": "NVIDIA GeForce RTX 4060", "vram_gb": 4.0, "driver": "32.0.15.6094"}])"));
 }
 
 TEST(HardwareDetect, VideoMemoryFromTheClassKeyOnlyForTheExactName)
@@ -178,7 +185,7 @@ TEST(HardwareDetect, VideoMemoryFromTheClassKeyOnlyForTheExactName)
     // A size that rounds to 0.0 GiB tells nothing either.
     adapter_key(fake, "0002", "AMD Radeon RX 6600", RegData::qword(1048576));
 
-    auto gpus = hardware::detect()["gpus"];
+    auto gpus = detected()["gpus"];
     ASSERT_EQ(gpus.size(), 3u);
     EXPECT_EQ(gpus[0]["vram_gb"], 8.0);
     EXPECT_EQ(gpus[1]["vram_gb"], 4.0);
@@ -257,7 +264,7 @@ TEST(HardwareDetect, MemoryModules)
         test::FakePlatform fake;
         fake.on_powershell("Win32_PhysicalMemory", c.answer);
         ordered_json expected = { { "total_gb", c.total_gb }, { "sticks", c.sticks }, { "speed", c.speed } };
-        EXPECT_EQ(hardware::detect()["ram"], expected);
+        EXPECT_EQ(detected()["ram"], expected);
     }
 }
 
@@ -290,7 +297,7 @@ TEST(HardwareDetect, ClassifiesDisksAndMarksTheSystemDisk)
         test::FakePlatform fake;
         fake.on_powershell("Get-PhysicalDisk", answer);
         fake.on_powershell("Get-Partition", sysdisk);
-        auto disks = hardware::detect()["disks"];
+        auto disks = detected()["disks"];
         ASSERT_EQ(disks.size(), std::size(cases));
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(cases[i].disk);
@@ -334,12 +341,17 @@ TEST(MainGpu, HighestRatingFirstAmongEqualsOrThePlaceholder)
         { R"([{"name":"AMD Radeon RX 470","vram_gb":4.0,"driver":"b"},{"name":"Matrox G200eR2","vram_gb":0.0,"driver":"a"}])",
             parsed(R"({"name":"AMD Radeon RX 470","vram_gb":4.0,"driver":"b"})") },
         { "[]", placeholder },
-        { "null", placeholder },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gpus);
-        ordered_json info = { { "cpu", ordered_json::object() }, { "gpus", ordered_json::parse(c.gpus) } };
-        auto gpu = hardware::main_gpu(info);
+        hardware::HardwareInfo info;
+        for (const auto& g : ordered_json::parse(c.gpus)) {
+            std::optional<std::string> driver;
+            if (g["driver"].is_string())
+                driver = g["driver"].get<std::string>();
+            info.gpus.push_back({ g["name"].get<std::string>(), g["vram_gb"].get<double>(), driver });
+        }
+        auto gpu = server::adapter_json(hardware::main_gpu(info));
         EXPECT_EQ(gpu, c.expected);
         EXPECT_EQ(gpu.dump(), c.expected.dump());
     }
@@ -351,8 +363,8 @@ TEST(MainGpu, OnlyABasicAdapterGivesThePlaceholder)
     fake.on_powershell(
         "Win32_VideoController", R"({"Name":"Microsoft Basic Display Adapter","AdapterRAM":0,"DriverVersion":"10.0.22621.1"})");
     auto info = hardware::detect();
-    EXPECT_EQ(info["gpus"], ordered_json::array());
-    EXPECT_EQ(hardware::main_gpu(info).dump(), R"({"name":"Не определена","vram_gb":0})");
+    EXPECT_TRUE(info.gpus.empty());
+    EXPECT_EQ(server::adapter_json(hardware::main_gpu(info)).dump(), R"({"name":"Не определена","vram_gb":0})");
 }
 
 TEST(GpuVendor, ByTheFirstPatternThatOccurs)
@@ -440,8 +452,9 @@ TEST(HardwareUsage, EmptyWithoutTheFacility)
 TEST(HardwareUsage, TheHostBackendGivesLinuxFigures)
 {
     // The real posix backend: processor and memory from /proc, no "C:\" to measure.
-    auto first = hardware::usage();
-    auto second = hardware::usage();
+    hardware::UsageBaseline baseline;
+    auto first = hardware::usage(baseline);
+    auto second = hardware::usage(baseline);
     for (const auto& sample : { first, second }) {
         ASSERT_TRUE(sample.contains("ram_total")) << sample.dump();
         EXPECT_GT(sample["ram_total"].get<double>(), 0.0);

@@ -13,17 +13,18 @@ using nlohmann::ordered_json;
 
 namespace {
 
-struct Games {
-    explicit Games(const char* list) { server::ST().games.store(std::make_shared<const ordered_json>(ordered_json::parse(list))); }
-    ~Games() { server::ST().games.store(nullptr); }
-};
+void set_games(server::State& st, const char* list)
+{
+    st.games.store(std::make_shared<const ordered_json>(ordered_json::parse(list)));
+}
 
 } // namespace
 
 TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
 {
+    server::State st;
     test::FakePlatform fake;
-    auto r = test::api("GET", "/img/730/cover");
+    auto r = test::api(st, "GET", "/img/730/cover");
     EXPECT_EQ(r.status, 302);
     EXPECT_TRUE(r.body.empty());
     ASSERT_GE(r.headers.size(), 4u);
@@ -31,16 +32,17 @@ TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
     EXPECT_EQ(r.headers[3].name, "Location");
     EXPECT_NE(r.headers[3].value.find("/store_item_assets/steam/apps/730/library_600x900.jpg"), std::string::npos);
     EXPECT_EQ(r.headers[3].value.rfind("https://", 0), 0u);
-    auto banner = test::api("GET", "/img/730/banner");
+    auto banner = test::api(st, "GET", "/img/730/banner");
     EXPECT_NE(banner.headers[3].value.find("/apps/730/header.jpg"), std::string::npos);
     for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/-1/cover" }) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(test::api("GET", bad).status, 500);
+        EXPECT_EQ(test::api(st, "GET", bad).status, 500);
     }
 }
 
 TEST(LibraryRoutes, SteamActions)
 {
+    server::State st;
     test::FakePlatform fake;
     struct Case {
         ordered_json body;
@@ -55,21 +57,22 @@ TEST(LibraryRoutes, SteamActions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());
         fake.opened.clear();
-        EXPECT_EQ(test::api_json("POST", "/api/steam", c.body), ordered_json::parse(R"({"ok": true})"));
+        EXPECT_EQ(test::api_json(st, "POST", "/api/steam", c.body), ordered_json::parse(R"({"ok": true})"));
         EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
     }
     fake.open_result = false;
-    EXPECT_EQ(test::api("POST", "/api/steam", { { "appid", 1 } }).status, 500) << "a shell failure fails the request";
+    EXPECT_EQ(test::api(st, "POST", "/api/steam", { { "appid", 1 } }).status, 500) << "a shell failure fails the request";
     fake.windows = false;
     fake.opened.clear();
-    EXPECT_EQ(test::api_json("POST", "/api/steam", { { "appid", 1 } }), ordered_json::parse(R"({"ok": true})"));
+    EXPECT_EQ(test::api_json(st, "POST", "/api/steam", { { "appid", 1 } }), ordered_json::parse(R"({"ok": true})"));
     EXPECT_TRUE(fake.opened.empty());
 }
 
 TEST(LibraryRoutes, Launch)
 {
+    server::State st;
     test::FakePlatform fake;
-    Games games(R"([
+    set_games(st, R"([
         {"id": "steam:730", "source": "steam", "appid": 730, "name": "CS2", "folder": "C:\\S", "launch_url": "steam://rungameid/730"},
         {"id": "rp:fivem", "source": "rp", "appid": 271590, "name": "FiveM", "folder": "C:\\Users\\u\\AppData\\Local\\FiveM", "exe_hint": "FiveM.exe"},
         {"id": "gog:1", "source": "gog", "appid": null, "name": "G", "folder": "D:\\GOG\\G", "launch_url": "", "exe_hint": "D:\\GOG\\G\\g.exe"},
@@ -89,7 +92,7 @@ TEST(LibraryRoutes, Launch)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         fake.opened.clear();
-        EXPECT_EQ(test::api_json("POST", "/api/launch", { { "id", c.id } })["ok"], c.ok);
+        EXPECT_EQ(test::api_json(st, "POST", "/api/launch", { { "id", c.id } })["ok"], c.ok);
         if (c.opened) {
             EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
         } else {
@@ -100,6 +103,7 @@ TEST(LibraryRoutes, Launch)
 
 TEST(LibraryRoutes, GameDetailAndPresets)
 {
+    server::State st;
     test::FakePlatform fake;
     test::TempDir dir;
     test::write_file(dir.path() / "game.exe", std::string(1000, 'x'));
@@ -107,29 +111,29 @@ TEST(LibraryRoutes, GameDetailAndPresets)
     std::string folder = dir.str();
     ordered_json list = ordered_json::array({ { { "id", "epic:A B" }, { "source", "epic" }, { "appid", nullptr }, { "name", "A" },
         { "folder", folder } } });
-    server::ST().games.store(std::make_shared<const ordered_json>(list));
+    st.games.store(std::make_shared<const ordered_json>(list));
 
-    EXPECT_EQ(test::api_json("GET", "/api/game/nothing"), ordered_json::parse(R"({"error": "Игра не найдена"})"));
-    auto detail = test::api_json("GET", "/api/game/epic%3AA%20B");
+    EXPECT_EQ(test::api_json(st, "GET", "/api/game/nothing"), ordered_json::parse(R"({"error": "Игра не найдена"})"));
+    auto detail = test::api_json(st, "GET", "/api/game/epic%3AA%20B");
     ASSERT_EQ(detail["exes"].size(), 1u) << detail.dump();
     std::string exe = detail["exes"][0]["path"].get<std::string>();
     EXPECT_EQ(detail["exes"][0]["preset"], "не настроена");
 
     fake.admin = false;
-    EXPECT_EQ(test::api_json("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } }),
+    EXPECT_EQ(test::api_json(st, "POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } }),
         ordered_json::parse(R"({"ok": false, "error": "admin"})"));
     fake.admin = true;
-    EXPECT_EQ(test::api_json("POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } }),
+    EXPECT_EQ(test::api_json(st, "POST", "/api/game/preset", { { "exe", exe }, { "preset", "fps" } }),
         ordered_json::parse(R"({"ok": true, "preset": "Максимум FPS"})"));
-    EXPECT_TRUE(server::ST().backup.has_changes()) << "journalled";
-    auto unknown = test::api_json("POST", "/api/game/preset", { { "exe", exe }, { "preset", "turbo" } });
+    EXPECT_TRUE(st.backup.has_changes()) << "journalled";
+    auto unknown = test::api_json(st, "POST", "/api/game/preset", { { "exe", exe }, { "preset", "turbo" } });
     EXPECT_EQ(unknown["ok"], false);
     EXPECT_FALSE(unknown["error"].get<std::string>().empty());
-    EXPECT_EQ(test::api_json("POST", "/api/game/reset", { { "exe", exe } }), ordered_json::parse(R"({"ok": true, "preset": "не настроена"})"));
+    EXPECT_EQ(test::api_json(st, "POST", "/api/game/reset", { { "exe", exe } }), ordered_json::parse(R"({"ok": true, "preset": "не настроена"})"));
     for (const ordered_json& body : { ordered_json::object(), ordered_json { { "exe", "" } }, ordered_json { { "exe", 5 } } })
-        EXPECT_EQ(test::api_json("POST", "/api/game/reset", body), ordered_json::parse(R"({"ok": false, "error": "Не выбран файл игры"})"));
+        EXPECT_EQ(test::api_json(st, "POST", "/api/game/reset", body), ordered_json::parse(R"({"ok": false, "error": "Не выбран файл игры"})"));
 
-    EXPECT_EQ(server::snapshot()["presets"]["quiet"]["title"], "Тихо и холодно");
-    server::ST().backup.restore_all();
-    server::ST().games.store(nullptr);
+    EXPECT_EQ(server::snapshot(st)["presets"]["quiet"]["title"], "Тихо и холодно");
+    st.backup.restore_all();
+    st.games.store(nullptr);
 }

@@ -79,6 +79,7 @@ private:
 
 TEST(Handler, HostCheck)
 {
+    server::State st;
     struct Case {
         const char* host;  // nullptr: no Host header
         int status;
@@ -93,10 +94,10 @@ TEST(Handler, HostCheck)
         std::vector<http::Header> h;
         if (c.host)
             h.push_back({ "Host", c.host });
-        auto g = server::handle(request("GET", "/api/version", h));
+        auto g = server::handle(st, request("GET", "/api/version", h));
         EXPECT_EQ(g.status, c.status);
         h.push_back({ "X-Vorlix-Token", server::TOKEN() });
-        auto p = server::handle(request("POST", "/api/ping", h));
+        auto p = server::handle(st, request("POST", "/api/ping", h));
         EXPECT_EQ(p.status, c.status);
         if (c.status == 403) {
             EXPECT_EQ(p.body, "{\"error\": \"forbidden\"}");
@@ -106,6 +107,7 @@ TEST(Handler, HostCheck)
 
 TEST(Handler, TokenOnEveryPostButGoodbye)
 {
+    server::State st;
     const std::string& token = server::TOKEN();
     ASSERT_EQ(token.size(), 32u);
     EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
@@ -131,36 +133,38 @@ TEST(Handler, TokenOnEveryPostButGoodbye)
         std::vector<http::Header> h = { { "Host", "localhost" } };
         if (c.header)
             h.push_back({ "x-vorlix-token", *c.header });
-        EXPECT_EQ(server::handle(request("POST", "/api/ping", h)).status, c.status);
+        EXPECT_EQ(server::handle(st, request("POST", "/api/ping", h)).status, c.status);
     }
 
-    server::ST().bye_at = 0;
-    auto bye = server::handle(post("/api/bye", "{\"t\": \"" + token + "\"}", false));
+    st.bye_at = 0;
+    auto bye = server::handle(st, post("/api/bye", "{\"t\": \"" + token + "\"}", false));
     EXPECT_EQ(bye.status, 200);
     EXPECT_EQ(bye.body, "{\"ok\": true}");
-    EXPECT_GT(server::ST().bye_at.load(), 0);
-    server::ST().bye_at = 0;
-    EXPECT_EQ(server::handle(post("/api/bye", "{\"t\": \"wrong\"}", false)).status, 403);
-    EXPECT_EQ(server::handle(post("/api/bye", "", false)).status, 403);
-    EXPECT_EQ(server::ST().bye_at.load(), 0);
+    EXPECT_GT(st.bye_at.load(), 0);
+    st.bye_at = 0;
+    EXPECT_EQ(server::handle(st, post("/api/bye", "{\"t\": \"wrong\"}", false)).status, 403);
+    EXPECT_EQ(server::handle(st, post("/api/bye", "", false)).status, 403);
+    EXPECT_EQ(st.bye_at.load(), 0);
 }
 
 TEST(Handler, PingSetsHeartbeat)
 {
-    server::ST().heartbeat = 0;
-    auto r = server::handle(post("/api/ping"));
+    server::State st;
+    st.heartbeat = 0;
+    auto r = server::handle(st, post("/api/ping"));
     EXPECT_EQ(r.body, "{\"ok\": true}");
-    EXPECT_NEAR(server::ST().heartbeat.load(), server::now_seconds(), 5);
+    EXPECT_NEAR(st.heartbeat.load(), server::now_seconds(), 5);
 }
 
 TEST(Handler, BodiesThatAreNotObjectsReadAsEmpty)
 {
+    server::State st;
     test::FakePlatform fake;
     fake.windows = false;
     const char* bodies[] = { "not json", "[1, 2]", "\"text\"", "{\"url\": ", "\xff\xfe{}", "" };
     for (const char* b : bodies) {
         SCOPED_TRACE(b);
-        auto r = server::handle(post("/api/open_url", b));
+        auto r = server::handle(st, post("/api/open_url", b));
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, "{\"ok\": false}");
     }
@@ -169,17 +173,18 @@ TEST(Handler, BodiesThatAreNotObjectsReadAsEmpty)
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "{\"t\":";
-    auto bye = server::handle(post("/api/bye", deep + "1" + std::string(200000, '}'), false));
+    auto bye = server::handle(st, post("/api/bye", deep + "1" + std::string(200000, '}'), false));
     EXPECT_EQ(bye.status, 403);
 }
 
 TEST(Handler, UnexpectedFailureAnswers500AndLogs)
 {
+    server::State st;
     std::error_code ec;
     fs::remove(error_log(), ec);
     auto r = post("/api/ping");
     r.bad_content_length = true;
-    auto reply = server::handle(r);
+    auto reply = server::handle(st, r);
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, "{\"ok\": false, \"error\": \"Внутренняя ошибка программы — подробности в error.log\"}");
     std::string log = test::read_file(error_log());
@@ -190,11 +195,12 @@ TEST(Handler, UnexpectedFailureAnswers500AndLogs)
 
 TEST(Handler, UnknownRoutes)
 {
+    server::State st;
     WebRoot web;
-    auto p = server::handle(post("/api/nothing"));
+    auto p = server::handle(st, post("/api/nothing"));
     EXPECT_EQ(p.status, 404);
     EXPECT_EQ(p.body, "{\"error\": \"unknown\"}");
-    auto g = server::handle(get("/api/nothing"));
+    auto g = server::handle(st, get("/api/nothing"));
     EXPECT_EQ(g.status, 404);
     EXPECT_EQ(g.body, "not found");
     EXPECT_EQ(header(g, "Content-Type"), "text/plain");
@@ -202,7 +208,8 @@ TEST(Handler, UnknownRoutes)
 
 TEST(Handler, VersionAndHeaderOrder)
 {
-    auto r = server::handle(get("/api/version?x=1"));
+    server::State st;
+    auto r = server::handle(st, get("/api/version?x=1"));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "{\"version\": \"1.8.3\"}");
     ASSERT_EQ(r.headers.size(), 3u);
@@ -212,19 +219,20 @@ TEST(Handler, VersionAndHeaderOrder)
     EXPECT_EQ(r.headers[1].value, "20");
     EXPECT_EQ(r.headers[2].name, "Cache-Control");
     EXPECT_EQ(r.headers[2].value, "no-cache");
-    EXPECT_EQ(server::handle(get("http://127.0.0.1:47823/api/version")).body, r.body) << "absolute target";
+    EXPECT_EQ(server::handle(st, get("http://127.0.0.1:47823/api/version")).body, r.body) << "absolute target";
 }
 
 TEST(StaticFiles, StrictlyInsideTheWebRoot)
 {
+    server::State st;
     WebRoot web;
     const char* outside[] = { "/../config.json", "/..%2fconfig.json", "/..%2f..%2fetc/passwd", "/assets/../../config.json",
         "//../config.json", "/..\\config.json", "/../web/../config.json", "/.", "/assets", "/assets/", "/../web" };
     for (const char* path : outside) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(server::handle(get(path)).status, 404);
+        EXPECT_EQ(server::handle(st, get(path)).status, 404);
     }
-    auto js = server::handle(get("/assets/./app.js"));
+    auto js = server::handle(st, get("/assets/./app.js"));
     EXPECT_EQ(js.status, 200);
     EXPECT_EQ(js.body, "console.log('привет')") << "other files are served byte for byte";
     EXPECT_EQ(header(js, "Content-Type"), "application/javascript; charset=utf-8");
@@ -232,19 +240,20 @@ TEST(StaticFiles, StrictlyInsideTheWebRoot)
     EXPECT_EQ(header(js, "Referrer-Policy"), "no-referrer");
     EXPECT_EQ(js.headers[3].name, "X-Content-Type-Options") << "extra headers follow Cache-Control";
 
-    auto png = server::handle(get("/logo.png"));
+    auto png = server::handle(st, get("/logo.png"));
     EXPECT_EQ(header(png, "Content-Type"), "image/png");
     EXPECT_EQ(header(png, "Cache-Control"), "max-age=86400");
 }
 
 TEST(StaticFiles, TokenBeforeTheFirstHeadEndOfIndexOnly)
 {
+    server::State st;
     WebRoot web;
     std::string expected = "<html><head><title>x</title><meta name=\"vorlix-token\" content=\"" + server::TOKEN()
         + "\">\n</head><body></head></body></html>";
     for (const char* path : { "/", "", "/index.html", "///index.html" }) {
         SCOPED_TRACE(path);
-        auto r = server::handle(get(path));
+        auto r = server::handle(st, get(path));
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, expected);
         EXPECT_EQ(header(r, "Content-Type"), "text/html; charset=utf-8");
@@ -257,6 +266,7 @@ TEST(StaticFiles, TokenBeforeTheFirstHeadEndOfIndexOnly)
 
 TEST(Helpers, NumAndStrs)
 {
+    server::State st;
     struct Case {
         ordered_json value;
         double expected;
@@ -283,6 +293,7 @@ TEST(Helpers, NumAndStrs)
 
 TEST(ErrorLog, RotatesOnlyAboveHalfAMebibyte)
 {
+    server::State st;
     fs::path log = error_log();
     fs::path old = fs::path(system::APP_DIR()) / "error.log.old";
     for (std::uintmax_t size : { std::uintmax_t { 524288 }, std::uintmax_t { 524289 } }) {
@@ -305,38 +316,40 @@ TEST(ErrorLog, RotatesOnlyAboveHalfAMebibyte)
 
 TEST(OpenRoutes, OnlyWhatTheyMayOpen)
 {
+    server::State st;
     test::FakePlatform fake;
     test::TempDir tmp;
     test::write_file(tmp.path() / "file.txt", "x");
 
-    EXPECT_EQ(server::handle(post("/api/open_url", R"({"url": "https://example.com/"})")).body, "{\"ok\": false}");
+    EXPECT_EQ(server::handle(st, post("/api/open_url", R"({"url": "https://example.com/"})")).body, "{\"ok\": false}");
     EXPECT_TRUE(fake.opened.empty());
 
-    EXPECT_EQ(server::handle(post("/api/open_path", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
-    EXPECT_EQ(server::handle(post("/api/open_path", "{\"path\": \"" + tmp.str() + "\"}")).body, "{\"ok\": true}");
-    EXPECT_EQ(server::handle(post("/api/open_path", R"({"path": "/no/such/thing"})")).body, "{\"ok\": true}");
+    EXPECT_EQ(server::handle(st, post("/api/open_path", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
+    EXPECT_EQ(server::handle(st, post("/api/open_path", "{\"path\": \"" + tmp.str() + "\"}")).body, "{\"ok\": true}");
+    EXPECT_EQ(server::handle(st, post("/api/open_path", R"({"path": "/no/such/thing"})")).body, "{\"ok\": true}");
     ASSERT_EQ(fake.commands.size(), 2u);
     EXPECT_EQ(fake.commands[0].program, "explorer");
     EXPECT_EQ(fake.commands[0].args, (std::vector<std::string> { "/select,", tmp.file("file.txt") }));
     EXPECT_EQ(fake.commands[0].raw_args, "/select,\"" + tmp.file("file.txt") + "\"") << "explorer's own line, always quoted";
     EXPECT_EQ(fake.commands[1].args, (std::vector<std::string> { tmp.str() }));
 
-    EXPECT_EQ(server::handle(post("/api/open_folder", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
+    EXPECT_EQ(server::handle(st, post("/api/open_folder", "{\"path\": \"" + tmp.file("file.txt") + "\"}")).body, "{\"ok\": true}");
     EXPECT_TRUE(fake.opened.empty()) << "a file is not a folder";
-    server::handle(post("/api/open_folder", "{\"path\": \"" + tmp.str() + "\"}"));
+    server::handle(st, post("/api/open_folder", "{\"path\": \"" + tmp.str() + "\"}"));
     EXPECT_EQ(fake.opened, (std::vector<std::string> { tmp.str() }));
 
     fake.windows = false;
     fake.commands.clear();
-    server::handle(post("/api/open_path", "{\"path\": \"" + tmp.str() + "\"}"));
+    server::handle(st, post("/api/open_path", "{\"path\": \"" + tmp.str() + "\"}"));
     EXPECT_TRUE(fake.commands.empty()) << "off Windows nothing is started";
-    EXPECT_EQ(server::handle(post("/api/elevate")).body, "{\"ok\": false}");
+    EXPECT_EQ(server::handle(st, post("/api/elevate")).body, "{\"ok\": false}");
     EXPECT_EQ(fake.relaunches, 0);
 }
 
 TEST(Server, ExactBytesOnARealSocket)
 {
-    auto started = server::start(0);
+    server::State st;
+    auto started = server::start(st, 0);
     ASSERT_TRUE(started) << started.error().message;
     auto& srv = *started;
     struct Stop {

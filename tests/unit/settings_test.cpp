@@ -30,6 +30,7 @@ void clear_settings()
 
 TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
 {
+    server::State st;
     clear_settings();
     EXPECT_EQ(settings::load(), ordered_json::object());
     test::write_file(settings::SETTINGS_FILE(), "{broken");
@@ -38,7 +39,7 @@ TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
     EXPECT_EQ(settings::load(), ordered_json::object());
 
     ASSERT_TRUE(settings::update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
-    EXPECT_EQ(test::post_json("/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
+    EXPECT_EQ(test::post_json(st, "/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
     EXPECT_EQ(settings::load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
     EXPECT_EQ(test::read_file(settings::SETTINGS_FILE()).substr(0, 3), "{\r\n") << "indented with CR LF";
 }
@@ -82,6 +83,7 @@ TEST(FirstRunBackup, KeysNamesAndInstructions)
 
 TEST(FirstRunBackup, WritesExportsAndSettings)
 {
+    server::State st;
     clear_settings();
     test::FakePlatform fake;
     fake.admin = false;
@@ -97,7 +99,7 @@ TEST(FirstRunBackup, WritesExportsAndSettings)
         return std::nullopt;
     };
 
-    auto reply = test::post_json("/api/backup", { { "path", folder }, { "restore_point", true } });
+    auto reply = test::post_json(st, "/api/backup", { { "path", folder }, { "restore_point", true } });
     ASSERT_TRUE(reply["ok"].get<bool>()) << reply.dump();
     EXPECT_EQ(reply["reg_files"], 22);
     EXPECT_TRUE(reply["restore_point"].is_null()) << "not elevated: not attempted";
@@ -130,11 +132,12 @@ TEST(FirstRunBackup, WritesExportsAndSettings)
 
 TEST(FirstRunBackup, MissingFolderWritesNothing)
 {
+    server::State st;
     clear_settings();
     test::FakePlatform fake;
     for (const ordered_json& body : { ordered_json::object(), ordered_json { { "path", "" } }, ordered_json { { "path", "/no/such/dir" } } }) {
         SCOPED_TRACE(body.dump());
-        EXPECT_EQ(test::post_json("/api/backup", body), ordered_json::parse(R"({"ok": false, "error": "Папка не найдена"})"));
+        EXPECT_EQ(test::post_json(st, "/api/backup", body), ordered_json::parse(R"({"ok": false, "error": "Папка не найдена"})"));
     }
     EXPECT_TRUE(fake.commands.empty());
     EXPECT_FALSE(fs::exists(settings::SETTINGS_FILE()));
@@ -142,23 +145,24 @@ TEST(FirstRunBackup, MissingFolderWritesNothing)
 
 TEST(Routes, ElevationAndSnapshot)
 {
+    server::State st;
     test::FakePlatform fake;
     fake.admin = false;
     test::write_file(system::BACKUP_FILE(), "{\"reg\": {}, \"cmds\": {\"x\": []}}");
     std::string before = test::read_file(system::BACKUP_FILE());
-    EXPECT_EQ(test::post_json("/api/restore_all"), ordered_json::parse(R"({"ok": false, "count": -1, "error": "admin"})"));
+    EXPECT_EQ(test::post_json(st, "/api/restore_all"), ordered_json::parse(R"({"ok": false, "count": -1, "error": "admin"})"));
     EXPECT_EQ(test::read_file(system::BACKUP_FILE()), before);
-    EXPECT_EQ(test::post_json("/api/restore_point"), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
-    EXPECT_EQ(test::post_json("/api/tweaks", { { "enable", { "nothing" } } }), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
-    EXPECT_EQ(test::post_json("/api/pick_folder"), ordered_json::parse(R"({"path": ""})"));
+    EXPECT_EQ(test::post_json(st, "/api/restore_point"), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    EXPECT_EQ(test::post_json(st, "/api/tweaks", { { "enable", { "nothing" } } }), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
+    EXPECT_EQ(test::post_json(st, "/api/pick_folder"), ordered_json::parse(R"({"path": ""})"));
     EXPECT_TRUE(fake.powershell_scripts().size() == 1 && fake.powershell_scripts()[0].find("FolderBrowserDialog") != std::string::npos);
 
     fake.admin = true;
-    EXPECT_EQ(test::post_json("/api/tweaks", { { "enable", { "nothing", 5 } }, { "disable", "x" } }),
+    EXPECT_EQ(test::post_json(st, "/api/tweaks", { { "enable", { "nothing", 5 } }, { "disable", "x" } }),
         ordered_json::parse(R"({"ok": true, "errors": [], "reboot": false, "count": 0})"));
 
     clear_settings();
-    auto s = ordered_json::parse(test::api("GET", "/api/state").body);
+    auto s = ordered_json::parse(test::api(st, "GET", "/api/state").body);
     std::vector<std::string> keys;
     for (auto it = s.begin(); it != s.end(); ++it)
         keys.push_back(it.key());
@@ -175,19 +179,41 @@ TEST(Routes, ElevationAndSnapshot)
 
 TEST(State, InitialValuesAndGameLookup)
 {
-    server::State& st = server::ST();
-    EXPECT_EQ(st.hw(), nullptr);
+    server::State st;
+    EXPECT_EQ(st.hardware.load(), nullptr);
     EXPECT_EQ(st.scores(), (std::pair<double, double> { 100, 100 }));
     EXPECT_EQ(st.known(), (std::pair<bool, bool> { false, false }));
-    EXPECT_EQ(server::find_game("steam:730"), std::nullopt) << "before the first scan";
+    EXPECT_EQ(st.find_game("steam:730"), std::nullopt) << "before the first scan";
     st.games = std::make_shared<const ordered_json>(ordered_json::parse(
         R"([{"id": "steam:730", "name": "A"}, {"id": "gog:1", "name": "B"}, {"id": "steam:730", "name": "C"}])"));
-    EXPECT_EQ((*server::find_game("steam:730"))["name"], "A") << "the first in list order";
-    EXPECT_EQ(server::find_game("nothing"), std::nullopt);
-    st.games.store(nullptr);
+    EXPECT_EQ((*st.find_game("steam:730"))["name"], "A") << "the first in list order";
+    EXPECT_EQ(st.find_game("nothing"), std::nullopt);
 
     st.est_put(730, { { "1080", 100 } });
     EXPECT_TRUE(st.est_get(730));
     st.est_clear();
     EXPECT_FALSE(st.est_get(730));
+}
+
+TEST(Settings, TheTypedViewReadsOnlyWellShapedKeys)
+{
+    struct Case {
+        const char* settings;
+        double gpu, cpu;
+        std::map<std::string, double, std::less<>> fixes;
+    };
+    const Case cases[] = {
+        { "{}", 1.0, 1.0, {} },
+        { "[1]", 1.0, 1.0, {} },
+        { R"({"calib": {"gpu": 0.8}, "fps_fix": {"730": 1.5, "dota": 0, "x": "1.2", "y": null}})", 0.8, 1.0, { { "730", 1.5 } } },
+        { R"({"calib": {"gpu": "0.8", "cpu": 1.25}, "fps_fix": [1.5]})", 1.0, 1.25, {} },
+        { R"({"calib": 2, "fps_fix": {"тест игра": 0.5}})", 1.0, 1.0, { { "тест игра", 0.5 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        auto v = settings::view(ordered_json::parse(c.settings));
+        EXPECT_EQ(v.calib_gpu, c.gpu);
+        EXPECT_EQ(v.calib_cpu, c.cpu);
+        EXPECT_EQ(v.fps_fix, c.fixes);
+    }
 }

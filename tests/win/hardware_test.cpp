@@ -3,6 +3,7 @@
 // sample from the real system calls.
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/hardware.h"
+#include "server/hardware_json.h"
 #include "core/system.h"
 #include "win_support.h"
 
@@ -78,12 +79,13 @@ TEST_F(WinHardware, RtxPcWithIntelGraphicsTakesVideoMemoryFromTheClassKey)
     EXPECT_EQ(system::reg_read(system::HKLM, FIXTURE_SUBKEY, "HardwareInformation.qwMemorySize"),
         (system::RegValue { true, std::uint64_t { 8589934592u }, system::RegType::Qword }));
 
-    auto info = hardware::detect();
+    auto detected = hardware::detect();
+    auto info = server::hardware_json(detected);
 
     // hardware.json is also what an end-to-end run against this fixture expects.
     EXPECT_EQ(info, json::parse(read_file(fixture("a") + "\\hardware.json")));
     EXPECT_EQ(info["gpus"][1]["vram_gb"], 8.0) << "AdapterRAM alone says 4.0";
-    EXPECT_EQ(hardware::main_gpu(info)["name"], "NVIDIA GeForce RTX 3060");
+    EXPECT_EQ(hardware::main_gpu(detected).name, "NVIDIA GeForce RTX 3060");
 
     const char* order[] = { "Win32_Processor", "Win32_VideoController", "Win32_PhysicalMemory", "Get-Partition",
         "Get-PhysicalDisk", "Win32_OperatingSystem" };
@@ -114,7 +116,7 @@ TEST_F(WinHardware, ClassKeyValuesThatDoNotCountLeaveTheCappedValue)
         SCOPED_TRACE(c.what);
         set_raw("DriverDesc", REG_SZ, c.desc.c_str(), static_cast<DWORD>((c.desc.size() + 1) * sizeof(wchar_t)));
         set_raw("HardwareInformation.qwMemorySize", c.type, c.data, c.length);
-        EXPECT_EQ(hardware::detect()["gpus"][1]["vram_gb"], c.expected);
+        EXPECT_EQ(hardware::detect().gpus.at(1).vram_gb, c.expected);
     }
 }
 
@@ -122,14 +124,14 @@ TEST_F(WinHardware, OnlyTheBasicDisplayAdapter)
 {
     use_fixture("b");
     auto info = hardware::detect();
-    EXPECT_EQ(info["gpus"], json::array());
-    EXPECT_EQ(hardware::main_gpu(info).dump(), R"({"name":"Не определена","vram_gb":0})");
+    EXPECT_TRUE(info.gpus.empty());
+    EXPECT_EQ(server::adapter_json(hardware::main_gpu(info)).dump(), R"({"name":"Не определена","vram_gb":0})");
 }
 
 TEST_F(WinHardware, FailingPowerShellLeavesEveryPartEmpty)
 {
     use_fixture("c");
-    EXPECT_EQ(hardware::detect().dump(), R"({"cpu":{},"gpus":[],"ram":{"total_gb":0,"sticks":0,"speed":0},"disks":[],"os":{}})");
+    EXPECT_EQ(server::hardware_json(hardware::detect()).dump(), R"({"cpu":{},"gpus":[],"ram":{"total_gb":0,"sticks":0,"speed":0},"disks":[],"os":{}})");
     EXPECT_EQ(stubs.calls().size(), 6u);
 }
 
@@ -157,7 +159,7 @@ TEST_F(WinHardware, DiskKindsByNameOrNumber)
         json::array({ { { "match", "Get-Partition -DriveLetter" }, { "stdout", "2\r\n" } },
             { { "match", "Get-PhysicalDisk" }, { "stdout", disks.dump() + "\r\n" } } }));
 
-    auto got = hardware::detect()["disks"];
+    auto got = server::hardware_json(hardware::detect())["disks"];
     ASSERT_EQ(got.size(), std::size(cases));
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(cases[i].disk.dump());

@@ -1,0 +1,94 @@
+// The shell's routes: the version, the window's liveness, elevation, and opening links,
+// paths and folders with the user's default handlers.
+#include <filesystem>
+
+#include "core/system.h"
+#include "core/version.h"
+#include "platform/platform.h"
+#include "platform/utf8.h"
+#include "server/routes.h"
+#include "server/server.h"
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+http::Response get_version(const Call&)
+{
+    return send(200, ordered_json { { "version", version::VERSION } });
+}
+
+http::Response post_ping(const Call& c)
+{
+    c.st.heartbeat = now_seconds();
+    return send(200, ordered_json { { "ok", true } });
+}
+
+http::Response post_bye(const Call& c)
+{
+    // The goodbye comes from the page's unload, which cannot set headers: the token is in
+    // the body instead.
+    if (!token_matches(c.text("t")))
+        return forbidden();
+    c.st.bye_at = now_seconds();
+    return send(200, ordered_json { { "ok", true } });
+}
+
+http::Response post_elevate(const Call&)
+{
+    return send(200, ordered_json { { "ok", system::elevate() } });
+}
+
+http::Response post_open_url(const Call& c)
+{
+    std::string url = c.text("url");
+    bool allowed = false;
+    for (const auto& entry : open_url_allow_list())
+        allowed |= entry == url;
+    if (allowed && system::IS_WINDOWS())
+        platform::shell().open(url);
+    return send(200, ordered_json { { "ok", allowed } });
+}
+
+http::Response post_open_path(const Call& c)
+{
+    std::string path = c.text("path");
+    std::error_code ec;
+    if (system::IS_WINDOWS() && !path.empty() && fs::exists(utf8::to_path(path), ec)) {
+        platform::Command explorer { "explorer", {}, std::nullopt, "" };
+        // Explorer splits its line at commas and equals signs too, and only quotes protect
+        // them (a backslash escapes nothing there), so the path is always quoted.
+        std::string quoted = path;
+        if (quoted.size() > 3 && (quoted.back() == '\\' || quoted.back() == '/'))
+            quoted.pop_back();
+        quoted = "\"" + quoted + "\"";
+        if (fs::is_directory(utf8::to_path(path), ec)) {
+            explorer.args = { path };
+            explorer.raw_args = quoted;
+        } else {
+            explorer.args = { "/select,", path };
+            explorer.raw_args = "/select," + quoted;
+        }
+        platform::processes().start(explorer);
+    }
+    return send(200, ordered_json { { "ok", true } });
+}
+
+http::Response post_open_folder(const Call& c)
+{
+    std::string path = c.text("path");
+    std::error_code ec;
+    if (system::IS_WINDOWS() && !path.empty() && fs::is_directory(utf8::to_path(path), ec))
+        platform::shell().open(path);
+    return send(200, ordered_json { { "ok", true } });
+}
+
+std::vector<std::string> open_url_allow_list()
+{
+    // The GPU vendors' driver pages and the pro presets' sources join this list with
+    // their features.
+    return {};
+}
+
+} // namespace vorlix::server
