@@ -1,4 +1,5 @@
 #include "core/community.h"
+#include "core/community_internal.h"
 
 #include <algorithm>
 #include <charconv>

@@ -31,8 +31,4 @@ void refresh();
 // (multiplier, count) for a Steam game; (nullopt, 0) without figures for it.
 std::pair<std::optional<double>, long long> factor(std::optional<long long> appid);
 
-// For tests: replaces the figures in memory.
-void set_stats(std::map<long long, Stat> stats, double fetched_at);
-void reset();
-
 } // namespace vorlix::community

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/memory.h"
 #include "platform/socket.h"
 
 namespace vorlix::http {
@@ -48,7 +49,7 @@ void reply(platform::Socket& socket, const Response& response, const Options& op
         finish(socket, options);
 }
 
-void serve_connection(platform::Socket& socket, const Handler& handler, const Options& options)
+void serve_connection(platform::Socket& socket, const Handler& handler, const Admit& admit, const Options& options)
 {
     std::string buffer;
     char chunk[8 * 1024];
@@ -80,10 +81,21 @@ void serve_connection(platform::Socket& socket, const Handler& handler, const Op
         return reply(socket, error_response(parsed.status), options);
 
     Request& request = parsed.request;
-    std::size_t wanted = body_length(request, options.body_limit);
+    std::size_t limit = options.body_limit;
+    if (admit) {
+        Admission verdict = admit(request);
+        if (verdict.reply)
+            return reply(socket, *verdict.reply, options);
+        limit = std::min(limit, verdict.body_limit);
+    }
+    std::size_t wanted = body_length(request, limit);
     request.body = buffer.substr(scan.length, wanted);
+    Clock::time_point body_deadline = Clock::now() + options.body_timeout;
     while (request.body.size() < wanted) {
-        platform::Received r = socket.receive(chunk, std::min(sizeof chunk, wanted - request.body.size()), options.body_timeout);
+        milliseconds left = until(body_deadline);
+        if (left.count() <= 0)
+            return;
+        platform::Received r = socket.receive(chunk, std::min(sizeof chunk, wanted - request.body.size()), left);
         if (r.kind != platform::Received::Kind::Data)
             return;
         request.body.append(chunk, r.length);
@@ -104,6 +116,9 @@ struct Server::State {
     platform::Listener listener;
     Options options;
     std::uint16_t port = 0;
+    // Connections being served, and the most at once since the heap was last trimmed.
+    std::atomic<std::size_t> active = 0;
+    std::atomic<std::size_t> peak = 0;
     std::atomic<bool> stopping = false;
     std::mutex mutex;
     std::condition_variable ended;
@@ -131,7 +146,7 @@ Server::~Server() { stop(); }
 
 std::uint16_t Server::port() const { return m_state->port; }
 
-void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler)
+void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, Admit admit)
 {
     {
         std::lock_guard lock(state->mutex);
@@ -141,6 +156,7 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler)
     }
     // Connection threads are detached and may outlive the Server, so they share the handler.
     auto shared_handler = std::make_shared<const Handler>(std::move(handler));
+    auto shared_admit = std::make_shared<const Admit>(std::move(admit));
     while (!state->stopping) {
         Result<platform::Socket> accepted = state->listener.accept();
         if (state->stopping)
@@ -150,16 +166,28 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler)
             std::this_thread::sleep_for(milliseconds(50));
             continue;
         }
+        // Beyond the cap the connection closes at once: the program's own window retries,
+        // while a flood never gets a thread or a buffer.
+        std::size_t now_active = ++state->active;
+        if (now_active > state->options.max_connections) {
+            --state->active;
+            continue;
+        }
+        for (std::size_t p = state->peak; now_active > p && !state->peak.compare_exchange_weak(p, now_active);)
+            ;
         try {
-            std::thread([socket = std::move(*accepted), shared_handler, options = state->options]() mutable {
+            std::thread([socket = std::move(*accepted), shared_handler, shared_admit, state]() mutable {
                 try {
-                    serve_connection(socket, *shared_handler, options);
+                    serve_connection(socket, *shared_handler, *shared_admit, state->options);
                 } catch (...) {
                     // Out of memory or the like: the connection just closes.
                 }
+                socket.close();
+                connection_ended(*state);
             }).detach();
         } catch (...) {
             // No thread to be had: the socket in the lambda closed with it.
+            --state->active;
         }
     }
     std::lock_guard lock(state->mutex);
@@ -168,11 +196,22 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler)
     state->ended.notify_all();
 }
 
-void Server::serve(Handler handler) { accept_loop(m_state, std::move(handler)); }
-
-void Server::start(Handler handler)
+void Server::connection_ended(State& state)
 {
-    std::thread([state = m_state, h = std::move(handler)]() mutable { accept_loop(state, std::move(h)); }).detach();
+    // After a burst (many connections at once, each with its buffers and thread stack) the
+    // allocator would keep the memory; the last connection of the burst gives it back.
+    constexpr std::size_t BURST = 16;
+    if (--state.active == 0 && state.peak.exchange(0) >= BURST)
+        platform::trim_heap();
+}
+
+void Server::serve(Handler handler, Admit admit) { accept_loop(m_state, std::move(handler), std::move(admit)); }
+
+void Server::start(Handler handler, Admit admit)
+{
+    std::thread([state = m_state, h = std::move(handler), a = std::move(admit)]() mutable {
+        accept_loop(state, std::move(h), std::move(a));
+    }).detach();
 }
 
 void Server::stop()

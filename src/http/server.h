@@ -9,9 +9,15 @@
 // - whole head must arrive within head_timeout [10 s]: otherwise the connection is closed
 //   without a reply (a client that stalls is not waiting for one, and a slow drip of header
 //   bytes cannot hold a thread longer than this);
-// - body: min(Content-Length, body_limit [2,000,000 bytes]) bytes are read for POST, each read
-//   waiting at most body_timeout [10 s]; a stall or end of stream before the body is complete
-//   closes without a reply (the handler never sees a truncated request);
+// - before any body byte is read, the admission check (if given) sees the head alone: it may
+//   answer at once (a refused request costs no body) and may lower the body limit;
+// - body: min(Content-Length, body_limit [2,000,000 bytes]) bytes are read for POST, the whole
+//   body within body_timeout [10 s] (one deadline, so a byte every few seconds cannot hold a
+//   thread); a stall or end of stream before the body is complete closes without a reply (the
+//   handler never sees a truncated request);
+// - connections [128 at once]: one more is closed as soon as it is accepted, so a flood cannot
+//   take every thread and the memory; once all connections of a burst have ended, the freed
+//   heap goes back to the system;
 // - reply: each stall of the send waits at most send_timeout [10 s]; a client that goes away
 //   mid-reply is dropped silently;
 // - after the reply: shutdown of the write side, then unread input is drained for at most
@@ -23,7 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "http/message.h"
 #include "platform/error.h"
@@ -39,7 +47,15 @@ struct Options {
     std::chrono::milliseconds send_timeout { 10'000 };
     std::chrono::milliseconds drain_timeout { 1'000 };
     std::size_t drain_limit = 8 * 1024 * 1024;
+    std::size_t max_connections = 128;
 };
+
+// The admission check's verdict on a request head, before any of its body is read.
+struct Admission {
+    std::optional<Response> reply; // answer this at once; the handler is not called
+    std::size_t body_limit = std::numeric_limits<std::size_t>::max(); // at most this much body
+};
+using Admit = std::function<Admission(const Request& head)>;
 
 // Called on the connection's thread, possibly on many threads at once. An exception it throws
 // becomes the HTTP layer's plain 500 reply.
@@ -58,10 +74,10 @@ public:
 
     std::uint16_t port() const;
     // Accepts connections until stop(), each served on its own detached thread. Blocks.
-    void serve(Handler handler);
+    void serve(Handler handler, Admit admit = {});
     // serve() on a detached background thread; returns at once (connections are already
     // queued by the listener, so a client may connect right away).
-    void start(Handler handler);
+    void start(Handler handler, Admit admit = {});
     // Stops accepting and closes the listening socket; returns once the accept loop has ended
     // (waiting at most a few seconds). Connections in progress are not interrupted.
     void stop();
@@ -69,7 +85,8 @@ public:
 private:
     struct State;
     explicit Server(std::shared_ptr<State> state);
-    static void accept_loop(const std::shared_ptr<State>& state, Handler handler);
+    static void accept_loop(const std::shared_ptr<State>& state, Handler handler, Admit admit);
+    static void connection_ended(State& state);
     std::shared_ptr<State> m_state;
 };
 

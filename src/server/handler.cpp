@@ -127,6 +127,32 @@ ordered_json parse_body(const http::Request& r)
     return parsed;
 }
 
+// The target's path: the absolute form reduced, the query and fragment cut.
+std::string path_of(const std::string& target)
+{
+    std::string t = reduce_target(target);
+    return t.substr(0, t.find_first_of("?#"));
+}
+
+// The goodbye carries its token in a body of a few dozen bytes.
+constexpr std::size_t BYE_BODY_LIMIT = 1024;
+
+// Decides host and token from the head alone, so that a refused request never gets a body
+// read or a buffer: the same checks `handle` makes, made before the body.
+http::Admission admit(const http::Request& head)
+{
+    if (!host_ok(head))
+        return { forbidden() };
+    if (head.method != "POST")
+        return {};
+    if (path_of(head.target) == "/api/bye")
+        return { std::nullopt, BYE_BODY_LIMIT };
+    const std::string* token = head.header(TOKEN_HEADER);
+    if (!token_matches(token ? *token : std::string()))
+        return { forbidden() };
+    return {};
+}
+
 Call make_call(State& st, const http::Request& r)
 {
     Call c { st, r, reduce_target(r.target), {}, {}, ordered_json::object() };
@@ -151,7 +177,7 @@ http::Response do_get(State& st, const http::Request& r)
             if (hit)
                 return route.fn(call);
         }
-        return static_file(call.path);
+        return static_file(st.web, call.path);
     } catch (...) {
         log_error(heading, describe_current_exception(heading));
         return send(500, ordered_json { { "ok", false }, { "error", INTERNAL_ERROR } });
@@ -180,8 +206,6 @@ http::Response do_post(State& st, const http::Request& r)
         return send(500, ordered_json { { "ok", false }, { "error", INTERNAL_ERROR } });
     }
 }
-
-std::string g_web_override;
 
 } // namespace
 
@@ -252,15 +276,10 @@ const std::string& BASE()
     return base;
 }
 
-void set_web_root(std::string path)
-{
-    g_web_override = std::move(path);
-}
-
 const std::string& WEB()
 {
     static const std::string web = system::join(BASE(), "web");
-    return g_web_override.empty() ? web : g_web_override;
+    return web;
 }
 
 // ---- request helpers -----------------------------------------------------------------
@@ -388,7 +407,7 @@ Result<std::unique_ptr<http::Server>> start(State& st, std::uint16_t port)
     if (!server)
         return std::unexpected(server.error());
     load(st);
-    (*server)->start([&st](const http::Request& r) { return handle(st, r); });
+    (*server)->start([&st](const http::Request& r) { return handle(st, r); }, admit);
     return server;
 }
 

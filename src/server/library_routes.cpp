@@ -37,10 +37,15 @@ bool absolute(std::string_view p)
     return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
 }
 
-void shell_open(const std::string& target)
+// A target Windows cannot open (no Steam installed, a game moved away) is an outcome the
+// user meets, not a fault of the program: the route answers as it always does and the
+// failure goes to the error log once.
+bool shell_open(const Call& c, const std::string& target)
 {
-    if (!platform::shell().open(target))
-        throw RouteFailure("Windows не смог открыть " + target);
+    if (platform::shell().open(target))
+        return true;
+    log_error("POST " + c.path, "Windows не смог открыть " + target);
+    return false;
 }
 
 } // namespace
@@ -100,7 +105,7 @@ http::Response post_steam(const Call& c)
         : action == "store"              ? "steam://store/" + std::to_string(appid)
                                          : "steam://nav/games/details/" + std::to_string(appid);
     if (system::IS_WINDOWS())
-        shell_open(target);
+        shell_open(c, target);
     return send(200, ordered_json { { "ok", true } });
 }
 
@@ -119,8 +124,16 @@ http::Response post_launch(const Call& c)
     }
     if (!system::IS_WINDOWS() || target.empty())
         return send(200, ordered_json { { "ok", false } });
-    shell_open(target);
-    return send(200, ordered_json { { "ok", true } });
+    // An executable found through the user's own registry or folders is never started with
+    // the program's administrator rights; addresses go to their launchers, which run as the
+    // user anyway.
+    if (absolute(target) && system::is_admin()) {
+        if (start_as_desktop_user(target))
+            return send(200, ordered_json { { "ok", true } });
+        log_error("POST " + c.path, "Windows не смог запустить " + target);
+        return send(200, ordered_json { { "ok", false } });
+    }
+    return send(200, ordered_json { { "ok", shell_open(c, target) } });
 }
 
 http::Response post_game_preset(const Call& c)

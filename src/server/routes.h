@@ -63,6 +63,8 @@ http::Response post_elevate(const Call& c);
 http::Response post_open_url(const Call& c);
 http::Response post_open_path(const Call& c);
 http::Response post_open_folder(const Call& c);
+// Starts an executable with the signed-in user's rights even when the program is elevated.
+bool start_as_desktop_user(const std::string& exe);
 
 // The PC: the start-up snapshot and the live usage.
 http::Response get_state(const Call& c);
@@ -96,7 +98,7 @@ http::Response send_bytes(int status, std::string body, const std::string& conte
 http::Response forbidden();
 
 // The static file behind a GET path (the last step of the GET table).
-http::Response static_file(const std::string& path);
+http::Response static_file(const std::string& web_root, const std::string& path);
 std::string content_type_for(const std::string& file_name);
 
 // A failure inside a route that records where it was raised, for the error log.

@@ -30,8 +30,6 @@ std::string base64url(std::string_view bytes);
 // The resource folder (the running executable's folder) and its web root.
 const std::string& BASE();
 const std::string& WEB();
-// Tests point the web root elsewhere before the first request.
-void set_web_root(std::string path);
 
 // Binds 127.0.0.1:port (0 = any free port), starts the loaders of `st` and serves it in the
 // background. `st` must outlive the server.

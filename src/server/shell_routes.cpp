@@ -51,27 +51,39 @@ http::Response post_open_url(const Call& c)
     return send(200, ordered_json { { "ok", allowed } });
 }
 
+namespace {
+
+// explorer.exe with one path: opened as a double click would, or selected in its folder.
+platform::Command explorer(const std::string& path, bool select)
+{
+    platform::Command command { "explorer", {}, std::nullopt, "" };
+    // Explorer splits its line at commas and equals signs too, and only quotes protect
+    // them (a backslash escapes nothing there), so the path is always quoted.
+    std::string quoted = path;
+    if (quoted.size() > 3 && (quoted.back() == '\\' || quoted.back() == '/'))
+        quoted.pop_back();
+    quoted = "\"" + quoted + "\"";
+    command.args = select ? std::vector<std::string> { "/select,", path } : std::vector<std::string> { path };
+    command.raw_args = select ? "/select," + quoted : quoted;
+    return command;
+}
+
+} // namespace
+
+bool start_as_desktop_user(const std::string& exe)
+{
+    // A new explorer.exe hands its command to the desktop's own explorer, which runs with the
+    // signed-in user's rights: an elevated program that started a game's executable itself
+    // would give administrator rights to whatever a user-writable path points at.
+    return platform::processes().start(explorer(exe, false)) != nullptr;
+}
+
 http::Response post_open_path(const Call& c)
 {
     std::string path = c.text("path");
     std::error_code ec;
-    if (system::IS_WINDOWS() && !path.empty() && fs::exists(utf8::to_path(path), ec)) {
-        platform::Command explorer { "explorer", {}, std::nullopt, "" };
-        // Explorer splits its line at commas and equals signs too, and only quotes protect
-        // them (a backslash escapes nothing there), so the path is always quoted.
-        std::string quoted = path;
-        if (quoted.size() > 3 && (quoted.back() == '\\' || quoted.back() == '/'))
-            quoted.pop_back();
-        quoted = "\"" + quoted + "\"";
-        if (fs::is_directory(utf8::to_path(path), ec)) {
-            explorer.args = { path };
-            explorer.raw_args = quoted;
-        } else {
-            explorer.args = { "/select,", path };
-            explorer.raw_args = "/select," + quoted;
-        }
-        platform::processes().start(explorer);
-    }
+    if (system::IS_WINDOWS() && !path.empty() && fs::exists(utf8::to_path(path), ec))
+        platform::processes().start(explorer(path, !fs::is_directory(utf8::to_path(path), ec)));
     return send(200, ordered_json { { "ok", true } });
 }
 

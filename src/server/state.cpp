@@ -14,6 +14,7 @@ namespace vorlix::server {
 State::State(GameSources game_sources)
     : laptop(system::IS_WINDOWS() && platform::sysinfo().has_battery())
     , sources(std::move(game_sources))
+    , web(WEB())
     , games_job("поиск игр", log_error)
     , tweaks_job("твики", log_error)
 {

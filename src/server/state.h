@@ -74,6 +74,8 @@ struct State {
 
     // Where the game scans look; set before `load`.
     GameSources sources;
+    // The folder the front-end's files are served from (WEB beside the executable).
+    std::string web;
 
     // The game scans: the first at start and every rescan, one at a time.
     jobs::Runner games_job;

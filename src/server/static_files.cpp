@@ -36,7 +36,7 @@ std::string content_type_for(const std::string& file_name)
     return type;
 }
 
-http::Response static_file(const std::string& path)
+http::Response static_file(const std::string& web_root, const std::string& path)
 {
     size_t skip = path.find_first_not_of('/');
     std::string name = path.empty() || path == "/" ? "index.html" : (skip == std::string::npos ? "" : path.substr(skip));
@@ -45,7 +45,7 @@ http::Response static_file(const std::string& path)
         return not_found();
 
     // No percent-decoding: the name is taken literally, then checked after normalisation.
-    fs::path root = utf8::to_path(WEB()).lexically_normal();
+    fs::path root = utf8::to_path(web_root).lexically_normal();
     fs::path full = (root / utf8::to_path(name)).lexically_normal();
     std::string root_text = utf8::from_path(root);
     std::string full_text = utf8::from_path(full);
@@ -69,8 +69,11 @@ http::Response static_file(const std::string& path)
         if (head != std::string::npos)
             body.replace(head, 7, "<meta name=\"vorlix-token\" content=\"" + TOKEN() + "\">\n</head>");
     }
+    // No other site may show the program in a frame: a framed page holds the token, and a
+    // decoy over it could make the user click the program's own buttons.
     return send_bytes(200, std::move(body), content_type_for(name),
-        { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" } });
+        { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
+            { "Content-Security-Policy", "frame-ancestors 'none'" }, { "X-Frame-Options", "DENY" } });
 }
 
 } // namespace vorlix::server

@@ -2,8 +2,16 @@
 # End-to-end and browser tests against the running programs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# As root the tests run in a network namespace of their own, with only a loopback: a
+# program that already serves 47823 on this machine (a developer's own, a second test run)
+# can then never answer in place of the one under test.
+if [ -z "${VORLIX_E2E_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null \
+   && unshare --net true 2>/dev/null; then
+  exec env VORLIX_E2E_NETNS=1 unshare --net bash -c 'ip link set lo up && exec "$0"' "$0"
+fi
 python3 tests/e2e/e2e.py linux wine wine_tweaks wine_library
 python3 tests/e2e/journal_kill.py 20
 if [ -f tests/e2e/browser.mjs ]; then
   node tests/e2e/browser.mjs
 fi
+node tests/e2e/framing.mjs

@@ -277,3 +277,84 @@ TEST(HttpServer, PortInUseIsReportedAndStopFreesIt)
 }
 
 } // namespace
+
+TEST(HttpServer, TheAdmissionCheckAnswersFromTheHeadAlone)
+{
+    std::atomic<int> handled { 0 };
+    auto bound = Server::bind(0);
+    ASSERT_TRUE(bound);
+    auto& srv = *bound;
+    srv->start(
+        [&](const Request& r) {
+            ++handled;
+            return text(r.body);
+        },
+        [](const Request& head) {
+            if (head.target == "/deny")
+                return Admission { Response { 403, { { "Content-Type", "text/plain" } }, "no" }, 0 };
+            return Admission { std::nullopt, 4 };
+        });
+    // The client announces a large body and sends none of it: the refusal must not wait.
+    platform::Socket s = connect_to(srv->port());
+    ASSERT_TRUE(s.send_all("POST /deny HTTP/1.0\r\nContent-Length: 1500000\r\n\r\n", 5s));
+    auto started = std::chrono::steady_clock::now();
+    Reply refused = read_all(s);
+    EXPECT_EQ(refused.bytes, "HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nno");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "not after the body's time-out";
+
+    EXPECT_EQ(exchange(srv->port(), "POST /ok HTTP/1.0\r\nContent-Length: 10\r\n\r\n0123456789").bytes, text_reply("0123"))
+        << "the admission lowers the body limit";
+    EXPECT_EQ(handled.load(), 1);
+    srv->stop();
+}
+
+TEST(HttpServer, TheWholeBodyHasOneDeadline)
+{
+    Options options;
+    options.body_timeout = 400ms;
+    Running server([](const Request& r) { return text(r.body); }, options);
+    platform::Socket s = connect_to(server.port());
+    ASSERT_TRUE(s.send_all("POST /p HTTP/1.0\r\nContent-Length: 100\r\n\r\n", 5s));
+    // One byte every 100 ms would keep a per-read time-out waiting for ten seconds.
+    std::atomic<bool> stop { false };
+    std::thread drip([&] {
+        for (int i = 0; i < 100 && !stop; ++i) {
+            if (!s.send_all("x", 1s))
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    auto started = std::chrono::steady_clock::now();
+    char chunk[256];
+    Received r = s.receive(chunk, sizeof chunk, 8s);
+    auto took = std::chrono::steady_clock::now() - started;
+    stop = true;
+    drip.join();
+    EXPECT_NE(r.kind, Received::Kind::Data) << "closed without a reply";
+    EXPECT_LT(took, 4s);
+}
+
+TEST(HttpServer, ConnectionsBeyondTheCapCloseAtOnce)
+{
+    Options options;
+    options.max_connections = 2;
+    Running server([](const Request&) { return text("ok"); }, options);
+    platform::Socket idle1 = connect_to(server.port());
+    platform::Socket idle2 = connect_to(server.port());
+    std::this_thread::sleep_for(100ms); // both accepted and waiting for their heads
+    platform::Socket third = connect_to(server.port());
+    auto started = std::chrono::steady_clock::now();
+    Reply r = read_all(third);
+    EXPECT_EQ(r.bytes, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "not after the head's time-out";
+
+    idle1.close();
+    idle2.close();
+    std::string answer;
+    for (int i = 0; i < 40 && answer.empty(); ++i) {
+        answer = exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes;
+        if (answer.empty())
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(answer, text_reply("ok")) << "served again once the others have gone";
+}

@@ -3,27 +3,15 @@
 #include <atomic>
 #include <future>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "core/jobs.h"
-#include "server/loaders.h"
-#include "server/server.h"
-#include "server/state.h"
+#include "test_support.h"
 
 using namespace vorlix;
-using nlohmann::ordered_json;
 
 namespace {
-
-// A gate the test opens when the job may go on.
-struct Gate {
-    std::promise<void> p;
-    std::shared_future<void> f { p.get_future().share() };
-    void open() { p.set_value(); }
-    void pass() const { f.wait(); }
-};
 
 struct Log {
     std::mutex m;
@@ -43,7 +31,7 @@ TEST(Jobs, OneRunAtATimeAndStartIsOneAtomicStep)
 {
     jobs::Runner runner("тест");
     EXPECT_EQ(runner.progress()->phase, jobs::Phase::Idle);
-    Gate gate;
+    test::Gate gate;
     std::atomic<int> started { 0 };
     std::vector<std::thread> racers;
     for (int i = 0; i < 8; ++i)
@@ -151,7 +139,7 @@ TEST(Jobs, CancelStopsAtTheNextLook)
 TEST(Jobs, RunAndWaitQueuesBehindARunAndAnswersWithItsOwnEnd)
 {
     jobs::Runner runner("тест");
-    Gate gate;
+    test::Gate gate;
     ASSERT_TRUE(runner.start([&](jobs::Context&) { gate.pass(); }));
     auto waiting = std::async(std::launch::async, [&] {
         return runner.run_and_wait([](jobs::Context& job) { job.item_failed("x", "y"); });
@@ -162,29 +150,4 @@ TEST(Jobs, RunAndWaitQueuesBehindARunAndAnswersWithItsOwnEnd)
     EXPECT_EQ(end.run, 2u);
     EXPECT_EQ(end.failures, 1u);
     EXPECT_EQ(end.phase, jobs::Phase::Done);
-}
-
-TEST(Loaders, ARescanRunsOnTheGamesJobAndClearsDoneAtOnce)
-{
-    Gate gate;
-    std::atomic<int> scans { 0 };
-    server::State st({
-        [&] {
-            if (++scans > 1)
-                gate.pass();
-            return ordered_json::parse(R"([{"id": "steam:1", "source": "steam", "appid": 1, "name": "A"}])");
-        },
-        {},
-        {},
-    });
-    server::_steam(st, false);
-    ASSERT_TRUE(st.games_done.load());
-    ASSERT_TRUE(server::rescan(st));
-    EXPECT_FALSE(st.games_done.load()) << "a snapshot right after the rescan was accepted never says done";
-    EXPECT_FALSE(server::snapshot(st)["games_done"].get<bool>());
-    EXPECT_FALSE(server::rescan(st)) << "one scan at a time";
-    gate.open();
-    st.games_job.wait();
-    EXPECT_TRUE(st.games_done.load());
-    EXPECT_EQ(st.games.load()->size(), 1u);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/system.h"
 #include "server/server.h"
 #include "server/state.h"
 #include "api_support.h"
@@ -61,7 +63,8 @@ TEST(LibraryRoutes, SteamActions)
         EXPECT_EQ(fake.opened, (std::vector<std::string> { c.opened }));
     }
     fake.open_result = false;
-    EXPECT_EQ(test::api(st, "POST", "/api/steam", { { "appid", 1 } }).status, 500) << "a shell failure fails the request";
+    EXPECT_EQ(test::api_json(st, "POST", "/api/steam", { { "appid", 1 } }), ordered_json::parse(R"({"ok": true})"))
+        << "Windows without Steam is an answer, not an internal error";
     fake.windows = false;
     fake.opened.clear();
     EXPECT_EQ(test::api_json(st, "POST", "/api/steam", { { "appid", 1 } }), ordered_json::parse(R"({"ok": true})"));
@@ -77,6 +80,7 @@ TEST(LibraryRoutes, Launch)
         {"id": "rp:fivem", "source": "rp", "appid": 271590, "name": "FiveM", "folder": "C:\\Users\\u\\AppData\\Local\\FiveM", "exe_hint": "FiveM.exe"},
         {"id": "gog:1", "source": "gog", "appid": null, "name": "G", "folder": "D:\\GOG\\G", "launch_url": "", "exe_hint": "D:\\GOG\\G\\g.exe"},
         {"id": "xbox:x", "source": "xbox", "appid": null, "name": "X", "folder": "E:\\XboxGames\\X\\Content", "launch_url": null}])");
+    fake.admin = false;
     struct Case {
         const char* id;
         bool ok;
@@ -99,6 +103,38 @@ TEST(LibraryRoutes, Launch)
             EXPECT_TRUE(fake.opened.empty());
         }
     }
+
+    // Elevated, an executable starts through the desktop's explorer with the user's rights;
+    // an address still goes to its launcher through the shell.
+    fake.admin = true;
+    for (const char* id : { "rp:fivem", "gog:1" }) {
+        SCOPED_TRACE(id);
+        fake.opened.clear();
+        fake.commands.clear();
+        EXPECT_EQ(test::api_json(st, "POST", "/api/launch", { { "id", id } })["ok"], true);
+        EXPECT_TRUE(fake.opened.empty()) << "not started by the elevated program itself";
+        ASSERT_EQ(fake.commands.size(), 1u);
+        EXPECT_EQ(fake.commands[0].program, "explorer");
+    }
+    EXPECT_EQ(fake.commands[0].raw_args, "\"D:\\GOG\\G\\g.exe\"");
+    fake.opened.clear();
+    fake.commands.clear();
+    EXPECT_EQ(test::api_json(st, "POST", "/api/launch", { { "id", "steam:730" } })["ok"], true);
+    EXPECT_EQ(fake.opened, (std::vector<std::string> { "steam://rungameid/730" }));
+    EXPECT_TRUE(fake.commands.empty());
+    fake.admin = false;
+
+    // The shell cannot open the target (the game was moved away): an answer for the user,
+    // and one entry in the error log, not an internal error.
+    std::error_code ec;
+    auto log = std::filesystem::path(system::APP_DIR()) / "error.log";
+    std::filesystem::remove(log, ec);
+    fake.open_result = false;
+    auto failed = test::api(st, "POST", "/api/launch", { { "id", "gog:1" } });
+    EXPECT_EQ(failed.status, 200);
+    EXPECT_EQ(failed.body, "{\"ok\": false}");
+    std::string logged = test::read_file(log);
+    EXPECT_NE(logged.find("POST /api/launch\r\nWindows не смог открыть D:\\GOG\\G\\g.exe"), std::string::npos) << logged;
 }
 
 TEST(LibraryRoutes, GameDetailAndPresets)

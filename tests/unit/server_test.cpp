@@ -61,15 +61,14 @@ fs::path error_log()
 // A web root with an index page that has two </head> and a few files.
 class WebRoot {
 public:
-    WebRoot()
+    explicit WebRoot(server::State& st)
     {
         test::write_file(m_dir.path() / "web" / "index.html", "<html><head><title>x</title></head><body></head></body></html>");
         test::write_file(m_dir.path() / "web" / "assets" / "app.js", "console.log('привет')");
         test::write_file(m_dir.path() / "web" / "logo.png", std::string("\x89PNG\r\n\x1a\n", 8));
         test::write_file(m_dir.path() / "config.json", "{\"supabase_anon_key\": \"secret\"}");
-        server::set_web_root((m_dir.path() / "web").string());
+        st.web = (m_dir.path() / "web").string();
     }
-    ~WebRoot() { server::set_web_root(""); }
 
 private:
     test::TempDir m_dir;
@@ -196,7 +195,7 @@ TEST(Handler, UnexpectedFailureAnswers500AndLogs)
 TEST(Handler, UnknownRoutes)
 {
     server::State st;
-    WebRoot web;
+    WebRoot web(st);
     auto p = server::handle(st, post("/api/nothing"));
     EXPECT_EQ(p.status, 404);
     EXPECT_EQ(p.body, "{\"error\": \"unknown\"}");
@@ -225,7 +224,7 @@ TEST(Handler, VersionAndHeaderOrder)
 TEST(StaticFiles, StrictlyInsideTheWebRoot)
 {
     server::State st;
-    WebRoot web;
+    WebRoot web(st);
     const char* outside[] = { "/../config.json", "/..%2fconfig.json", "/..%2f..%2fetc/passwd", "/assets/../../config.json",
         "//../config.json", "/..\\config.json", "/../web/../config.json", "/.", "/assets", "/assets/", "/../web" };
     for (const char* path : outside) {
@@ -239,6 +238,8 @@ TEST(StaticFiles, StrictlyInsideTheWebRoot)
     EXPECT_EQ(header(js, "X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(header(js, "Referrer-Policy"), "no-referrer");
     EXPECT_EQ(js.headers[3].name, "X-Content-Type-Options") << "extra headers follow Cache-Control";
+    EXPECT_EQ(header(js, "Content-Security-Policy"), "frame-ancestors 'none'") << "no site may frame the program";
+    EXPECT_EQ(header(js, "X-Frame-Options"), "DENY");
 
     auto png = server::handle(st, get("/logo.png"));
     EXPECT_EQ(header(png, "Content-Type"), "image/png");
@@ -248,7 +249,7 @@ TEST(StaticFiles, StrictlyInsideTheWebRoot)
 TEST(StaticFiles, TokenBeforeTheFirstHeadEndOfIndexOnly)
 {
     server::State st;
-    WebRoot web;
+    WebRoot web(st);
     std::string expected = "<html><head><title>x</title><meta name=\"vorlix-token\" content=\"" + server::TOKEN()
         + "\">\n</head><body></head></body></html>";
     for (const char* path : { "/", "", "/index.html", "///index.html" }) {
@@ -257,6 +258,8 @@ TEST(StaticFiles, TokenBeforeTheFirstHeadEndOfIndexOnly)
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, expected);
         EXPECT_EQ(header(r, "Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(header(r, "Content-Security-Policy"), "frame-ancestors 'none'");
+        EXPECT_EQ(header(r, "X-Frame-Options"), "DENY");
     }
     EXPECT_EQ(server::content_type_for("a.CSS"), "text/css; charset=utf-8");
     EXPECT_EQ(server::content_type_for("a.json"), "application/json; charset=utf-8");
@@ -346,30 +349,70 @@ TEST(OpenRoutes, OnlyWhatTheyMayOpen)
     EXPECT_EQ(fake.relaunches, 0);
 }
 
-TEST(Server, ExactBytesOnARealSocket)
-{
-    server::State st;
-    auto started = server::start(st, 0);
-    ASSERT_TRUE(started) << started.error().message;
-    auto& srv = *started;
-    struct Stop {
-        http::Server& s;
-        ~Stop() { s.stop(); }
-    } stop { *srv };
+namespace {
 
+// The real server on a free port for one test, stopped when the test ends.
+struct Serving {
+    server::State st;
+    std::unique_ptr<http::Server> srv;
+    Serving()
+    {
+        auto started = server::start(st, 0);
+        EXPECT_TRUE(started) << (started ? "" : started.error().message);
+        if (started)
+            srv = std::move(*started);
+    }
+    ~Serving()
+    {
+        if (srv)
+            srv->stop();
+    }
+};
+
+// Sends `request` over a plain socket and reads until the server closes.
+std::string over_a_socket(std::uint16_t port, const std::string& request)
+{
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(srv->port());
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    std::string req = "GET /api/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    ASSERT_EQ(::send(fd, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     std::string reply;
     char buf[4096];
     for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
         reply.append(buf, static_cast<size_t>(n));
     ::close(fd);
-    EXPECT_EQ(reply, "HTTP/1.0 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 20\r\n"
-                     "Cache-Control: no-cache\r\n\r\n{\"version\": \"1.8.3\"}");
+    return reply;
+}
+
+} // namespace
+
+TEST(Server, ExactBytesOnARealSocket)
+{
+    Serving s;
+    ASSERT_TRUE(s.srv);
+    EXPECT_EQ(over_a_socket(s.srv->port(), "GET /api/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+        "HTTP/1.0 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 20\r\n"
+        "Cache-Control: no-cache\r\n\r\n{\"version\": \"1.8.3\"}");
+}
+
+TEST(Server, RequestsRefusedByHostOrTokenCostNoBody)
+{
+    Serving s;
+    ASSERT_TRUE(s.srv);
+    // Each announces a body of almost 2 MB and sends none: the answer must come at once.
+    const std::string heads[] = {
+        "POST /api/tweaks HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 1999999\r\n\r\n",
+        "POST /api/tweaks HTTP/1.0\r\nHost: evil.example\r\nX-Vorlix-Token: " + server::TOKEN() + "\r\nContent-Length: 1999999\r\n\r\n",
+    };
+    for (const auto& head : heads) {
+        SCOPED_TRACE(head);
+        auto t0 = std::chrono::steady_clock::now();
+        std::string reply = over_a_socket(s.srv->port(), head);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "not after the body's time-out";
+        EXPECT_EQ(reply.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << reply;
+        EXPECT_NE(reply.find("{\"error\": \"forbidden\"}"), std::string::npos);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,5 +46,13 @@ inline void write_file(const std::filesystem::path& p, const std::string& text)
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
+
+// A gate that work on another thread waits at until the test opens it.
+struct Gate {
+    std::promise<void> p;
+    std::shared_future<void> f { p.get_future().share() };
+    void open() { p.set_value(); }
+    void pass() const { f.wait(); }
+};
 
 } // namespace vorlix::test

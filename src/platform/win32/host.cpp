@@ -3,6 +3,8 @@
 // helpers of win32/text.h that the other win32 files share.
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -85,8 +87,14 @@ public:
             return false;
         size_t slash = exe.find_last_of(L"\\/");
         std::wstring folder = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);
+        // The shell's documentation asks for COM on the calling thread: the elevation prompt
+        // and some verbs run through COM objects. A thread already in another apartment model
+        // keeps its own.
+        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         HINSTANCE r = ShellExecuteW(nullptr, L"runas", exe.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(),
             SW_SHOWNORMAL);
+        if (SUCCEEDED(com))
+            CoUninitialize();
         return reinterpret_cast<INT_PTR>(r) > 32;
     }
 
