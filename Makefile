@@ -1,8 +1,9 @@
-# The two commands of the README. Each starts with the idempotent dependency step.
-.PHONY: run test deps build
+# The two commands of the README (run, test), and the further targets it lists under "More".
+.PHONY: run test deps build run-fresh run-native screenshots
 
-run: deps
-	scripts/run.sh
+# The product under Wine on the demo PC; the script does its own dependency step, timed.
+run:
+	@scripts/run.sh
 
 test: deps
 	scripts/test.sh
@@ -12,3 +13,12 @@ deps:
 
 build: deps
 	scripts/build.sh linux-debug windows-release
+
+run-fresh:
+	@scripts/run.sh --fresh
+
+run-native: deps
+	scripts/run-native.sh
+
+screenshots: deps
+	scripts/screenshots.sh

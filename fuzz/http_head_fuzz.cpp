@@ -8,19 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "check.h"
 #include "http/message.h"
 
 using namespace vorlix::http;
 
 namespace {
-
-#define CHECK(cond)                                                              \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
-            std::fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                        \
-        }                                                                        \
-    } while (0)
 
 bool has_byte_below_space(std::string_view s, bool tab_allowed)
 {

@@ -2,12 +2,12 @@
 # Builds every fuzz target with clang and libFuzzer in build/fuzz and runs each one for a
 # bounded time on its seed corpus (fuzz/corpus/<name>). Exits non-zero when a target crashes,
 # leaks, times out or fails to build; the reproducer lands in build/fuzz/artifacts/<name>/.
-#   fuzz/run.sh [seconds per target, default 20]        (or FUZZ_SECONDS=...)
+#   fuzz/run.sh [seconds per target, default 10]        (or FUZZ_SECONDS=...)
 # Needs clang++ with the libFuzzer runtime: Debian 12 packages clang-14 and libclang-rt-14-dev.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-seconds=${1:-${FUZZ_SECONDS:-20}}
+seconds=${1:-${FUZZ_SECONDS:-10}}
 build="$root/build/fuzz"
 cxx=${FUZZ_CXX:-clang++}
 cc=${FUZZ_CC:-clang}

@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Linux program and starts it with its window.
+# `make run`: installs what is missing, builds, and starts the product, Vorlix.exe under
+# Wine, on the demo PC (scripts/demo_pc.py), one line per step with its elapsed time.
+#   scripts/run.sh [--fresh]      --fresh: a new demo PC instead of the kept one
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh linux-debug
-
-# The program opens its window in Edge or Chrome found on the search path. Debian ships
-# Chromium under its own name, so on a desktop a "chrome" on PATH hands it the same
-# arguments (as root Chromium refuses to start without --no-sandbox).
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ! command -v chrome >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then
-  shim=build/linux/browser-shim
-  mkdir -p "$shim"
-  cat > "$shim/chrome" <<'SH'
-#!/bin/sh
-if [ "$(id -u)" -eq 0 ]; then exec chromium --no-sandbox "$@"; fi
-exec chromium "$@"
-SH
-  chmod +x "$shim/chrome"
-  export PATH="$(pwd)/$shim:$PATH"
+started=$(date +%s)
+log=build/logs/run.log
+mkdir -p "$(dirname "$log")"
+: >"$log"
+echo "make run: Vorlix.exe under Wine on the demo PC (details of each step: $log)"
+# Python comes with the packages, so this first step is the only one in shell.
+printf '  [%4d s] %s ... ' 0 "checking the Debian and npm packages, installing those missing (the first time: minutes)"
+if scripts/deps.sh >>"$log" 2>&1; then
+  printf 'done in %d s\n' $(($(date +%s) - started))
+else
+  printf 'failed after %d s\n' $(($(date +%s) - started))
+  tail -n 30 "$log" | sed 's/^/    | /'
+  exit 1
 fi
-exec build/linux/vorlix "$@"
+exec python3 scripts/demo_pc.py --since "$started" --log "$log" "$@"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "common/json_text.h"
+#include "core/steam.h"
 #include "core/system.h"
+#include "core/walker.h"
 #include "core/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -24,7 +24,6 @@ namespace vorlix::libraries {
 
 namespace {
 
-constexpr std::uint64_t GIB = 1073741824;
 constexpr std::int64_t GTA_V = 271590;
 constexpr std::int64_t GTA_V_ENHANCED = 3240220;
 
@@ -66,11 +65,6 @@ constexpr std::array<Alias, 29> ALIAS_ROWS { {
     { "fortnite", "Fortnite", std::nullopt },
 } };
 
-// Deep enough for any game folder. The standard library of the mingw build sees no
-// reparse points, so a folder junction looks like a folder there; the bound stops a
-// junction that points at its own parent from making the walk endless.
-constexpr int MAX_WALK_DEPTH = 64;
-
 bool is_folder(const std::string& path)
 {
     if (path.empty())
@@ -92,23 +86,22 @@ bool ends_with_exe(std::string_view name)
     return name.size() >= 4 && utf8::ascii_lower(name.substr(name.size() - 4)) == ".exe";
 }
 
-// The launchers write their files as UTF-8, some with a byte-order mark; a stray byte of
-// another encoding must not cost the whole file.
 std::optional<std::string> read_text(const std::string& path)
 {
-    if (!is_file(path))
-        return std::nullopt;
-    std::ifstream in(utf8::to_path(path), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    std::string text = utf8::drop_invalid(bytes.str());
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-        text.erase(0, 3);
-    return text;
+    return path.empty() ? std::nullopt : walker::read_text(utf8::to_path(path));
+}
+
+// The entries directly in a folder, in listing order, links left out (a game folder is never
+// entered through one). A folder that cannot be listed gives none.
+template <typename Visit> void each_entry(const std::string& folder, Visit visit)
+{
+    walker::Options listing;
+    listing.max_depth = 0;
+    walker::walk(utf8::to_path(folder), listing, [&](const walker::Entry& e) {
+        if (e.kind != walker::Kind::Link)
+            visit(e);
+        return walker::Step::Next;
+    });
 }
 
 std::optional<std::string> reg_text(system::Hive hive, std::string_view path, std::string_view name)
@@ -121,26 +114,6 @@ std::optional<std::string> reg_text(system::Hive hive, std::string_view path, st
     if (auto n = std::get_if<std::uint64_t>(&v.value))
         return std::to_string(*n);
     return std::nullopt;
-}
-
-// A text member of a JSON object; `fallback` when absent or not a text.
-std::string text_of(const json& object, const char* key, std::string fallback = "")
-{
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-// The existing drive roots from `first` to Z, in letter order.
-std::vector<std::string> drive_roots(char first)
-{
-    std::vector<std::string> roots;
-    for (char letter = first; letter <= 'Z'; ++letter) {
-        std::string root { letter, ':', '\\' };
-        std::error_code ec;
-        if (fs::exists(utf8::to_path(root), ec))
-            roots.push_back(root);
-    }
-    return roots;
 }
 
 std::string program_data()
@@ -172,9 +145,16 @@ std::optional<std::string> expand(std::string_view text)
     return out;
 }
 
-json base_entry(const std::string& id, const char* source, const json& appid, const std::string& name, const std::string& folder)
+GameEntry base_entry(
+    std::string id, GameSource source, std::optional<long long> appid, const std::string& name, const std::string& folder)
 {
-    return json { { "id", id }, { "source", source }, { "appid", appid }, { "name", name }, { "folder", folder } };
+    GameEntry e;
+    e.id = std::move(id);
+    e.source = source;
+    e.appid = appid;
+    e.name = name;
+    e.folder = folder;
+    return e;
 }
 
 const Alias* find_alias(std::string_view key)
@@ -195,165 +175,79 @@ public:
             return;
         if (!m_seen.insert(utf8::lower(g.app)).second)
             return;
-        json e = base_entry("epic:" + g.app, "epic", nullptr, g.name, g.folder);
-        e["launch_url"] = _epic_launch(g.ns, g.cid, g.app);
-        e["size_gb"] = g.size ? _gib(*g.size) : _size_gb(g.folder);
+        GameEntry e = base_entry("epic:" + g.app, GameSource::Epic, std::nullopt, g.name, g.folder);
+        e.launch_url = _epic_launch(g.ns, g.cid, g.app);
+        e.size_gb = g.size ? walker::gib(*g.size) : _size_gb(g.folder);
         m_entries.push_back(std::move(e));
     }
     bool has_folder(const std::string& folder) const
     {
         return std::any_of(m_entries.begin(), m_entries.end(),
-            [&](const json& e) { return winpath::same(e.at("folder").get<std::string>(), folder); });
+            [&](const GameEntry& e) { return winpath::same(e.folder, folder); });
     }
-    json take() { return std::move(m_entries); }
+    std::vector<GameEntry> take() { return std::move(m_entries); }
 
 private:
     std::set<std::string> m_seen;
-    json m_entries = json::array();
+    std::vector<GameEntry> m_entries;
 };
 
-void add_manifests(EpicList& list)
+void add_manifests(EpicList& list, const ScanReport& report)
 {
     for (const auto& dir : _epic_dirs()) {
-        for (const auto& item : fs::directory_iterator(utf8::to_path(dir))) {
-            std::string file = utf8::from_path(item.path());
-            if (utf8::ascii_lower(utf8::from_path(item.path().extension())) != ".item")
-                continue;
-            auto text = read_text(file);
-            if (!text)
-                continue;
-            json manifest = json_text::parse(*text);
-            if (manifest.is_discarded())
-                continue;
-            if (auto game = _epic_manifest(manifest, is_folder))
-                list.add(*game);
-        }
+        each_entry(dir, [&](const walker::Entry& item) {
+            if (utf8::ascii_lower(utf8::from_path(item.path.extension())) != ".item")
+                return;
+            auto text = walker::read_text(item.path);
+            json manifest = text ? json_text::parse(*text) : json(json::value_t::discarded);
+            try {
+                if (manifest.is_discarded())
+                    throw std::runtime_error("не JSON");
+                if (auto game = _epic_manifest(manifest, is_folder))
+                    list.add(*game);
+            } catch (const std::exception& e) {
+                if (report)
+                    report("Манифест Epic пропущен: " + utf8::from_path(item.path) + ": " + e.what());
+            }
+        });
     }
 }
 
 // LauncherInstalled.dat: an older list of the launcher's installs, which may name games that
 // have no manifest left.
-void add_launcher_list(EpicList& list)
+void add_launcher_list(EpicList& list, const ScanReport& report)
 {
-    auto text = read_text(winpath::join(program_data(), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat"));
+    std::string path = winpath::join(program_data(), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat");
+    auto text = read_text(path);
     if (!text)
         return;
-    json data = json_text::parse(*text);
-    if (!data.is_object() || !data.contains("InstallationList") || !data["InstallationList"].is_array())
-        return;
-    std::vector<EpicGame> games;
-    for (const auto& item : data["InstallationList"]) {
-        if (!item.is_object())
-            return;
-        for (const char* key : { "AppName", "InstallLocation" })
-            if (item.contains(key) && !item[key].is_string() && !item[key].is_null())
-                return;
-        std::string app = text_of(item, "AppName");
-        std::string location = text_of(item, "InstallLocation");
-        if (app.empty() || location.empty() || utf8::lower(location).find("unreal") != std::string::npos)
-            continue;
-        games.push_back({ app, winpath::last_segment(location), location, std::nullopt, "", "" });
-    }
-    for (const auto& g : games)
+    std::size_t malformed = 0;
+    for (const auto& g : _launcher_list(*text, &malformed))
         list.add(g);
+    if (malformed && report)
+        report("Список установок Epic " + path + ": пропущено записей: " + std::to_string(malformed));
 }
 
 void add_game_folders(EpicList& list)
 {
-    for (const auto& root : drive_roots('C')) {
+    for (const auto& root : walker::drive_roots('C')) {
         for (const char* sub : { "Program Files\\Epic Games", "Epic Games", "Games\\Epic Games" }) {
             std::string base = winpath::join(root, sub);
             if (!is_folder(base))
                 continue;
-            for (const auto& item : fs::directory_iterator(utf8::to_path(base))) {
-                std::string name = utf8::from_path(item.path().filename());
-                if (utf8::lower(name) == "launcher")
-                    continue;
-                std::string folder = winpath::join(base, name);
+            each_entry(base, [&](const walker::Entry& item) {
+                if (utf8::lower(item.name) == "launcher")
+                    return;
+                std::string folder = winpath::join(base, item.name);
                 if (!is_folder(winpath::join(folder, ".egstore")) || list.has_folder(folder))
-                    continue;
-                list.add({ name, name, folder, std::nullopt, "", "" });
-            }
+                    return;
+                list.add({ item.name, item.name, folder, std::nullopt, "", "" });
+            });
         }
     }
 }
 
 // ---- Xbox
-
-// The value of attribute `name` in XML text starting at `from`: the first occurrence that
-// stands as an attribute of its own (blank before it, "=" and a quoted value after it).
-std::optional<std::string> attribute(std::string_view text, std::string_view name, size_t from = 0)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    for (size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
-        if (at == 0 || !blank(text[at - 1]))
-            continue;
-        size_t i = at + name.size();
-        while (i < text.size() && blank(text[i]))
-            ++i;
-        if (i >= text.size() || text[i] != '=')
-            continue;
-        ++i;
-        while (i < text.size() && blank(text[i]))
-            ++i;
-        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
-            continue;
-        size_t end = text.find(text[i], i + 1);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        return std::string(text.substr(i + 1, end - i - 1));
-    }
-    return std::nullopt;
-}
-
-// XML's predefined and numeric character references, so that "Tom &amp; Jerry" reads as written.
-std::string xml_unescape(std::string_view s)
-{
-    static const std::pair<std::string_view, std::string_view> named[]
-        = { { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" } };
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        if (s[i] != '&') {
-            out += s[i++];
-            continue;
-        }
-        bool done = false;
-        for (const auto& [from, to] : named)
-            if (s.substr(i, from.size()) == from) {
-                out += to;
-                i += from.size();
-                done = true;
-                break;
-            }
-        if (done)
-            continue;
-        size_t semi = s.find(';', i);
-        if (s.substr(i, 2) == "&#" && semi != std::string_view::npos && semi - i <= 10) {
-            bool hex = i + 2 < s.size() && (s[i + 2] == 'x' || s[i + 2] == 'X');
-            std::string digits(s.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2)));
-            char32_t cp = 0;
-            bool ok = !digits.empty();
-            for (char c : digits) {
-                int d = c >= '0' && c <= '9'      ? c - '0'
-                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                  : -1;
-                if (d < 0 || cp > 0x10FFFF) {
-                    ok = false;
-                    break;
-                }
-                cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
-            }
-            if (ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                utf8::append(out, cp);
-                i = semi + 1;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
 
 // A C0 control character or DEL cannot be part of a package name, and NUL could not even
 // travel in a command line: such a name is not asked for.
@@ -377,19 +271,17 @@ std::optional<std::string> exe_of(const UninstallEntry& u)
     std::string icon = u.display_icon.substr(0, u.display_icon.find(','));
     size_t b = icon.find_first_not_of('"');
     icon = b == std::string::npos ? std::string() : icon.substr(b, icon.find_last_not_of('"') - b + 1);
-    if (ends_with_exe(icon) && is_file(icon))
+    // An uninstall entry's icon is often the uninstaller itself.
+    if (ends_with_exe(icon) && is_file(icon) && !steam::is_helper_exe(winpath::last_segment(icon)))
         return icon;
     if (!is_folder(u.install_location))
         return std::nullopt;
-    std::error_code ec;
-    for (fs::directory_iterator it(utf8::to_path(u.install_location), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = utf8::from_path(it->path().filename());
-        std::string path = winpath::join(u.install_location, name);
-        std::error_code type_ec;
-        if (ends_with_exe(name) && it->is_regular_file(type_ec) && utf8::lower(path).find("unins") == std::string::npos)
-            return path;
-    }
-    return std::nullopt;
+    std::optional<std::string> exe;
+    each_entry(u.install_location, [&](const walker::Entry& e) {
+        if (!exe && e.kind == walker::Kind::File && ends_with_exe(e.name) && !steam::is_helper_exe(e.name))
+            exe = winpath::join(u.install_location, e.name);
+    });
+    return exe;
 }
 
 } // namespace
@@ -431,86 +323,38 @@ std::string _key(std::optional<std::string_view> text)
     return out;
 }
 
-bool resolve(json& entry)
+bool resolve(GameEntry& entry)
 {
-    if (!entry.is_object())
-        return false;
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        auto it = entry.find(key);
-        return it != entry.end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
-    };
-    auto name = text("name");
-    auto folder = text("folder");
-    auto id = text("id");
-    std::optional<std::string> folder_segment;
-    if (folder)
-        folder_segment = winpath::last_segment(*folder);
-    std::optional<std::string> id_part;
-    if (id)
-        id_part = id->find(':') == std::string::npos ? *id : id->substr(id->find(':') + 1);
+    const std::string& folder = entry.folder;
+    std::string folder_segment = winpath::last_segment(folder);
+    const std::string& id = entry.id;
+    std::string id_part = id.find(':') == std::string::npos ? id : id.substr(id.find(':') + 1);
 
-    for (const auto& candidate : { _key(name), _key(folder_segment), _key(id_part) }) {
+    for (const auto& candidate : { _key(entry.name), _key(folder_segment), _key(id_part) }) {
         const Alias* alias = find_alias(candidate);
         if (!alias)
             continue;
         std::string new_name(alias->name);
-        json appid = alias->appid ? json(*alias->appid) : json(nullptr);
-        if (alias->appid == GTA_V && folder && !folder->empty()) {
+        std::optional<long long> appid = alias->appid;
+        if (alias->appid == GTA_V && !folder.empty()) {
             std::error_code ec;
-            if (fs::is_regular_file(utf8::to_path(*folder) / "GTA5_Enhanced.exe", ec)) {
+            if (fs::is_regular_file(utf8::to_path(folder) / "GTA5_Enhanced.exe", ec)) {
                 new_name = "Grand Theft Auto V Enhanced";
                 appid = GTA_V_ENHANCED;
             }
         }
-        entry["name"] = new_name;
-        entry["appid"] = appid;
+        entry.name = new_name;
+        entry.appid = appid;
         return true;
     }
     return false;
-}
-
-double _gib(std::uint64_t bytes)
-{
-    // Exact integer arithmetic, so that a half is recognised as one: tenths of a GiB are
-    // bytes * 10 / 2^30, split into a quotient and a remainder.
-    std::uint64_t whole = bytes / GIB;
-    std::uint64_t rest = bytes % GIB * 10;
-    std::uint64_t tenths = whole * 10 + rest / GIB;
-    std::uint64_t remainder = rest % GIB;
-    if (remainder > GIB / 2 || (remainder == GIB / 2 && tenths % 2 == 1))
-        ++tenths;
-    return static_cast<double>(tenths) / 10.0;
 }
 
 double _size_gb(const std::string& folder)
 {
     if (!is_folder(folder))
         return 0.0;
-    std::uint64_t total = 0;
-    std::vector<std::pair<fs::path, int>> pending { { utf8::to_path(folder), 0 } };
-    while (!pending.empty()) {
-        auto [dir, depth] = std::move(pending.back());
-        pending.pop_back();
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code entry_ec;
-            auto status = it->symlink_status(entry_ec);
-            if (entry_ec)
-                continue;
-            if (fs::is_symlink(status) || platform::files().is_link(utf8::from_path(it->path()))) {
-                if (fs::is_directory(it->path(), entry_ec))
-                    continue;
-            } else if (fs::is_directory(status)) {
-                if (depth < MAX_WALK_DEPTH)
-                    pending.emplace_back(it->path(), depth + 1);
-                continue;
-            }
-            auto size = fs::file_size(it->path(), entry_ec);
-            if (!entry_ec)
-                total += size;
-        }
-    }
-    return _gib(total);
+    return walker::gib(walker::tree_bytes(utf8::to_path(folder)));
 }
 
 // ---- Epic Games
@@ -556,61 +400,22 @@ std::string _epic_launch(std::string_view ns, std::string_view cid, std::string_
     return out + "?action=launch&silent=true";
 }
 
-std::optional<EpicGame> _epic_manifest(const json& manifest, const FolderTest& is_folder)
-{
-    if (!manifest.is_object())
-        return std::nullopt;
-    std::string app = text_of(manifest, "AppName");
-    if (app.empty() || app.rfind("UE_", 0) == 0)
-        return std::nullopt;
-
-    std::set<std::string> categories;
-    if (auto it = manifest.find("AppCategories"); it != manifest.end() && it->is_array())
-        for (const auto& c : *it)
-            if (c.is_string())
-                categories.insert(utf8::lower(c.get<std::string>()));
-    if (!categories.empty() && !categories.contains("games")
-        && std::any_of(categories.begin(), categories.end(),
-            [](const std::string& c) { return c == "engines" || c == "plugins" || c == "addons" || c == "assets"; }))
-        return std::nullopt;
-
-    std::string folder = text_of(manifest, "InstallLocation");
-    bool incomplete = manifest.contains("bIsIncompleteInstall") && manifest["bIsIncompleteInstall"].is_boolean()
-        && manifest["bIsIncompleteInstall"].get<bool>();
-    if ((incomplete || !folder.empty()) && !is_folder(folder))
-        return std::nullopt;
-
-    // A size of 0 is taken as given: such a game is listed at 0 rather than measured.
-    std::uint64_t size = 0;
-    if (auto it = manifest.find("InstallSize"); it != manifest.end()) {
-        if (it->is_number_unsigned())
-            size = it->get<std::uint64_t>();
-        else if (it->is_number_integer())
-            size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, it->get<std::int64_t>()));
-        else if (it->is_number_float() && it->get<double>() > 0 && it->get<double>() < 1.8e19)
-            size = static_cast<std::uint64_t>(it->get<double>());
-    }
-    std::string name = text_of(manifest, "DisplayName");
-    return EpicGame { app, name.empty() ? app : name, folder, size, text_of(manifest, "CatalogNamespace"),
-        text_of(manifest, "CatalogItemId") };
-}
-
-json epic_games()
+std::vector<GameEntry> epic_games(const ScanReport& report)
 {
     if (!system::IS_WINDOWS())
-        return json::array();
+        return {};
     EpicList list;
-    add_manifests(list);
-    add_launcher_list(list);
+    add_manifests(list, report);
+    add_launcher_list(list, report);
     add_game_folders(list);
     return list.take();
 }
 
 // ---- GOG
 
-json gog_games()
+std::vector<GameEntry> gog_games()
 {
-    json out = json::array();
+    std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
     for (const auto& gid : system::reg_subkeys(system::HKLM, GOG_KEY)) {
@@ -620,38 +425,16 @@ json gog_games()
         if (!name || name->empty() || !path || path->empty())
             continue;
         auto exe = reg_text(system::HKLM, key, "exe");
-        json e = base_entry("gog:" + gid, "gog", nullptr, *name, *path);
-        e["launch_url"] = "goggalaxy://openGameView/" + gid;
-        e["size_gb"] = _size_gb(*path);
-        e["exe_hint"] = exe ? json(*exe) : json(nullptr);
+        GameEntry e = base_entry("gog:" + gid, GameSource::Gog, std::nullopt, *name, *path);
+        e.launch_url = "goggalaxy://openGameView/" + gid;
+        e.size_gb = _size_gb(*path);
+        e.exe_hint = exe;
         out.push_back(std::move(e));
     }
     return out;
 }
 
 // ---- Xbox
-
-std::optional<XboxConfig> _xbox_config(std::string_view text)
-{
-    size_t at = 0;
-    for (;; ++at) {
-        at = text.find("<Identity", at);
-        if (at == std::string_view::npos)
-            return std::nullopt;
-        char next = at + 9 < text.size() ? text[at + 9] : '\0';
-        if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/' || next == '>')
-            break;
-    }
-    size_t tag_end = text.find('>', at);
-    std::string_view tag = text.substr(at, tag_end == std::string_view::npos ? tag_end : tag_end - at);
-    auto pkg = attribute(tag, "Name");
-    if (!pkg || pkg->empty())
-        return std::nullopt;
-    XboxConfig config { xml_unescape(*pkg), std::nullopt };
-    if (auto display = attribute(text, "DefaultDisplayName"))
-        config.display = xml_unescape(*display);
-    return config;
-}
 
 std::string _ps_quote(std::string_view text)
 {
@@ -682,7 +465,9 @@ std::string _xbox_script(const std::vector<std::string>& names)
     for (const auto& n : names) {
         if (n.empty() || has_control(n) || !seen.insert(utf8::ascii_lower(n)).second)
             continue;
-        list += (list.empty() ? "" : ",") + _ps_quote(n);
+        if (!list.empty())
+            list += ',';
+        list += _ps_quote(n);
     }
     if (list.empty())
         return "";
@@ -695,57 +480,32 @@ std::string _xbox_script(const std::vector<std::string>& names)
           ".Package.Applications.Application)[0].Id }}";
 }
 
-void _xbox_match(json& entries, const json& answers)
+std::vector<GameEntry> xbox_games()
 {
-    if (!answers.is_array() || !entries.is_array())
-        return;
-    // Package names are case-insensitive: the config may spell one differently from Windows.
-    std::map<std::string, std::string> launch;
-    for (const auto& a : answers) {
-        if (!a.is_object())
-            continue;
-        std::string name = text_of(a, "Name");
-        std::string family = text_of(a, "PackageFamilyName");
-        if (name.empty() || family.empty())
-            continue;
-        std::string app = text_of(a, "App");
-        launch.emplace(utf8::ascii_lower(name), "shell:AppsFolder\\" + family + "!" + (app.empty() ? "Game" : app));
-    }
-    for (auto& e : entries) {
-        if (!e.is_object() || !e.contains("pkg") || !e["pkg"].is_string())
-            continue;
-        if (auto it = launch.find(utf8::ascii_lower(e["pkg"].get<std::string>())); it != launch.end())
-            e["launch_url"] = it->second;
-    }
-}
-
-json xbox_games()
-{
-    json out = json::array();
+    std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
     std::vector<std::string> names;
-    for (const auto& root : drive_roots('A')) {
+    for (const auto& root : walker::drive_roots('A')) {
         std::string base = winpath::join(root, "XboxGames");
         if (!is_folder(base))
             continue;
-        for (const auto& item : fs::directory_iterator(utf8::to_path(base))) {
-            std::string folder_name = utf8::from_path(item.path().filename());
+        each_entry(base, [&](const walker::Entry& item) {
+            const std::string& folder_name = item.name;
             std::string content = winpath::join(winpath::join(base, folder_name), "Content");
             auto text = read_text(winpath::join(content, "MicrosoftGame.config"));
             if (!text)
-                continue;
+                return;
             auto config = _xbox_config(*text);
             if (!config)
-                continue;
+                return;
             std::string name = config->display && !config->display->empty() ? *config->display : folder_name;
-            json e = base_entry("xbox:" + config->pkg, "xbox", nullptr, name, content);
-            e["launch_url"] = nullptr;
-            e["size_gb"] = _size_gb(content);
-            e["pkg"] = config->pkg;
+            GameEntry e = base_entry("xbox:" + config->pkg, GameSource::Xbox, std::nullopt, name, content);
+            e.size_gb = _size_gb(content);
+            e.pkg = config->pkg;
             out.push_back(std::move(e));
             names.push_back(config->pkg);
-        }
+        });
     }
     if (std::string script = _xbox_script(names); !script.empty())
         _xbox_match(out, system::ps_json(script));
@@ -772,9 +532,9 @@ std::vector<UninstallEntry> _uninstall_entries()
     return entries;
 }
 
-json rp_games()
+std::vector<GameEntry> rp_games()
 {
-    json out = json::array();
+    std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
     // Read on first need only: most PCs have the launchers at their known paths or not at all.
@@ -805,25 +565,29 @@ json rp_games()
         }
         if (!exe)
             continue;
-        json e = base_entry("rp:" + std::string(p.id), "rp", GTA_V, std::string(p.title), winpath::parent(*exe));
-        e["size_gb"] = 0.0;
-        e["exe_hint"] = winpath::last_segment(*exe);
-        e["gta"] = true;
+        GameEntry e = base_entry("rp:" + std::string(p.id), GameSource::Rp, GTA_V, std::string(p.title), winpath::parent(*exe));
+        e.size_gb = 0.0;
+        e.exe_hint = winpath::last_segment(*exe);
+        e.gta = true;
         out.push_back(std::move(e));
     }
     return out;
 }
 
-json all_other()
+std::vector<GameEntry> all_other(const ScanReport& report)
 {
-    json out = json::array();
-    for (auto source : { epic_games, gog_games, xbox_games, rp_games }) {
+    std::vector<GameEntry> out;
+    const std::function<std::vector<GameEntry>()> sources[]
+        = { [&] { return epic_games(report); }, gog_games, xbox_games, rp_games };
+    for (const auto& source : sources) {
         try {
-            json part = source();
-            for (auto& e : part)
+            for (auto& e : source())
                 out.push_back(std::move(e));
-        } catch (...) {
+        } catch (const std::exception& e) {
             // One launcher's broken folder must not hide the others' games.
+            if (report)
+                report(std::string("Поиск игр одного лаунчера прерван: ") + e.what());
+        } catch (...) {
         }
     }
     for (auto& e : out) {

@@ -1,16 +1,14 @@
 #include "core/steam.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <mutex>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "core/system.h"
+#include "core/walker.h"
 #include "core/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -22,53 +20,7 @@ namespace vorlix::steam {
 
 namespace {
 
-// Library-cache folders nest one or two levels; the bound only stops a folder link that
-// points at its own parent, which the walk cannot recognise on every system.
-constexpr int ANY_DEPTH = 64;
 constexpr int EXE_DEPTH = 4;
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_at(std::string_view text, size_t at, std::string_view word, bool ignore_case)
-{
-    if (at > text.size() || text.size() - at < word.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        char a = text[at + i], b = word[i];
-        if (ignore_case ? ascii_lower(a) != ascii_lower(b) : a != b)
-            return false;
-    }
-    return true;
-}
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The next `"key"<whitespace>"value"` at or after `from`: the value's begin and end.
-std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::string_view key, bool ignore_case, size_t from)
-{
-    for (size_t q = text.find('"', from); q != std::string_view::npos; q = text.find('"', q + 1)) {
-        size_t after = q + 1 + key.size();
-        if (!equal_at(text, q + 1, key, ignore_case) || after >= text.size() || text[after] != '"')
-            continue;
-        size_t j = after + 1;
-        while (j < text.size() && is_space(text[j]))
-            ++j;
-        if (j == after + 1 || j >= text.size() || text[j] != '"')
-            continue;
-        size_t end = text.find('"', j + 1);
-        // Without a closing quote here, no later pair can have one either.
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        return std::pair { j + 1, end };
-    }
-    return std::nullopt;
-}
 
 bool is_dir(const fs::path& p)
 {
@@ -80,18 +32,6 @@ bool is_file(const fs::path& p)
 {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
-}
-
-// Steam writes its files in UTF-8; a damaged byte must not lose the rest of the file.
-// (Linux opens a folder as an empty file; the callers leave folders out.)
-std::optional<std::string> read_text(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return utf8::drop_invalid(ss.str());
 }
 
 struct PathList {
@@ -107,67 +47,52 @@ struct PathList {
     }
 };
 
-// Top-down like a directory walk that lists a folder's files before entering its
-// subfolders. Directory links are seen but not entered. `visit` gets each file that is not
-// a directory (links to files included) and may return true to stop the walk. `budget`
-// bounds the entries looked at: these walks run on request threads, and a game "folder"
-// may be a whole drive.
-template <typename Visit> bool walk(const fs::path& dir, int depth, int max_depth, Visit& visit, std::size_t& budget)
-{
-    std::vector<fs::path> subdirs;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (budget == 0)
-            return true;
-        --budget;
-        std::error_code e1, e2;
-        if (it->is_directory(e1)) {
-            if (depth < max_depth && !it->is_symlink(e2) && !platform::files().is_link(utf8::from_path(it->path())))
-                subdirs.push_back(it->path());
-            continue;
-        }
-        if (visit(*it))
-            return true;
-    }
-    for (const auto& sub : subdirs)
-        if (walk(sub, depth + 1, max_depth, visit, budget))
-            return true;
-    return false;
-}
-
+// These walks run on request threads, and a game "folder" may be a whole drive. The
+// executable search goes breadth first, so the shallow levels, where executables live, are
+// seen before tens of thousands of data files deeper down; its bound lies well past the
+// largest real games and only stops a runaway tree.
 constexpr std::size_t WALK_BUDGET = 50000;
+constexpr std::size_t EXE_WALK_BUDGET = 250000;
 
-// A whole number as Python's int() reads one: blanks around, an optional sign, digits.
-std::optional<long long> whole_number(std::string_view s)
+// A field that is present but no whole number makes the manifest unusable; the scan says so.
+std::optional<long long> manifest_number(
+    const std::string& text, std::string_view key, const fs::path& file, const ScanReport& report)
 {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    bool negative = !s.empty() && s.front() == '-';
-    if (!s.empty() && (s.front() == '-' || s.front() == '+'))
-        s.remove_prefix(1);
-    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    unsigned long long n = 0;
-    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (err != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    constexpr unsigned long long MAX = 9223372036854775807ull;
-    if (n > MAX + (negative ? 1 : 0))
-        return std::nullopt;
-    return negative ? static_cast<long long>(0 - n) : static_cast<long long>(n);
+    auto n = _manifest_number(text, key);
+    if (!n && report)
+        report("Манифест Steam пропущен: в " + utf8::from_path(file) + " значение " + std::string(key)
+            + " не число: " + _kv(text, key).value_or(""));
+    return n;
 }
 
-long long manifest_number(const std::string& text, std::string_view key, const fs::path& file)
+// Steam's own manifests only: appmanifest_<digits>.acf, any case. A copy that Explorer named
+// "appmanifest_730 - копия.acf" is not one and must not win over the real one.
+bool is_manifest_name(std::string_view name)
 {
-    auto v = _kv(text, key);
-    if (!v || v->empty())
-        return 0;
-    auto n = whole_number(*v);
-    if (!n)
-        throw BadManifest("В " + utf8::from_path(file) + " значение " + std::string(key) + " не число: " + *v);
-    return *n;
+    std::string lower = utf8::ascii_lower(name);
+    constexpr std::string_view HEAD = "appmanifest_", TAIL = ".acf";
+    if (lower.size() <= HEAD.size() + TAIL.size() || !lower.starts_with(HEAD) || !lower.ends_with(TAIL))
+        return false;
+    std::string_view digits = std::string_view(lower).substr(HEAD.size(), lower.size() - HEAD.size() - TAIL.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An installdir names a folder inside steamapps\common: no "..", no drive, no leading separator.
+bool inside_common(std::string_view installdir)
+{
+    if (installdir.find(':') != std::string_view::npos || installdir.starts_with('\\') || installdir.starts_with('/'))
+        return false;
+    size_t start = 0;
+    while (start <= installdir.size()) {
+        size_t end = installdir.find_first_of("\\/", start);
+        std::string_view part = installdir.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
 }
 
 std::optional<std::string_view> img_stem(std::string_view kind)
@@ -193,42 +118,7 @@ const std::string& CDN()
 
 std::vector<std::string> _drives()
 {
-    std::vector<std::string> out;
-    if (!system::IS_WINDOWS())
-        return out;
-    for (char letter = 'C'; letter <= 'Z'; ++letter) {
-        std::string root = std::string(1, letter) + ":\\";
-        std::error_code ec;
-        if (fs::exists(utf8::to_path(root), ec))
-            out.push_back(root);
-    }
-    return out;
-}
-
-std::string _root_candidate(std::string_view value)
-{
-    // The search for an optional quote, the shortest run of other characters and
-    // "\steam.exe" (ignoring case), with the first start that matches.
-    constexpr std::string_view TAIL = "\\steam.exe";
-    auto find_tail = [&](size_t from) -> size_t {
-        for (size_t p = from; p + TAIL.size() <= value.size(); ++p)
-            if (equal_at(value, p, TAIL, true))
-                return p;
-        return std::string_view::npos;
-    };
-    size_t i = 0;
-    while (i < value.size()) {
-        size_t start = value[i] == '"' ? i + 1 : i;
-        size_t tail = find_tail(start + 1);
-        if (tail == std::string_view::npos)
-            break;
-        size_t quote = value.find('"', start);
-        if (quote == std::string_view::npos || tail <= quote)
-            return std::string(value.substr(start, tail - start));
-        // Every start before that quote runs into it before reaching a steam.exe.
-        i = quote;
-    }
-    return std::string(value);
+    return walker::drive_roots('C');
 }
 
 std::vector<std::string> steam_roots()
@@ -273,38 +163,12 @@ std::optional<std::string> steam_path()
     return roots.front();
 }
 
-std::optional<std::string> _kv(std::string_view text, std::string_view key)
-{
-    auto m = next_pair(text, key, true, 0);
-    if (!m)
-        return std::nullopt;
-    return std::string(text.substr(m->first, m->second - m->first));
-}
-
-std::vector<std::string> _library_paths(std::string_view vdf)
-{
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (auto m = next_pair(vdf, "path", false, from)) {
-        std::string_view raw = vdf.substr(m->first, m->second - m->first);
-        std::string value;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            value += raw[i];
-            if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == '\\')
-                ++i;
-        }
-        out.push_back(winpath::norm(value));
-        from = m->second + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> libraries(const std::string& root)
 {
     PathList list;
     list.add(root);
     fs::path vdf_file = utf8::to_path(root) / "steamapps" / "libraryfolders.vdf";
-    if (auto vdf = is_dir(vdf_file) ? std::nullopt : read_text(vdf_file))
+    if (auto vdf = walker::read_text(vdf_file))
         for (const auto& path : _library_paths(*vdf))
             if (is_dir(utf8::to_path(path)))
                 list.add(path);
@@ -329,38 +193,36 @@ std::vector<std::string> all_libraries()
 
 double size_gb(long long bytes)
 {
-    // Exact tenths of a GiB (a power of two), so that a true half goes to the even tenth
-    // exactly as rounding the exact quotient would.
-    constexpr unsigned long long GIB = 1073741824ull;
-    bool negative = bytes < 0;
-    unsigned long long n = negative ? 0 - static_cast<unsigned long long>(bytes) : static_cast<unsigned long long>(bytes);
-    unsigned long long rest = (n % GIB) * 10;
-    unsigned long long tenths = (n / GIB) * 10 + rest / GIB;
-    unsigned long long left = rest % GIB;
-    if (left * 2 > GIB || (left * 2 == GIB && tenths % 2 == 1))
-        ++tenths;
-    double gb = static_cast<double>(tenths) / 10.0;
-    return negative ? -gb : gb;
+    if (bytes >= 0)
+        return walker::gib(static_cast<std::uint64_t>(bytes));
+    return -walker::gib(0 - static_cast<std::uint64_t>(bytes));
 }
 
-std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries)
+std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries, const ScanReport& report)
 {
     std::vector<GameEntry> games;
     std::vector<std::string> sort_keys;
     std::set<long long> taken;
     for (const auto& lib : libraries) {
-        std::error_code ec;
-        fs::path apps = utf8::to_path(lib) / "steamapps";
-        for (auto it = fs::directory_iterator(apps, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            // Windows matches the pattern appmanifest_*.acf ignoring case.
-            std::string file = utf8::ascii_lower(utf8::from_path(it->path().filename()));
-            std::error_code type_error;
-            if (!file.starts_with("appmanifest_") || !ends_with(file, ".acf") || it->is_directory(type_error))
-                continue;
-            auto text = read_text(it->path());
+        walker::Options listing;
+        listing.max_depth = 0;
+        walker::walk(utf8::to_path(lib) / "steamapps", listing, [&](const walker::Entry& e) {
+            if (e.kind != walker::Kind::File || !is_manifest_name(e.name))
+                return walker::Step::Next;
+            auto text = walker::read_text(e.path);
             if (!text)
-                continue;
-            long long appid = manifest_number(*text, "appid", it->path());
+                return walker::Step::Next;
+            // An empty or cut-off file (Steam was stopped while writing it) names nothing; as
+            // "App 0" in the whole common folder, its page would list every game's executables.
+            if (!_kv(*text, "appid") && !_kv(*text, "name") && !_kv(*text, "installdir")) {
+                if (report)
+                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " нет ни appid, ни name, ни installdir");
+                return walker::Step::Next;
+            }
+            auto read_appid = manifest_number(*text, "appid", e.path, report);
+            if (!read_appid)
+                return walker::Step::Next;
+            long long appid = *read_appid;
             std::string name = _kv(*text, "name").value_or("");
             if (name.empty())
                 name = "App " + std::to_string(appid);
@@ -368,23 +230,32 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             if (taken.contains(appid) || std::find(SKIP_APPIDS.begin(), SKIP_APPIDS.end(), appid) != SKIP_APPIDS.end()
                 || std::any_of(
                     SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
-                continue;
+                return walker::Step::Next;
+            auto bytes = manifest_number(*text, "SizeOnDisk", e.path, report);
+            if (!bytes)
+                return walker::Step::Next;
+            std::string installdir = _kv(*text, "installdir").value_or("");
+            if (!inside_common(installdir)) {
+                if (report)
+                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " installdir ведёт за пределы библиотеки: "
+                        + installdir);
+                return walker::Step::Next;
+            }
             taken.insert(appid);
-            std::string folder
-                = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), _kv(*text, "installdir").value_or(""));
-            long long bytes = manifest_number(*text, "SizeOnDisk", it->path());
-            games.push_back(ordered_json {
-                { "id", "steam:" + std::to_string(appid) },
-                { "source", "steam" },
-                { "appid", appid },
-                { "name", name },
-                { "folder", folder },
-                { "launch_url", "steam://rungameid/" + std::to_string(appid) },
-                { "size_gb", size_gb(bytes) },
-                { "library", lib },
-            });
+            std::string folder = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), installdir);
+            GameEntry g;
+            g.id = "steam:" + std::to_string(appid);
+            g.source = GameSource::Steam;
+            g.appid = appid;
+            g.name = name;
+            g.folder = folder;
+            g.launch_url = "steam://rungameid/" + std::to_string(appid);
+            g.size_gb = size_gb(*bytes);
+            g.library = lib;
+            games.push_back(std::move(g));
             sort_keys.push_back(std::move(lower));
-        }
+            return walker::Step::Next;
+        });
     }
     std::vector<size_t> order(games.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -397,9 +268,29 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
     return sorted;
 }
 
-std::vector<GameEntry> installed_games()
+std::vector<GameEntry> installed_games(const ScanReport& report)
 {
-    return installed_games_in(all_libraries());
+    return installed_games_in(all_libraries(), report);
+}
+
+namespace {
+
+std::string squeezed(std::string_view text)
+{
+    std::string out;
+    for (char c : utf8::lower(text))
+        if (c != '_' && c != '-' && c != ' ')
+            out += c;
+    return out;
+}
+
+} // namespace
+
+bool is_helper_exe(std::string_view file_name)
+{
+    std::string name = squeezed(file_name);
+    return std::any_of(
+        EXE_SKIP.begin(), EXE_SKIP.end(), [&](std::string_view word) { return name.find(squeezed(word)) != std::string::npos; });
 }
 
 std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
@@ -409,21 +300,21 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
         std::string path;
     };
     std::vector<Candidate> found;
-    auto visit = [&](const fs::directory_entry& e) {
-        std::string name = utf8::lower(utf8::from_path(e.path().filename()));
-        if (!ends_with(name, ".exe"))
-            return false;
-        for (auto skip : EXE_SKIP)
-            if (name.find(skip) != std::string::npos)
-                return false;
+    walker::Options o;
+    o.max_depth = EXE_DEPTH;
+    o.max_entries = EXE_WALK_BUDGET;
+    o.order = walker::Order::BreadthFirst;
+    walker::walk(utf8::to_path(folder), o, [&](const walker::Entry& e) {
+        if (e.kind != walker::Kind::File)
+            return walker::Step::Next;
+        if (!ends_with(utf8::lower(e.name), ".exe") || is_helper_exe(e.name))
+            return walker::Step::Next;
         std::error_code ec;
-        auto size = fs::file_size(e.path(), ec);
+        auto size = fs::file_size(e.path, ec);
         if (!ec)
-            found.push_back({ size, utf8::from_path(e.path()) });
-        return false;
-    };
-    std::size_t budget = WALK_BUDGET;
-    walk(utf8::to_path(folder), 0, EXE_DEPTH, visit, budget);
+            found.push_back({ size, utf8::from_path(e.path) });
+        return walker::Step::Next;
+    });
     std::sort(found.begin(), found.end(),
         [](const Candidate& a, const Candidate& b) { return a.size != b.size ? a.size > b.size : a.path > b.path; });
     std::vector<std::string> out;
@@ -469,23 +360,27 @@ std::optional<std::string> local_image(long long appid, std::string_view kind)
         if (is_file(p))
             return utf8::from_path(p);
     std::optional<std::string> hit;
-    auto visit = [&](const fs::directory_entry& e) {
-        std::string name = utf8::from_path(e.path().filename());
-        if (!name.starts_with(s) || !ends_with(name, ".jpg"))
-            return false;
-        hit = utf8::from_path(e.path());
-        return true;
-    };
-    std::size_t budget = WALK_BUDGET;
-    walk(base / utf8::to_path(id), 0, ANY_DEPTH, visit, budget);
+    walker::Options o;
+    o.max_entries = WALK_BUDGET;
+    walker::walk(base / utf8::to_path(id), o, [&](const walker::Entry& e) {
+        if (e.kind != walker::Kind::File || !e.name.starts_with(s) || !ends_with(e.name, ".jpg"))
+            return walker::Step::Next;
+        hit = utf8::from_path(e.path);
+        return walker::Step::Stop;
+    });
     return hit;
 }
 
 std::string cdn_image(long long appid, std::string_view kind)
 {
+    return cdn_image(std::to_string(appid), kind);
+}
+
+std::string cdn_image(std::string_view appid, std::string_view kind)
+{
     std::string file = std::string(img_stem(kind).value_or("header")) + ".jpg";
     std::string url = CDN();
-    url.replace(url.find("{appid}"), 7, std::to_string(appid));
+    url.replace(url.find("{appid}"), 7, appid);
     url.replace(url.find("{file}"), 6, file);
     return url;
 }
@@ -528,8 +423,97 @@ std::string priority_key(std::string_view exe)
 }
 
 namespace {
+
 constexpr std::string_view PRIORITY_VALUE = "CpuPriorityClass";
+
+// A layer value is a blank-separated list of compatibility flags, often after a "~"; the user
+// or other programs may have set flags of their own (run as administrator, DPI overrides),
+// so only our flag is added or taken away.
+std::vector<std::string> layer_flags(std::string_view value)
+{
+    std::vector<std::string> flags;
+    std::string current;
+    for (char c : value) {
+        if (c == ' ' || c == '\t') {
+            if (!current.empty())
+                flags.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        flags.push_back(std::move(current));
+    return flags;
 }
+
+constexpr std::string_view FSO_FLAG = "DISABLEDXMAXIMIZEDWINDOWEDMODE";
+
+bool is_fso_flag(const std::string& flag)
+{
+    return utf8::ascii_lower(flag) == utf8::ascii_lower(FSO_FLAG);
+}
+
+std::optional<std::string> layer_text(const std::string& exe)
+{
+    auto v = system::reg_read(system::HKCU, LAYERS, exe);
+    auto text = std::get_if<std::string>(&v.value);
+    return v.exists && text ? std::optional(*text) : std::nullopt;
+}
+
+Status add_fso_flag(const std::string& exe)
+{
+    auto flags = layer_flags(layer_text(exe).value_or(""));
+    if (std::any_of(flags.begin(), flags.end(), is_fso_flag))
+        return {};
+    bool only_marker = std::all_of(flags.begin(), flags.end(), [](const std::string& f) { return f == "~"; });
+    std::string value = only_marker ? std::string(FSO_OFF_FLAG) : layer_text(exe).value_or("") + " " + std::string(FSO_FLAG);
+    return system::reg_write(system::HKCU, LAYERS, exe, value, system::RegType::Sz);
+}
+
+// The value goes when nothing but our flag (and the "~") was in it.
+void remove_fso_flag(const std::string& exe)
+{
+    auto text = layer_text(exe);
+    if (!text) {
+        system::reg_delete(system::HKCU, LAYERS, exe);
+        return;
+    }
+    auto flags = layer_flags(*text);
+    if (!std::any_of(flags.begin(), flags.end(), is_fso_flag))
+        return;
+    std::string rest;
+    bool any = false;
+    for (const auto& f : flags) {
+        if (is_fso_flag(f))
+            continue;
+        any = any || f != "~";
+        rest += (rest.empty() ? "" : " ") + f;
+    }
+    if (!any || !system::reg_write(system::HKCU, LAYERS, exe, rest, system::RegType::Sz))
+        system::reg_delete(system::HKCU, LAYERS, exe);
+}
+
+// The GpuPreference field of a preference text such as "SwapEffectUpgradeEnable=1;GpuPreference=2;".
+std::optional<std::string> gpu_preference_field(std::string_view text)
+{
+    constexpr std::string_view FIELD = "gpupreference=";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        if (utf8::ascii_lower(part.substr(0, FIELD.size())) == FIELD)
+            return std::string(part.substr(FIELD.size()));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 Status apply_preset(const std::string& exe, std::string_view preset_id, system::Backup& journal)
 {
@@ -547,10 +531,10 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
     if (auto w = system::reg_write(system::HKCU, GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", system::RegType::Sz); !w)
         return w;
     if (p->fso_off) {
-        if (auto w = system::reg_write(system::HKCU, LAYERS, exe, std::string(FSO_OFF_FLAG), system::RegType::Sz); !w)
+        if (auto w = add_fso_flag(exe); !w)
             return w;
     } else {
-        system::reg_delete(system::HKCU, LAYERS, exe);
+        remove_fso_flag(exe);
     }
     if (p->priority) {
         if (auto w = system::reg_write(system::HKLM, priority, PRIORITY_VALUE, std::uint64_t { *p->priority }, system::RegType::Dword); !w)
@@ -564,7 +548,7 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
 void reset_game(const std::string& exe)
 {
     system::reg_delete(system::HKCU, GPU_PREF, exe);
-    system::reg_delete(system::HKCU, LAYERS, exe);
+    remove_fso_flag(exe);
     system::reg_delete(system::HKLM, priority_key(exe), PRIORITY_VALUE);
 }
 
@@ -574,7 +558,7 @@ std::string current_preset(const std::string& exe)
     if (!gpu.exists)
         return std::string(NOT_CONFIGURED);
     auto text = std::get_if<std::string>(&gpu.value);
-    if (text && text->find("=1") != std::string::npos)
+    if (text && gpu_preference_field(*text) == "1")
         return std::string(preset_by_id("quiet")->title);
     auto priority = system::reg_read(system::HKLM, priority_key(exe), PRIORITY_VALUE);
     auto n = std::get_if<std::uint64_t>(&priority.value);

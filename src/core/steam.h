@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "core/backup.h"
+#include "core/game_entry.h"
+#include "core/steam_vdf.h"
 #include "platform/error.h"
 
 namespace vorlix::steam {
-
-// One installed game: {"id", "source", "appid", "name", "folder", "launch_url", "size_gb",
-// "library"} in this order; the front-end receives it unchanged.
-using GameEntry = nlohmann::ordered_json;
 
 inline constexpr std::array<long long, 11> SKIP_APPIDS
     = { 1391110, 629520, 1366800, 993090, 431960, 4255580, 228980, 1628350, 250820, 1070560, 632810 };
@@ -46,36 +44,30 @@ const std::string& CDN();
 
 // Drive roots C:\ to Z:\ that exist, in letter order. Off Windows: empty.
 std::vector<std::string> _drives();
-// The folder of steam.exe in a registry value (SteamPath, InstallPath or the shell
-// command), or the whole value when it names no steam.exe; not normalised.
-std::string _root_candidate(std::string_view value);
 // Steam installation folders: the registry's, then the usual places on every drive;
 // normalised, each with a "steamapps" subfolder, no case-insensitive duplicates.
 std::vector<std::string> steam_roots();
 std::optional<std::string> steam_path();
 
-// The value of the first `"key"<whitespace>"value"` pair in .vdf/.acf text, key compared
-// ignoring case, returned as written (no unescaping); nullopt when there is none.
-std::optional<std::string> _kv(std::string_view text, std::string_view key);
-// Every "path" value of a libraryfolders.vdf text (key exact, lower case), doubled
-// backslashes made single, normalised; existing or not, in file order.
-std::vector<std::string> _library_paths(std::string_view vdf);
 // The root followed by the existing library folders its libraryfolders.vdf lists.
 std::vector<std::string> libraries(const std::string& root);
 // The libraries of every root, then the well-known library folders on every drive.
 std::vector<std::string> all_libraries();
 
-// A manifest whose "appid" or "SizeOnDisk" is present but not a whole number.
-struct BadManifest : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 // Size in GiB from bytes, one decimal, ties to even.
 double size_gb(long long bytes);
 // The games of `libraries` in that order (the first library wins an appid), without the
-// skipped apps, stable-sorted by lower-case name. Throws BadManifest.
-std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries);
+// skipped apps, stable-sorted by lower-case name. A manifest whose "appid" or "SizeOnDisk" is
+// present but no whole number is left out and reported; the others stay.
+std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries, const ScanReport& report = {});
 // installed_games_in(all_libraries()).
-std::vector<GameEntry> installed_games();
+std::vector<GameEntry> installed_games(const ScanReport& report = {});
+
+// Whether an executable's file name marks an uninstaller, installer, crash reporter, updater
+// or anti-cheat service (EXE_SKIP) rather than a game. Real names write the words with
+// underscores, hyphens or blanks or without ("BEService_x64.exe", "vc_redist.x64.exe"), so
+// both sides are compared without them, ignoring case.
+bool is_helper_exe(std::string_view file_name);
 
 // Up to `limit` candidate executables under `folder` (files down to four levels below it,
 // no directory links followed), largest first, equal sizes by full path descending.
@@ -85,6 +77,8 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit 
 // A cached image of the game in Steam's library cache, or nullopt.
 std::optional<std::string> local_image(long long appid, std::string_view kind);
 std::string cdn_image(long long appid, std::string_view kind);
+// The same for an appid given as decimal text, which may lie beyond a 64-bit number.
+std::string cdn_image(std::string_view appid, std::string_view kind);
 // The content type the image route sends for a file.
 std::string image_content_type(std::string_view path);
 
@@ -117,12 +111,15 @@ nlohmann::ordered_json presets_json();
 std::string priority_key(std::string_view exe);
 
 // Journals the three values (first states only), writes the preset and saves the journal.
+// The fullscreen flag is added to or taken out of the layer value; other flags stay.
 // An unknown id or a failed write stops it; the values already written stay and the
 // journal is not saved. The caller holds the application lock.
 Status apply_preset(const std::string& exe, std::string_view preset_id, system::Backup& journal);
-// Deletes the three values, ignoring failures; the journal is left alone.
+// Deletes the GPU preference and the priority and takes our flag out of the layer value (the
+// user's own flags stay), ignoring failures; the journal is left alone.
 void reset_game(const std::string& exe);
-// The title of the preset the registry shows, or "не настроена".
+// The title of the preset the registry shows (read from the GpuPreference field itself), or
+// "не настроена".
 std::string current_preset(const std::string& exe);
 
 } // namespace vorlix::steam

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "common/json_text.h"
+#include "core/ps_output.h"
+#include "core/walker.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
@@ -38,26 +40,29 @@ std::string join(std::string_view a, std::string_view b)
 
 namespace {
 
-// Deep enough for any real profile; stops a folder link that points at its own parent.
-constexpr int MAX_COPY_DEPTH = 64;
-
-void copy_tree(const fs::path& from, const fs::path& to, int depth)
+// The old browser-window profile is not carried over. Links inside the old folder are not
+// copied: the copy would otherwise reach, or duplicate, whatever they point at.
+void copy_tree(const fs::path& from, const fs::path& to)
 {
-    if (depth > MAX_COPY_DEPTH)
-        return;
     std::error_code ec;
     fs::create_directories(to, ec);
-    fs::directory_iterator it(from, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (p.filename() == "window")
-            continue;
-        std::error_code type_ec;
-        if (it->is_directory(type_ec))
-            copy_tree(p, to / p.filename(), depth + 1);
-        else
-            (void)platform::files().copy_file(utf8::from_path(p), utf8::from_path(to / p.filename()));
-    }
+    std::vector<std::pair<fs::path, fs::path>> folders;
+    walker::walk(from, {}, [&](const walker::Entry& e) {
+        if (e.name == "window")
+            return walker::Step::Skip;
+        fs::path target = to / e.path.lexically_relative(from);
+        if (e.kind == walker::Kind::Folder) {
+            std::error_code mk;
+            fs::create_directories(target, mk);
+            folders.emplace_back(e.path, target);
+        } else if (e.kind == walker::Kind::File) {
+            (void)platform::files().copy_file(utf8::from_path(e.path), utf8::from_path(target));
+        }
+        return walker::Step::Next;
+    });
+    // Deepest first: writing into a folder changes its times.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        (void)platform::files().copy_folder_meta(utf8::from_path(it->first), utf8::from_path(it->second));
     (void)platform::files().copy_folder_meta(utf8::from_path(from), utf8::from_path(to));
 }
 
@@ -69,7 +74,7 @@ std::string migrate_data_folder(const std::string& base)
     std::string old = join(base, "Brannik");
     std::error_code ec;
     if (!fs::is_directory(utf8::to_path(dir), ec) && fs::is_directory(utf8::to_path(old), ec))
-        copy_tree(utf8::to_path(old), utf8::to_path(dir), 0);
+        copy_tree(utf8::to_path(old), utf8::to_path(dir));
     return dir;
 }
 
@@ -183,16 +188,6 @@ std::chrono::milliseconds to_ms(double seconds)
     return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
 }
 
-std::string trim_space(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 } // namespace
 
 RunResult run(std::string_view cmd, double timeout_s)
@@ -253,15 +248,7 @@ std::string powershell(std::string_view script, double timeout_s)
 
 nlohmann::ordered_json ps_json(std::string_view script)
 {
-    std::string text = trim_space(powershell(std::string(script) + " | ConvertTo-Json -Depth 3 -Compress"));
-    if (text.empty())
-        return nlohmann::ordered_json::array();
-    auto parsed = json_text::parse(text);
-    if (parsed.is_discarded())
-        return nlohmann::ordered_json::array();
-    if (parsed.is_array())
-        return parsed;
-    return nlohmann::ordered_json::array({ std::move(parsed) });
+    return _ps_json_parse(powershell(std::string(script) + " | ConvertTo-Json -Depth 3 -Compress"));
 }
 
 // ---- registry ------------------------------------------------------------------------

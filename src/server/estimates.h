@@ -16,8 +16,15 @@ namespace vorlix::server {
 // (gpu factor, cpu factor) from the settings key "calib", each 1.0 when absent.
 std::pair<double, double> calib(const nlohmann::ordered_json& settings);
 
-// The correction key of a game object: its non-zero appid as text, else its lower-case name.
+// The correction key of a games-database row or an installed game: its non-zero appid as
+// text, else its lower-case name.
 std::string fix_key(const nlohmann::ordered_json& game);
+std::string fix_key(const GameEntry& game);
+
+// The games database's row an installed game is estimated by: by its Steam appid, else by
+// its lower-case name; null when there is none. The snapshot's estimate and the user's
+// correction both go through it, so a correction is stored where the estimate looks.
+const nlohmann::ordered_json* catalogue_row(const GameEntry& entry);
 
 // What every estimate of one request shares: read once, not once per game.
 struct EstimateContext {

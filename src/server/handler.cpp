@@ -22,6 +22,7 @@
 #include "platform/random.h"
 #include "platform/utf8.h"
 #include "server/loaders.h"
+#include "server/request_body.h"
 #include "server/routes.h"
 #include "server/server.h"
 
@@ -86,45 +87,11 @@ std::string reduce_target(const std::string& target)
     return target;
 }
 
-// Whether JSON text nests deeper than any request of the front-end does. Copying and
-// printing a value recurse once per level, so a body of a million "[" (which even the
-// routes without a token receive) would otherwise overflow a request thread's stack.
-bool too_deep(std::string_view text, int limit = 64)
-{
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 ordered_json parse_body(const http::Request& r)
 {
     if (r.bad_content_length)
         throw BadContentLength();
-    if (r.body.empty())
-        return ordered_json::object();
-    if (!utf8::valid(r.body) || too_deep(r.body))
-        return ordered_json::object();
-    auto parsed = json_text::parse(r.body);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return ordered_json::object();
-    return parsed;
+    return body_object(r.body);
 }
 
 // The target's path: the absolute form reduced, the query and fragment cut.

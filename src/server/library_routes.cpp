@@ -22,14 +22,23 @@ namespace vorlix::server {
 
 namespace {
 
-std::string text_in(const ordered_json& obj, const char* key)
-{
-    return obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
-}
-
 bool all_digits(std::string_view s)
 {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A whole number of any length with an optional sign, as canonical decimal text ("+0730"
+// gives "730", "-0" gives "0"); nullopt for anything else.
+std::optional<std::string> whole_number_text(std::string_view s)
+{
+    bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '-' || s.front() == '+'))
+        s.remove_prefix(1);
+    if (!all_digits(s))
+        return std::nullopt;
+    size_t first = s.find_first_not_of('0');
+    std::string digits = first == std::string_view::npos ? "0" : std::string(s.substr(first));
+    return negative && digits != "0" ? "-" + digits : digits;
 }
 
 bool absolute(std::string_view p)
@@ -62,11 +71,15 @@ http::Response get_image(const Call& c)
             break;
         start = slash + 1;
     }
-    if (parts.size() != 4 || !parts[0].empty() || parts[1] != "img" || !all_digits(parts[2]) || parts[2].size() > 12)
+    auto appid_text = parts.size() == 4 ? whole_number_text(parts[2]) : std::nullopt;
+    if (parts.size() != 4 || !parts[0].empty() || parts[1] != "img" || !appid_text)
         throw RouteFailure("Неверный адрес картинки: " + c.path);
-    long long appid = std::stoll(parts[2]);
     const std::string& kind = parts[3];
-    if (auto file = steam::local_image(appid, kind)) {
+    // Beyond twelve digits no Steam app exists, so there is nothing cached to look for.
+    std::optional<std::string> file;
+    if (appid_text->size() <= 13)
+        file = steam::local_image(std::stoll(*appid_text), kind);
+    if (file) {
         std::ifstream in(utf8::to_path(*file), std::ios::binary);
         if (in) {
             std::ostringstream ss;
@@ -74,7 +87,7 @@ http::Response get_image(const Call& c)
             return send_bytes(200, ss.str(), steam::image_content_type(*file));
         }
     }
-    return send_bytes(302, "", "image/jpeg", { { "Location", steam::cdn_image(appid, kind) } });
+    return send_bytes(302, "", "image/jpeg", { { "Location", steam::cdn_image(*appid_text, kind) } });
 }
 
 http::Response get_game_detail(const Call& c)
@@ -89,7 +102,7 @@ ordered_json game_detail(const State& st, const std::string& id)
     if (!game)
         return { { "error", "Игра не найдена" } };
     ordered_json exes = ordered_json::array();
-    std::string folder = game->contains("folder") && (*game)["folder"].is_string() ? (*game)["folder"].get<std::string>() : "";
+    const std::string& folder = game->folder;
     std::error_code ec;
     if (!folder.empty() && fs::is_directory(utf8::to_path(folder), ec))
         for (const auto& exe : steam::find_exes(folder))
@@ -114,13 +127,13 @@ http::Response post_launch(const Call& c)
     auto game = c.st.find_game(c.text("id"));
     if (!game)
         return send(200, ordered_json { { "ok", false } });
-    std::string target = text_in(*game, "launch_url");
+    std::string target = game->launch_url.value_or("");
     if (target.empty()) {
-        std::string hint = text_in(*game, "exe_hint");
+        std::string hint = game->exe_hint.value_or("");
         // An absolute hint (GOG keeps the full path) stands on its own, as a path join would
         // have it.
         if (!hint.empty())
-            target = absolute(hint) ? hint : winpath::join(text_in(*game, "folder"), hint);
+            target = absolute(hint) ? hint : winpath::join(game->folder, hint);
     }
     if (!system::IS_WINDOWS() || target.empty())
         return send(200, ordered_json { { "ok", false } });
@@ -167,7 +180,7 @@ http::Response post_games_rescan(const Call& c)
 {
     bool started = rescan(c.st);
     auto games = c.st.games.load();
-    return send(200, ordered_json { { "ok", started }, { "count", games && games->is_array() ? games->size() : 0 } });
+    return send(200, ordered_json { { "ok", started }, { "count", games ? games->size() : 0 } });
 }
 
 } // namespace vorlix::server

@@ -42,40 +42,23 @@ bool start_scan(State& st, bool keep)
         [&st, keep](jobs::Context&) {
             if (guarded("поиск игр", [&] { _steam(st, keep); }))
                 return;
-            if (!st.games.load())
-                st.games.store(std::make_shared<const ordered_json>(ordered_json::array()));
-            st.games_done = true;
+            auto list = st.games.load();
+            st.games.publish(list ? list : std::make_shared<const std::vector<GameEntry>>(), true);
         },
         // Cleared inside the start, before the scan runs: a snapshot taken right after a
         // rescan was accepted never shows the previous scan's "done".
-        [&st] { st.games_done = false; });
+        [&st] { st.games.set_done(false); });
 }
 
-bool has_appid(const ordered_json& g)
-{
-    if (!g.contains("appid"))
-        return false;
-    const auto& a = g["appid"];
-    return !a.is_null() && !(a.is_number() && a.get<double>() == 0);
-}
-
-std::string text(const ordered_json& g, const char* key)
-{
-    return g.contains(key) && g[key].is_string() ? g[key].get<std::string>() : std::string();
-}
-
-// A source that fails, or answers with anything but a list, contributes nothing.
-ordered_json list_of(const std::function<ordered_json()>& source)
+// A source that fails contributes nothing.
+std::vector<GameEntry> list_of(const std::function<std::vector<GameEntry>()>& source)
 {
     try {
-        if (source) {
-            ordered_json list = source();
-            if (list.is_array())
-                return list;
-        }
+        if (source)
+            return source();
     } catch (...) {
     }
-    return ordered_json::array();
+    return {};
 }
 
 } // namespace
@@ -83,13 +66,9 @@ ordered_json list_of(const std::function<ordered_json()>& source)
 GameSources default_game_sources()
 {
     GameSources s;
-    s.steam = [] {
-        ordered_json list = ordered_json::array();
-        for (auto& g : steam::installed_games())
-            list.push_back(std::move(g));
-        return list;
-    };
-    s.others = [] { return libraries::all_other(); };
+    auto report = [](const std::string& message) { log_error("поиск игр", message); };
+    s.steam = [report] { return steam::installed_games(report); };
+    s.others = [report] { return libraries::all_other(report); };
     // The Steam store matcher of other launchers' games plugs in as `store_appid`.
     return s;
 }
@@ -112,35 +91,36 @@ void _hw(State& st)
 void _steam(State& st, bool keep)
 {
     const GameSources& s = st.sources;
-    ordered_json steam = list_of(s.steam);
+    std::vector<GameEntry> steam = list_of(s.steam);
     if (!keep)
-        st.games.store(std::make_shared<const ordered_json>(steam));
+        st.games.store(std::make_shared<const std::vector<GameEntry>>(steam));
 
-    ordered_json others = list_of(s.others);
+    std::vector<GameEntry> others = list_of(s.others);
     for (auto& g : others) {
-        if (!g.is_object() || has_appid(g) || text(g, "id").rfind("epic:Fortnite", 0) == 0 || text(g, "name") == "Fortnite")
+        bool has_appid = g.appid && *g.appid != 0;
+        if (has_appid || g.id.rfind("epic:Fortnite", 0) == 0 || g.name == "Fortnite")
             continue;
         // The store look-up (matching other launchers' games to Steam ids) plugs in here.
         if (!s.store_appid)
             continue;
         try {
-            auto appid = s.store_appid(text(g, "name"));
-            g["appid"] = appid ? ordered_json(*appid) : ordered_json();
+            g.appid = s.store_appid(g.name);
         } catch (...) {
             // A failed look-up leaves the entry as it was.
         }
     }
 
-    std::vector<std::pair<std::string, ordered_json>> keyed;
+    std::vector<std::pair<std::string, GameEntry>> keyed;
     for (auto* list : { &steam, &others })
         for (auto& g : *list)
-            keyed.emplace_back(utf8::lower(text(g, "name")), std::move(g));
+            keyed.emplace_back(utf8::lower(g.name), std::move(g));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    ordered_json all = ordered_json::array();
+    auto all = std::make_shared<std::vector<GameEntry>>();
+    all->reserve(keyed.size());
     for (auto& [key, g] : keyed)
-        all.push_back(std::move(g));
-    st.games.store(std::make_shared<const ordered_json>(std::move(all)));
-    st.games_done = true;
+        all->push_back(std::move(g));
+    // The list and its end in one step.
+    st.games.publish(std::move(all), true);
 }
 
 void _community(State& st)
@@ -160,7 +140,7 @@ bool rescan(State& st)
 {
     // Before the first scan has ended there is nothing to scan again: the start-up scan
     // still runs, or has not started yet.
-    if (!st.games_done.load())
+    if (!st.games.done())
         return false;
     return start_scan(st, true);
 }

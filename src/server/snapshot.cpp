@@ -11,6 +11,7 @@
 #include "core/tweaks.h"
 #include "platform/utf8.h"
 #include "server/estimates.h"
+#include "server/games_json.h"
 #include "server/hardware_json.h"
 #include "server/server.h"
 #include "server/state.h"
@@ -19,24 +20,12 @@ using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
-namespace {
-
-const ordered_json* row_of(const ordered_json& entry)
-{
-    if (entry.contains("appid") && entry["appid"].is_number_integer())
-        if (auto row = games_db::game_by_appid(entry["appid"].get<long long>()))
-            return row;
-    if (entry.contains("name") && entry["name"].is_string())
-        return games_db::game_by_name(utf8::lower(entry["name"].get<std::string>()));
-    return nullptr;
-}
-
-} // namespace
-
 ordered_json snapshot(const State& st)
 {
     auto hardware = st.hardware.load();
-    auto games = st.games.load();
+    // The list and its done flag as one scan left them, read once.
+    auto scan = st.games.both();
+    const auto& games = scan->list;
     ordered_json settings = settings::load();
     EstimateContext ctx = estimate_context(settings, hardware);
 
@@ -49,7 +38,7 @@ ordered_json snapshot(const State& st)
         { "windows", system::IS_WINDOWS() },
         { "ready", hardware != nullptr },
         { "games_ready", games != nullptr },
-        { "games_done", st.games_done.load() },
+        { "games_done", scan->done },
         { "has_backup", st.backup.has_changes() },
         { "categories", tweaks::CATEGORIES() },
         { "tweaks", std::move(tweaks) },
@@ -79,10 +68,10 @@ ordered_json snapshot(const State& st)
             advice.push_back({ { "title", title }, { "text", text } });
         s["advice"] = std::move(advice);
         std::set<long long> installed;
-        if (games && games->is_array())
+        if (games)
             for (const auto& g : *games)
-                if (g.is_object() && g.contains("appid") && g["appid"].is_number_integer())
-                    installed.insert(g["appid"].get<long long>());
+                if (g.appid)
+                    installed.insert(*g.appid);
         ordered_json catalog = ordered_json::array();
         for (const auto& row : games_db::GAMES()) {
             bool has = row["appid"].is_number_integer() && installed.count(row["appid"].get<long long>());
@@ -92,12 +81,12 @@ ordered_json snapshot(const State& st)
         s["catalog"] = std::move(catalog);
     }
     ordered_json list = ordered_json::array();
-    if (games && games->is_array())
+    if (games)
         for (const auto& g : *games) {
-            ordered_json entry = g;
-            const ordered_json* row = g.is_object() ? row_of(g) : nullptr;
+            ordered_json entry = game_json(g);
+            const ordered_json* row = catalogue_row(g);
             entry["fps"] = row ? fps(*row, ctx) : ordered_json();
-            bool steam = g.is_object() && g.contains("source") && g["source"] == "steam";
+            bool steam = g.source == GameSource::Steam;
             entry["launch"] = steam && row && row->contains("launch") ? (*row)["launch"] : ordered_json("");
             list.push_back(std::move(entry));
         }

@@ -11,6 +11,24 @@ using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
+void GameList::publish(std::shared_ptr<const std::vector<GameEntry>> list, bool done)
+{
+    std::lock_guard lock(m_write);
+    m_value.store(std::make_shared<const Value>(Value { std::move(list), done }));
+}
+
+void GameList::store(std::shared_ptr<const std::vector<GameEntry>> list)
+{
+    std::lock_guard lock(m_write);
+    m_value.store(std::make_shared<const Value>(Value { std::move(list), m_value.load()->done }));
+}
+
+void GameList::set_done(bool done)
+{
+    std::lock_guard lock(m_write);
+    m_value.store(std::make_shared<const Value>(Value { m_value.load()->list, done }));
+}
+
 State::State(GameSources game_sources)
     : laptop(system::IS_WINDOWS() && platform::sysinfo().has_battery())
     , sources(std::move(game_sources))
@@ -67,13 +85,13 @@ std::pair<bool, bool> State::known() const
     return h ? h->known : std::pair<bool, bool> { false, false };
 }
 
-std::optional<ordered_json> State::find_game(const std::string& id) const
+std::optional<GameEntry> State::find_game(const std::string& id) const
 {
     auto games = this->games.load();
-    if (!games || !games->is_array())
+    if (!games)
         return std::nullopt;
     for (const auto& g : *games)
-        if (g.is_object() && g.contains("id") && g["id"].is_string() && g["id"].get<std::string>() == id)
+        if (g.id == id)
             return g;
     return std::nullopt;
 }

@@ -21,6 +21,7 @@
 
 #include "common/published.h"
 #include "core/backup.h"
+#include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
 
@@ -37,10 +38,41 @@ struct Hardware {
 // Where the game loader finds games. The launcher units plug in here; a State made for a
 // test finds nothing unless the test sets its sources.
 struct GameSources {
-    std::function<nlohmann::ordered_json()> steam;   // installed Steam games (a list)
-    std::function<nlohmann::ordered_json()> others;  // the other launchers' games (a list)
+    std::function<std::vector<GameEntry>()> steam;   // installed Steam games
+    std::function<std::vector<GameEntry>()> others;  // the other launchers' games
     // The Steam appid the store finds for a name; nullopt when none (or the look-up failed).
     std::function<std::optional<long long>(const std::string& name)> store_appid;
+};
+
+// The game list and whether the scan that made it has ended, published as one value, so
+// that a reader never pairs one scan's list with another scan's end (a snapshot that said
+// "done" beside the previous list would stop the front-end's polling on stale games).
+class GameList {
+public:
+    struct Value {
+        // Sorted by name; null until the first Steam scan has published.
+        std::shared_ptr<const std::vector<GameEntry>> list;
+        bool done = false;
+    };
+    // Both together, as one scan left them.
+    std::shared_ptr<const Value> both() const { return m_value.load(); }
+    std::shared_ptr<const std::vector<GameEntry>> load() const { return both()->list; }
+    bool done() const { return both()->done; }
+    // A new list and its state in one step.
+    void publish(std::shared_ptr<const std::vector<GameEntry>> list, bool done);
+    // A new list; the done flag stays as it is.
+    void store(std::shared_ptr<const std::vector<GameEntry>> list);
+    GameList& operator=(std::shared_ptr<const std::vector<GameEntry>> list)
+    {
+        store(std::move(list));
+        return *this;
+    }
+    // The flag alone; the list stays.
+    void set_done(bool done);
+
+private:
+    std::mutex m_write;  // one change at a time, each on the value the last one left
+    Published<const Value> m_value { std::make_shared<const Value>() };
 };
 
 struct State {
@@ -56,10 +88,8 @@ struct State {
 
     // Null until the hardware loader has finished.
     Published<const Hardware> hardware;
-    // The discovered games (a JSON list of entries) sorted by name; null until the first
-    // Steam scan has finished. Replaced whole, never changed in place.
-    Published<const nlohmann::ordered_json> games;
-    std::atomic<bool> games_done { false };
+    // The discovered games and whether the last scan has ended; replaced whole.
+    GameList games;
 
     // Liveness: seconds since the epoch, 0 = never.
     std::atomic<double> heartbeat { 0 };
@@ -86,7 +116,7 @@ struct State {
     hardware::UsageBaseline usage;
 
     // The first game whose id equals `id`; nullopt also before the first scan.
-    std::optional<nlohmann::ordered_json> find_game(const std::string& id) const;
+    std::optional<GameEntry> find_game(const std::string& id) const;
 
     // Runs `work` on a thread the state owns and joins when it goes (the start-up loaders).
     void own_thread(std::function<void()> work);

@@ -2,10 +2,10 @@
 // program. The page loads in Russian, its pings are accepted with the token, and closing
 // it ends the program within the goodbye rule's window. Screenshots go to build/screenshots.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const require = createRequire(path.join(root, 'ui', 'package.json'));
@@ -134,6 +134,8 @@ async function winePart() {
       return s.ready && s.games_done;
     }, null, { timeout: 120000 });
     await page.reload();
+    // The README shows this one: the PC's score, not the waiting line.
+    await page.getByTestId('home-score').waitFor();
     await shot(page, 'home');
 
     // Твики: apply one, see it marked, roll everything back with the red arrow.
@@ -204,6 +206,15 @@ async function winePart() {
     await page.evaluate(async (token) => {
       await fetch('/api/restore_all', { method: 'POST', headers: { 'X-Vorlix-Token': token }, body: '{}' });
     }, await page.evaluate(() => document.querySelector('meta[name="vorlix-token"]').content));
+
+    // Each later screen brings its own flow as tests/e2e/screens/<name>.mjs: a default export
+    // async ({ page, base, shot, ok }) run here on the same fixture PC, in file-name order.
+    const screens = path.join(root, 'tests', 'e2e', 'screens');
+    const flows = existsSync(screens) ? readdirSync(screens).filter((f) => f.endsWith('.mjs')).sort() : [];
+    for (const file of flows) {
+      const flow = await import(pathToFileURL(path.join(screens, file)).href);
+      await flow.default({ page, base, shot, ok });
+    }
   } catch (e) {
     fail(e.stack || String(e));
   } finally {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end tests: the real programs over HTTP on 127.0.0.1.
 
-The Linux program is started by the README's run command; the Windows build runs under
-Wine with "--no-watch". Each test stops what it started (by process group).
-Usage: e2e.py [linux] [wine]   (both when no argument is given)
+The README's run command starts the product on the demo PC; `make run-native` starts the
+Linux program; the other Windows tests run Vorlix.exe under Wine with "--no-watch". Each
+test stops what it started (by process group, and the wineserver of its prefix).
+Usage: e2e.py [linux] [run] [wine] [wine_tweaks] [wine_library]   (all when none is given)
 """
 import json
 import os
@@ -14,6 +15,8 @@ import sys
 import time
 import urllib.error
 import urllib.request
+
+import fixture_pc
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PORT = 47823
@@ -78,9 +81,9 @@ def stop_group(proc):
 
 
 def test_linux():
-    print("Linux program started by the README's run command")
+    print("Linux program started by make run-native")
     env = dict(os.environ, DISPLAY="")
-    proc = subprocess.Popen(["make", "--no-print-directory", "run"], cwd=ROOT, env=env,
+    proc = subprocess.Popen(["make", "--no-print-directory", "run-native"], cwd=ROOT, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         base = f"http://127.0.0.1:{PORT}/"
@@ -152,8 +155,7 @@ def test_wine():
 
 def reg(*args):
     """Wine's own reg.exe, so the program's reads and writes are checked independently."""
-    r = subprocess.run(["wine", "reg", *args], env=wine_env(), capture_output=True, timeout=60)
-    return r.returncode, r.stdout.decode("utf-8", "replace")
+    return fixture_pc.reg(wine_env(), *args)
 
 
 def reg_value(key, name):
@@ -204,61 +206,14 @@ def test_wine_tweaks():
         stop_group(proc)
 
 
-FIXTURES = os.path.join(ROOT, "tests", "win", "fixtures")
-
-
-def win_path(unix):
-    """A Linux path as Wine sees it through its Z: drive."""
-    return "Z:" + os.path.abspath(unix).replace("/", "\\")
-
-
 def install_library_fixtures():
-    """The Wine suite's fixture PC: the hardware of fixture (a) answered by the stub
-    PowerShell, a Steam installation with a second library on drive S:, and the other
-    launchers' games. Returns the environment additions and an undo function."""
-    import shutil
+    """The fixture PC in the suite's prefix, its drive S: and stub folder in temporary
+    folders. Returns the environment additions and an undo function."""
     import tempfile
-    prefix = wine_env()["WINEPREFIX"]
-    drive_c = os.path.join(prefix, "drive_c")
-    users = [u for u in os.listdir(os.path.join(drive_c, "users")) if u not in ("Public",)]
-    local = os.path.join(drive_c, "users", users[0], "AppData", "Local")
-    steam_dir = os.path.join(drive_c, "Program Files (x86)", "Steam")
-    shutil.copytree(os.path.join(FIXTURES, "steam", "C", "Program Files (x86)", "Steam"), steam_dir, dirs_exist_ok=True)
-    s_drive = tempfile.mkdtemp(prefix="vorlix-s-")
-    shutil.copytree(os.path.join(FIXTURES, "steam", "S"), s_drive, dirs_exist_ok=True)
-    link = os.path.join(prefix, "dosdevices", "s:")
-    if os.path.islink(link):
-        os.unlink(link)
-    os.symlink(s_drive, link)
-    shutil.copytree(os.path.join(FIXTURES, "libraries", "C"), drive_c, dirs_exist_ok=True)
-    shutil.copytree(os.path.join(FIXTURES, "libraries", "LOCALAPPDATA"), local, dirs_exist_ok=True)
-    for reg_file in (os.path.join(FIXTURES, "steam", "registry.reg"), os.path.join(FIXTURES, "libraries", "registry.reg")):
-        reg("import", win_path(reg_file))
-    stub_dir = tempfile.mkdtemp(prefix="vorlix-stub-")
-    for name in os.listdir(os.path.join(FIXTURES, "hardware", "a")):
-        shutil.copy(os.path.join(FIXTURES, "hardware", "a", name), stub_dir)
-    # A GUI program's start under Wine rewrites the display adapters' class key and drops
-    # subkeys it does not know, so the card's key goes in when the program's first
-    # PowerShell query (the processor) runs, before the key is read.
-    with open(os.path.join(stub_dir, "powershell.json"), encoding="utf-8") as f:
-        rules = json.load(f)
-    for rule in rules:
-        if "Win32_Processor" in rule["match"]:
-            rule["run"] = "reg import " + win_path(os.path.join(FIXTURES, "hardware", "a", "gpu_class.reg"))
-    with open(os.path.join(stub_dir, "powershell.json"), "w", encoding="utf-8") as f:
-        json.dump(rules, f)
-    env = {"WINEPATH": win_path(os.path.join(ROOT, "build", "windows", "tests", "win", "stubs")),
-           "VORLIX_STUB_DIR": win_path(stub_dir)}
-
-    def undo():
-        reg("delete", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001", "/f")
-        reg("delete", "HKCU\\Software\\Valve", "/f")
-        os.unlink(link)
-        for d in (s_drive, stub_dir, steam_dir, os.path.join(drive_c, "Epic Games"), os.path.join(drive_c, "XboxGames"),
-                  os.path.join(drive_c, "VorlixFixtures"), os.path.join(drive_c, "ProgramData", "Epic"),
-                  os.path.join(local, "FiveM")):
-            shutil.rmtree(d, ignore_errors=True)
-    return env, undo
+    env = wine_env()
+    pc = fixture_pc.FixturePc(env["WINEPREFIX"], tempfile.mkdtemp(prefix="vorlix-s-"), tempfile.mkdtemp(prefix="vorlix-stub-"))
+    pc.install(env)
+    return pc.env(), lambda: pc.remove(env)
 
 
 def wait_state(base, until, seconds=180):
@@ -349,6 +304,131 @@ def test_wine_library():
         undo()
 
 
+class RunCommand:
+    """`make run` without a display, on a demo PC in `folder`, its output read line by line."""
+
+    def __init__(self, folder):
+        import queue
+        import threading
+        env = dict(os.environ, DISPLAY="", VORLIX_DEMO_DIR=folder)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.proc = subprocess.Popen(["make", "--no-print-directory", "run"], cwd=ROOT, env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        self.lines = []
+        self.queue = queue.Queue()
+
+        def read():
+            for raw in self.proc.stdout:
+                self.queue.put(raw.decode("utf-8", "replace").rstrip("\n"))
+            self.queue.put(None)
+
+        threading.Thread(target=read, daemon=True).start()
+
+    def wait_line(self, pattern, seconds):
+        import queue
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                line = self.queue.get(timeout=max(0.1, deadline - time.time()))
+            except queue.Empty:
+                break
+            if line is None:
+                break
+            self.lines.append(line)
+            m = re.search(pattern, line)
+            if m:
+                return m
+        raise AssertionError(f"no line like {pattern!r} within {seconds} s; printed:\n" + "\n".join(self.lines))
+
+    def step_lines(self):
+        return [line for line in self.lines if line.startswith("  [")]
+
+    def wait_end(self, seconds=60):
+        self.proc.wait(timeout=seconds)
+        while (line := self.queue.get(timeout=5)) is not None:
+            self.lines.append(line)
+
+
+def wine_processes(prefix):
+    """Ids of the processes that run in `prefix` (the wineserver and every program)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if ("WINEPREFIX=" + prefix).encode() in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def test_run():
+    print("The product on the demo PC, started by the README's run command without a display")
+    import shutil
+    folder = os.path.join(ROOT, "build", "e2e", "demo-pc")
+    prefix = os.path.join(folder, "wineprefix")
+    wine = fixture_pc.wine_env(prefix, DISPLAY="")
+
+    def clean():
+        if os.path.isdir(prefix):
+            subprocess.run(["wineserver", "-k"], env=wine, stderr=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+
+    clean()
+    run = None
+    try:
+        run = RunCommand(folder)
+        m = run.wait_line(r"^Open in a browser: (http://127\.0\.0\.1:\d+/)", 900)
+        base = m.group(1)
+        steps = run.step_lines()
+        check(len(steps) >= 5 and all(re.fullmatch(r"  \[ *\d+ s\] .+ \.\.\. done in \d+ s", s) for s in steps),
+              f"the first run says what it does, one line per step with its time ({len(steps)} steps)")
+        check(any("Wine prefix" in s for s in steps) and any("putting the demo PC" in s for s in steps),
+              "the first run creates and seeds the prefix")
+        run.wait_line(r"^To stop: Enter or Ctrl\+C\.$", 10)
+        check(any(line.startswith("Откройте в браузере: " + base) for line in run.lines) and "Остановить: Enter или Ctrl+C." in run.lines,
+              "the address and how to stop, in Russian and English")
+        common_checks(base)
+        state = wait_state(base, lambda s: s["ready"] and s["games_done"])
+        with open(os.path.join(fixture_pc.FIXTURES, "hardware", "a", "hardware.json"), encoding="utf-8") as f:
+            check(state["hw"] == json.load(f), "the demo PC's hardware: Ryzen 5 5600X, 16 GB, two disks")
+        check(state["gpu"]["name"] == "NVIDIA GeForce RTX 3060" and state["pc_score"] == 100, f"its RTX 3060 ({state['gpu']})")
+        ids = {g["id"] for g in state["games"]}
+        check({"steam:730", "steam:570", "steam:1245620", "epic:Sugar", "gog:1423049311", "xbox:Microsoft.SunriseBaseGame",
+               "rp:fivem"} <= ids, f"its games of every launcher and of both Steam drives ({len(ids)} games)")
+        hdr = {"X-Vorlix-Token": token_of(request(base)[1])}
+        body = json.loads(request(base + "api/tweaks", "POST", {"enable": ["menu_delay"]}, hdr, timeout=60)[1])
+        check(body["ok"] and body["count"] == 1, "a tweak applied")
+        check(wine_processes(prefix) != [], "the program runs in the demo PC's own prefix")
+
+        os.killpg(run.proc.pid, signal.SIGINT)
+        run.wait_end()
+        check("Vorlix stopped." in run.lines[-1], f"Ctrl+C stops it ({run.lines[-1]!r})")
+        check(wine_processes(prefix) == [], "nothing of the demo PC runs any more")
+
+        print("  second run on the kept demo PC")
+        run = RunCommand(folder)
+        base = run.wait_line(r"^Open in a browser: (http://127\.0\.0\.1:\d+/)", 300).group(1)
+        check(not any("Wine prefix" in s or "putting the demo PC" in s for s in run.step_lines()), "the prefix is kept")
+        state = json.loads(request(base + "api/state", timeout=60)[1])
+        tweak = next(t for t in state["tweaks"] if t["id"] == "menu_delay")
+        check(tweak["applied"] and state["has_backup"], "the tweak of the first run is still applied and journalled")
+        hdr = {"X-Vorlix-Token": token_of(request(base)[1])}
+        body = json.loads(request(base + "api/restore_all", "POST", {}, hdr, timeout=60)[1])
+        state = json.loads(request(base + "api/state", timeout=60)[1])
+        check(body["ok"] and not state["has_backup"] and not next(t for t in state["tweaks"] if t["id"] == "menu_delay")["applied"],
+              "and rolls back")
+        run.proc.stdin.write(b"\n")
+        run.proc.stdin.flush()
+        run.wait_end()
+        check(run.proc.returncode == 0 and "Vorlix stopped." in run.lines[-1], "Enter stops it, status 0")
+        check(wine_processes(prefix) == [], "nothing of the demo PC runs any more")
+    finally:
+        if run and run.proc.poll() is None:
+            stop_group(run.proc)
+        clean()
+
+
 def serve_fixture_pc():
     """For the browser test: the fixture PC's program under Wine, its address on a line
     "URL <address>"; it runs until standard input ends, then everything is undone."""
@@ -375,9 +455,10 @@ def main():
     if sys.argv[1:] == ["serve_fixture_pc"]:
         serve_fixture_pc()
         return
-    which = sys.argv[1:] or ["linux", "wine", "wine_tweaks", "wine_library"]
-    for name in which:
-        {"linux": test_linux, "wine": test_wine, "wine_tweaks": test_wine_tweaks, "wine_library": test_wine_library}[name]()
+    tests = {"linux": test_linux, "run": test_run, "wine": test_wine, "wine_tweaks": test_wine_tweaks,
+             "wine_library": test_wine_library}
+    for name in sys.argv[1:] or tests:
+        tests[name]()
     print("e2e: all green")
 
 

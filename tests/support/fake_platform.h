@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
     bool fail_writes = false;
     bool fail_replace = false;
     int relaunches = 0;
+    std::set<std::string> links;  // paths the reparse test reports as links
 
     // ---- system information: what the facility answers (nullopt: the system does not tell)
     bool battery = false;
@@ -110,7 +112,12 @@ public:
     Status replace(const std::string& source, const std::string& target) override;
     Status copy_file(const std::string& from, const std::string& to) override;
     Status copy_folder_meta(const std::string& from, const std::string& to) override;
-    bool is_link(const std::string& path) override { return platform::system_backends().files->is_link(path); }
+    // Paths listed in `links` count as reparse points too, which stands in for a junction
+    // (real folders that std::filesystem does not see as links on Windows).
+    bool is_link(const std::string& path) override
+    {
+        return links.contains(path) || platform::system_backends().files->is_link(path);
+    }
 
     // platform::SystemInfo
     bool has_battery() override { return windows && battery; }

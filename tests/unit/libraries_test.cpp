@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 
 #include "core/libraries.h"
 #include "platform/utf8.h"
+#include "server/games_json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -33,38 +35,47 @@ TEST(Libraries, KeyKeepsLowerCaseLettersAndDigitsOnly)
     EXPECT_EQ(keys.size(), 29u);
 }
 
+namespace {
+
+GameEntry entry(std::string id, std::optional<long long> appid, std::string name, std::string folder)
+{
+    GameEntry e;
+    e.id = std::move(id);
+    e.source = GameSource::Epic;
+    e.appid = appid;
+    e.name = std::move(name);
+    e.folder = std::move(folder);
+    return e;
+}
+
+} // namespace
+
 TEST(Libraries, ResolveTriesNameThenFolderThenId)
 {
     struct Case {
         const char* what;
-        ordered_json entry;
+        GameEntry entry;
         bool matched;
-        ordered_json name;
-        ordered_json appid;
+        std::string name;
+        std::optional<long long> appid;
     };
     const Case cases[] = {
-        { "name", { { "id", "epic:Daisy" }, { "appid", nullptr }, { "name", "The Witcher 3" }, { "folder", "D:\\Epic\\TW3" } },
-            true, "The Witcher 3: Wild Hunt", 292030 },
-        { "folder, trailing separators ignored",
-            { { "id", "gog:1" }, { "appid", nullptr }, { "name", "Red Dead" }, { "folder", "C:\\Games\\RDR2\\\\" } }, true,
+        { "name", entry("epic:Daisy", std::nullopt, "The Witcher 3", "D:\\Epic\\TW3"), true, "The Witcher 3: Wild Hunt", 292030 },
+        { "folder, trailing separators ignored", entry("gog:1", std::nullopt, "Red Dead", "C:\\Games\\RDR2\\\\"), true,
             "Red Dead Redemption 2", 1174180 },
-        { "id after the first colon",
-            { { "id", "epic:Fortnite" }, { "appid", 1 }, { "name", "FN" }, { "folder", "C:\\Epic\\FortniteGame" } }, true,
-            "Fortnite", nullptr },
-        { "the name wins over the folder",
-            { { "id", "epic:x" }, { "appid", nullptr }, { "name", "Control" }, { "folder", "C:\\Games\\GTAV" } }, true, "Control",
+        { "id after the first colon", entry("epic:Fortnite", 1, "FN", "C:\\Epic\\FortniteGame"), true, "Fortnite",
+            std::nullopt },
+        { "the name wins over the folder", entry("epic:x", std::nullopt, "Control", "C:\\Games\\GTAV"), true, "Control",
             870780 },
-        { "no alias", { { "id", "xbox:Microsoft.Sunrise" }, { "appid", nullptr }, { "name", "Forza" }, { "folder", "C:\\X" } },
-            false, "Forza", nullptr },
-        { "null name and no folder", { { "id", "epic:gta5" }, { "appid", nullptr }, { "name", nullptr } }, true,
-            "Grand Theft Auto V", 271590 },
+        { "no alias", entry("xbox:Microsoft.Sunrise", std::nullopt, "Forza", "C:\\X"), false, "Forza", std::nullopt },
+        { "no name and no folder", entry("epic:gta5", std::nullopt, "", ""), true, "Grand Theft Auto V", 271590 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ordered_json e = c.entry;
+        GameEntry e = c.entry;
         EXPECT_EQ(libraries::resolve(e), c.matched);
-        EXPECT_EQ(e["name"], c.name);
-        EXPECT_EQ(e["appid"], c.appid);
+        EXPECT_EQ(e.name, c.name);
+        EXPECT_EQ(e.appid, c.appid);
     }
 }
 
@@ -73,40 +84,17 @@ TEST(Libraries, GtaVEnhancedOnlyWithItsExecutable)
     test::TempDir tmp;
     fs::path gtav = tmp.path() / "GTAV";
     fs::create_directories(gtav);
-    ordered_json e = { { "id", "epic:9d2d0eb64d5c44529cece33fe2a46482" }, { "appid", nullptr }, { "name", "GTAV" },
-        { "folder", utf8::from_path(gtav) } };
+    GameEntry e = entry("epic:9d2d0eb64d5c44529cece33fe2a46482", std::nullopt, "GTAV", utf8::from_path(gtav));
 
-    ordered_json plain = e;
+    GameEntry plain = e;
     ASSERT_TRUE(libraries::resolve(plain));
-    EXPECT_EQ(plain["name"], "Grand Theft Auto V");
-    EXPECT_EQ(plain["appid"], 271590);
+    EXPECT_EQ(plain.name, "Grand Theft Auto V");
+    EXPECT_EQ(plain.appid, 271590);
 
     test::write_file(gtav / "GTA5_Enhanced.exe", "MZ");
     ASSERT_TRUE(libraries::resolve(e));
-    EXPECT_EQ(e["name"], "Grand Theft Auto V Enhanced");
-    EXPECT_EQ(e["appid"], 3240220);
-}
-
-TEST(Libraries, GibRoundsToOneDecimalHalvesToEven)
-{
-    constexpr std::uint64_t GIB = 1073741824;
-    struct Case {
-        std::uint64_t bytes;
-        double gb;
-    };
-    const Case cases[] = {
-        { 0, 0.0 },
-        { GIB / 4, 0.2 }, // exactly 0.25
-        { GIB / 4 * 3, 0.8 }, // exactly 0.75
-        { GIB / 4 * 5, 1.2 }, // exactly 1.25
-        { GIB / 4 + 1, 0.3 },
-        { 53687091, 0.0 }, // just under 0.05
-        { 53687092, 0.1 }, // just over 0.05
-        { 3 * GIB, 3.0 },
-        { 150 * GIB + GIB / 2, 150.5 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(libraries::_gib(c.bytes), c.gb) << c.bytes;
+    EXPECT_EQ(e.name, "Grand Theft Auto V Enhanced");
+    EXPECT_EQ(e.appid, 3240220);
 }
 
 TEST(Libraries, SizeCountsTheWholeTreeButNotFolderLinks)
@@ -145,6 +133,26 @@ TEST(Libraries, EpicLaunchAddress)
     };
     for (const auto& c : cases)
         EXPECT_EQ(libraries::_epic_launch(c.ns, c.cid, c.app), c.url) << c.app;
+}
+
+TEST(Libraries, LauncherListSkipsEnginesAndMalformedItemsAlone)
+{
+    const std::string text = R"({"InstallationList": [
+        {"InstallLocation": "C:\\Games\\Control", "AppName": "Calluna"},
+        {"InstallLocation": "D:\\Epic Games\\UE_5.3", "AppName": "UE_5.3"},
+        {"InstallLocation": "C:\\Program Files\\Epic Games\\Unreal Engine\\x", "AppName": "Other"},
+        {"InstallLocation": 5, "AppName": "Bad"},
+        "noise",
+        {"InstallLocation": "", "AppName": "NoLocation"},
+        {"InstallLocation": "C:\\Games\\Rocket\\", "AppName": "Sugar"}]})";
+    std::size_t malformed = 0;
+    auto games = libraries::_launcher_list(text, &malformed);
+    EXPECT_EQ(games,
+        (std::vector<EpicGame> { { "Calluna", "Control", "C:\\Games\\Control", std::nullopt, "", "" },
+            { "Sugar", "Rocket", "C:\\Games\\Rocket\\", std::nullopt, "", "" } }));
+    EXPECT_EQ(malformed, 2u);
+    EXPECT_TRUE(libraries::_launcher_list("[]", &malformed).empty());
+    EXPECT_EQ(malformed, 1u);
 }
 
 TEST(Libraries, EpicManifestRules)
@@ -260,11 +268,15 @@ TEST(Libraries, XboxNamesStayLiteralsInThePipeline)
 
 TEST(Libraries, XboxAnswersGiveLaunchAddresses)
 {
-    auto entry = [](const char* pkg) {
-        return ordered_json { { "id", std::string("xbox:") + pkg }, { "launch_url", nullptr }, { "pkg", pkg } };
+    auto xbox = [](const char* pkg) {
+        GameEntry e;
+        e.id = std::string("xbox:") + pkg;
+        e.source = GameSource::Xbox;
+        e.pkg = pkg;
+        return e;
     };
-    ordered_json entries = { entry("Microsoft.SunriseBaseGame"), entry("Vorlix.NoApp"), entry("Vorlix.NullApp"),
-        entry("Vorlix.NoFamily"), entry("Vorlix.NotInstalled") };
+    std::vector<GameEntry> entries = { xbox("Microsoft.SunriseBaseGame"), xbox("Vorlix.NoApp"), xbox("Vorlix.NullApp"),
+        xbox("Vorlix.NoFamily"), xbox("Vorlix.NotInstalled") };
     ordered_json answers = ordered_json::parse(R"([
         {"Name": "MICROSOFT.SunriseBaseGame", "PackageFamilyName": "Microsoft.SunriseBaseGame_8wekyb3d8bbwe", "App": "ForzaHorizon5"},
         {"Name": "Vorlix.NoApp", "PackageFamilyName": "Vorlix.NoApp_abc", "App": ""},
@@ -274,10 +286,10 @@ TEST(Libraries, XboxAnswersGiveLaunchAddresses)
 
     libraries::_xbox_match(entries, answers);
 
-    const ordered_json expected[] = { "shell:AppsFolder\\Microsoft.SunriseBaseGame_8wekyb3d8bbwe!ForzaHorizon5",
-        "shell:AppsFolder\\Vorlix.NoApp_abc!Game", "shell:AppsFolder\\Vorlix.NullApp_abc!Game", nullptr, nullptr };
+    const std::optional<std::string> expected[] = { "shell:AppsFolder\\Microsoft.SunriseBaseGame_8wekyb3d8bbwe!ForzaHorizon5",
+        "shell:AppsFolder\\Vorlix.NoApp_abc!Game", "shell:AppsFolder\\Vorlix.NullApp_abc!Game", std::nullopt, std::nullopt };
     for (size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(entries[i]["launch_url"], expected[i]) << entries[i]["pkg"];
+        EXPECT_EQ(entries[i].launch_url, expected[i]) << entries[i].pkg;
 }
 
 TEST(Libraries, XboxConfigIdentityAndDisplayName)
@@ -300,6 +312,8 @@ TEST(Libraries, XboxConfigIdentityAndDisplayName)
         { "Name only inside the Identity tag", "<Identity Version=\"1\"/><Other Name=\"no\"/>", std::nullopt },
         { "no Identity", "<Game><ShellVisuals DefaultDisplayName=\"X\"/></Game>", std::nullopt },
         { "empty Name", "<Identity Name=\"\"/>", std::nullopt },
+        { "a resource reference names nothing", "<Identity Name=\"P\"/><ShellVisuals DefaultDisplayName=\"ms-resource:GameName\"/>",
+            XboxConfig { "P", std::nullopt } },
         { "display name anywhere, before the identity", "<A DefaultDisplayName=\"Halo &#x2014; MCC\"/><Identity Name=\"H\"/>",
             XboxConfig { "H", "Halo \u2014 MCC" } },
     };
@@ -321,7 +335,7 @@ TEST(Libraries, NothingIsLookedForOffWindows)
         Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\fivem", "DisplayName", RegData::sz("FiveM"));
     fake.on_powershell("", "[{\"Name\": \"x\"}]");
 
-    EXPECT_EQ(libraries::all_other(), ordered_json::array());
+    EXPECT_TRUE(libraries::all_other().empty());
     EXPECT_TRUE(libraries::_epic_dirs().empty());
     EXPECT_TRUE(libraries::_uninstall_entries().empty());
     EXPECT_TRUE(fake.commands.empty());
@@ -330,7 +344,33 @@ TEST(Libraries, NothingIsLookedForOffWindows)
     fake.windows = true;
     auto games = libraries::gog_games();
     ASSERT_EQ(games.size(), 1u);
-    EXPECT_EQ(games[0].dump(),
+    EXPECT_EQ(server::game_json(games[0]).dump(),
         R"({"id":"gog:1423049311","source":"gog","appid":null,"name":"Cyberpunk 2077","folder":"C:\\Games\\Cyberpunk 2077",)"
         R"("launch_url":"goggalaxy://openGameView/1423049311","size_gb":0.0,"exe_hint":null})");
+}
+
+TEST(Libraries, RolePlayLauncherIsNeverItsUninstaller)
+{
+    test::FakePlatform fake;
+    test::TempDir tmp;
+    fake.environment["LOCALAPPDATA"] = tmp.str();
+    fs::path folder = tmp.path() / "Majestic";
+    test::write_file(folder / "unins000.exe", "MZ");
+    test::write_file(folder / "Majestic Launcher.exe", "MZ");
+    test::write_file(tmp.path() / "RAGE" / "ragemp_v.exe", "MZ");
+    test::write_file(tmp.path() / "RAGE" / "uninstall.exe", "MZ");
+    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    // The icon names the uninstaller: the install folder's launcher is taken instead.
+    fake.set(Hive::CurrentUser, key + "majestic", "DisplayName", RegData::sz("Majestic RP"));
+    fake.set(Hive::CurrentUser, key + "majestic", "DisplayIcon", RegData::sz("\"" + (folder / "unins000.exe").string() + "\",0"));
+    fake.set(Hive::CurrentUser, key + "majestic", "InstallLocation", RegData::sz(folder.string()));
+    // No icon: the folder's first executable that is no uninstaller, whatever the listing order.
+    fake.set(Hive::CurrentUser, key + "rage", "DisplayName", RegData::sz("RAGE Multiplayer"));
+    fake.set(Hive::CurrentUser, key + "rage", "InstallLocation", RegData::sz((tmp.path() / "RAGE").string()));
+
+    std::map<std::string, std::optional<std::string>> hints;
+    for (const auto& g : libraries::rp_games())
+        hints[g.id] = g.exe_hint;
+    EXPECT_EQ(hints["rp:majestic"], "Majestic Launcher.exe");
+    EXPECT_EQ(hints["rp:ragemp"], "ragemp_v.exe");
 }

@@ -7,6 +7,7 @@
 #include "server/server.h"
 #include "server/state.h"
 #include "api_support.h"
+#include "games_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -14,11 +15,6 @@ using namespace vorlix;
 using nlohmann::ordered_json;
 
 namespace {
-
-void set_games(server::State& st, const char* list)
-{
-    st.games.store(std::make_shared<const ordered_json>(ordered_json::parse(list)));
-}
 
 } // namespace
 
@@ -36,9 +32,23 @@ TEST(LibraryRoutes, ImagesRedirectToTheCdnWithoutALocalFile)
     EXPECT_EQ(r.headers[3].value.rfind("https://", 0), 0u);
     auto banner = test::api(st, "GET", "/img/730/banner");
     EXPECT_NE(banner.headers[3].value.find("/apps/730/header.jpg"), std::string::npos);
-    for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/-1/cover" }) {
+    for (const char* bad : { "/img/abc/cover", "/img/730", "/img/730/cover/x", "/img//cover", "/img/7a/cover", "/img/-/cover",
+             "/img/1.5/cover" }) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(test::api(st, "GET", bad).status, 500);
+    }
+    // Any whole number is an appid: signed or longer than any real one, it redirects.
+    struct Redirect {
+        const char* path;
+        const char* location_tail;
+    };
+    for (const auto& c : { Redirect { "/img/+0730/cover", "/apps/730/library_600x900.jpg" },
+             Redirect { "/img/-1/logo", "/apps/-1/logo.jpg" },
+             Redirect { "/img/123456789012345678901234567890/hero", "/apps/123456789012345678901234567890/library_hero.jpg" } }) {
+        SCOPED_TRACE(c.path);
+        auto r = test::api(st, "GET", c.path);
+        ASSERT_EQ(r.status, 302);
+        EXPECT_TRUE(r.headers[3].value.ends_with(c.location_tail)) << r.headers[3].value;
     }
 }
 
@@ -75,11 +85,15 @@ TEST(LibraryRoutes, Launch)
 {
     server::State st;
     test::FakePlatform fake;
-    set_games(st, R"([
-        {"id": "steam:730", "source": "steam", "appid": 730, "name": "CS2", "folder": "C:\\S", "launch_url": "steam://rungameid/730"},
-        {"id": "rp:fivem", "source": "rp", "appid": 271590, "name": "FiveM", "folder": "C:\\Users\\u\\AppData\\Local\\FiveM", "exe_hint": "FiveM.exe"},
-        {"id": "gog:1", "source": "gog", "appid": null, "name": "G", "folder": "D:\\GOG\\G", "launch_url": "", "exe_hint": "D:\\GOG\\G\\g.exe"},
-        {"id": "xbox:x", "source": "xbox", "appid": null, "name": "X", "folder": "E:\\XboxGames\\X\\Content", "launch_url": null}])");
+    auto steam = test::game("steam:730", GameSource::Steam, 730, "CS2", "C:\\S");
+    steam.launch_url = "steam://rungameid/730";
+    auto fivem = test::game("rp:fivem", GameSource::Rp, 271590, "FiveM", "C:\\Users\\u\\AppData\\Local\\FiveM");
+    fivem.exe_hint = "FiveM.exe";
+    auto gog = test::game("gog:1", GameSource::Gog, std::nullopt, "G", "D:\\GOG\\G");
+    gog.launch_url = "";
+    gog.exe_hint = "D:\\GOG\\G\\g.exe";
+    auto xbox = test::game("xbox:x", GameSource::Xbox, std::nullopt, "X", "E:\\XboxGames\\X\\Content");
+    st.games.store(test::game_list({ steam, fivem, gog, xbox }));
     fake.admin = false;
     struct Case {
         const char* id;
@@ -145,9 +159,7 @@ TEST(LibraryRoutes, GameDetailAndPresets)
     test::write_file(dir.path() / "game.exe", std::string(1000, 'x'));
     test::write_file(dir.path() / "bin" / "crashhandler.exe", "x");
     std::string folder = dir.str();
-    ordered_json list = ordered_json::array({ { { "id", "epic:A B" }, { "source", "epic" }, { "appid", nullptr }, { "name", "A" },
-        { "folder", folder } } });
-    st.games.store(std::make_shared<const ordered_json>(list));
+    st.games.store(test::game_list({ test::game("epic:A B", GameSource::Epic, std::nullopt, "A", folder) }));
 
     EXPECT_EQ(test::api_json(st, "GET", "/api/game/nothing"), ordered_json::parse(R"({"error": "Игра не найдена"})"));
     auto detail = test::api_json(st, "GET", "/api/game/epic%3AA%20B");

@@ -11,6 +11,7 @@
 #include "server/server.h"
 #include "server/state.h"
 #include "api_support.h"
+#include "games_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -184,9 +185,9 @@ TEST(State, InitialValuesAndGameLookup)
     EXPECT_EQ(st.scores(), (std::pair<double, double> { 100, 100 }));
     EXPECT_EQ(st.known(), (std::pair<bool, bool> { false, false }));
     EXPECT_EQ(st.find_game("steam:730"), std::nullopt) << "before the first scan";
-    st.games = std::make_shared<const ordered_json>(ordered_json::parse(
-        R"([{"id": "steam:730", "name": "A"}, {"id": "gog:1", "name": "B"}, {"id": "steam:730", "name": "C"}])"));
-    EXPECT_EQ((*st.find_game("steam:730"))["name"], "A") << "the first in list order";
+    st.games = test::game_list({ test::game("steam:730", GameSource::Steam, 730, "A"), test::game("gog:1", GameSource::Gog, 1, "B"),
+        test::game("steam:730", GameSource::Steam, 730, "C") });
+    EXPECT_EQ(st.find_game("steam:730")->name, "A") << "the first in list order";
     EXPECT_EQ(st.find_game("nothing"), std::nullopt);
 
     st.est_put(730, { { "1080", 100 } });

@@ -4,6 +4,7 @@
 
 #include "server/server.h"
 #include "server/state.h"
+#include "games_support.h"
 #include "state_support.h"
 
 using namespace vorlix;
@@ -13,10 +14,8 @@ using test::FixturePc;
 TEST(Snapshot, HardwareKeysAndGames)
 {
     FixturePc pc(59.9, 80);
-    pc.st.games.store(std::make_shared<const ordered_json>(ordered_json::parse(R"([
-        {"id": "steam:730", "source": "steam", "appid": 730, "name": "Counter-Strike 2"},
-        {"id": "gog:1", "source": "gog", "appid": 570, "name": "Dota 2"},
-        {"id": "epic:x", "source": "epic", "appid": null, "name": "Valorant"}])")));
+    pc.st.games.store(test::game_list({ test::game("steam:730", GameSource::Steam, 730, "Counter-Strike 2"),
+        test::game("gog:1", GameSource::Gog, 570, "Dota 2"), test::game("epic:x", GameSource::Epic, std::nullopt, "Valorant") }));
     auto s = server::snapshot(pc.st);
     std::vector<std::string> keys;
     for (auto it = s.begin(); it != s.end(); ++it)

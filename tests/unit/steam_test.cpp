@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "core/backup.h"
 #include "core/steam.h"
+#include "server/games_json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -76,7 +78,7 @@ TEST(SteamKv, FirstQuotedPairIgnoringKeyCase)
         { ACF, "appid", "730" },
         { ACF, "APPID", "730" },
         { ACF, "sizeondisk", "35433480192" },
-        { ACF, "LauncherPath", "C:\\\\Program Files (x86)\\\\Steam\\\\steam.exe" }, // escapes kept as written
+        { ACF, "LauncherPath", "C:\\Program Files (x86)\\Steam\\steam.exe" }, // escapes undone
         { ACF, "name", "Counter-Strike 2" }, // the first of two
         { ACF, "2347770", std::nullopt }, // a block, not a value
         { ACF, "InstalledDepots", std::nullopt },
@@ -85,10 +87,13 @@ TEST(SteamKv, FirstQuotedPairIgnoringKeyCase)
         { ACF, "missing", std::nullopt },
         { VDF, "label", "" },
         { VDF, "228980", "292413512" }, // keys are found at any depth
-        { VDF, "PATH", "C:\\\\Program Files (x86)\\\\Steam" },
+        { VDF, "PATH", "C:\\Program Files (x86)\\Steam" },
         { "\"name\"\r\n\t\t\"Line breaks\"", "name", "Line breaks" },
         { "\"appid\"\"730\"", "appid", std::nullopt }, // no blank between
-        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \\" }, // a value ends at the first quote
+        { "\"name\" \"Say \\\"hi\\\"\"", "name", "Say \"hi\"" }, // an escaped quote does not end a value
+        { "\"name\" \"AC\\\\DC Rocks\"", "name", "AC\\DC Rocks" },
+        { "\"name\" \"The \\\\\"", "name", "The \\" }, // an escaped backslash before the closing quote
+        { "\"name\" \"a\\tb\\x\"", "name", "a\tb\\x" },
         { "\"name\" \"x\" \"name\" \"y\"", "name", "x" },
         // Not a tree: a value equal to the key, followed by a quoted text, is a match too.
         { "\"title\" \"name\"\n\"installdir\" \"game\"\n\"name\" \"Real\"", "name", "installdir" },
@@ -108,7 +113,11 @@ TEST(SteamLibraries, PathValuesOfTheVdf)
         steam::_library_paths(VDF), (std::vector<std::string> { "C:\\Program Files (x86)\\Steam", "D:\\Games\\SteamLibrary" }));
     EXPECT_EQ(steam::_library_paths("\"path\" \"\\\\\\\\nas\\\\steam\""), std::vector<std::string> { "\\\\nas\\steam" })
         << "a network path keeps its leading pair";
-    EXPECT_TRUE(steam::_library_paths("\"1\" \"D:\\\\SteamLibrary\"").empty()) << "the old numbered form is not read";
+    EXPECT_EQ(steam::_library_paths("\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1700000000\"\n\t\"1\"\t\"D:\\\\SteamLibrary\"\n"
+                                    "\t\"2\"\t\"\\\\\\\\nas\\\\lib\"\n}\n"),
+        (std::vector<std::string> { "D:\\SteamLibrary", "\\\\nas\\lib" }))
+        << "the old numbered form is read";
+    EXPECT_TRUE(steam::_library_paths("\"apps\" { \"228980\" \"292413512\" }").empty()) << "numbered values that are no paths";
 }
 
 TEST(SteamRoots, FolderOfSteamExeInRegistryValues)
@@ -169,20 +178,31 @@ TEST(SteamGames, SkipRulesAndEntries)
         apps / "appmanifest_9.acf", manifest("\"appid\" \"9\"\n\"installdir\" \"Nine\"\n\"SizeOnDisk\" \"1342177280\"\n"));
     test::write_file(apps / "APPMANIFEST_10.ACF", manifest("\"appid\" \" 10 \"\n\"name\" \"\"\n"));
     test::write_file(apps / "appmanifest_11.acf.bak", manifest("\"appid\" \"11\"\n"));
+    test::write_file(apps / "appmanifest_9 - копия.acf", manifest("\"appid\" \"9\"\n\"name\" \"A Copy\"\n"));
+    test::write_file(apps / "appmanifest_.acf", manifest("\"appid\" \"13\"\n"));
+    test::write_file(apps / "appmanifest_14.acf", ""); // an empty file names no game
+    test::write_file(apps / "appmanifest_15.acf", "\"AppState\"\n{\n\t\"Universe\"\t\t\"1\"\n");
+    // An installdir that leads out of steamapps\common.
+    int outside = 20;
+    for (const char* dir : { "..\\\\..\\\\..", "x/../../y", "C:\\\\Windows", "\\\\Windows" }) {
+        std::string id = std::to_string(outside++);
+        test::write_file(apps / ("appmanifest_" + id + ".acf"),
+            manifest("\"appid\" \"" + id + "\"\n\"name\" \"Out\"\n\"installdir\" \"" + dir + "\"\n"));
+    }
     std::filesystem::create_directories(apps / "appmanifest_12.acf");
 
     auto games = steam::installed_games_in({ lib });
     std::vector<std::string> names;
     for (const auto& g : games)
-        names.push_back(g["name"].get<std::string>());
+        names.push_back(g.name);
     EXPECT_EQ(names, (std::vector<std::string> { "App 10", "App 9", "Portal 2", "ЖИВОЙ МИР" }));
-    EXPECT_EQ(games[1].dump(),
+    EXPECT_EQ(server::game_json(games[1]).dump(),
         ordered_json({ { "id", "steam:9" }, { "source", "steam" }, { "appid", 9 }, { "name", "App 9" },
                          { "folder", lib + "\\steamapps\\common\\Nine" }, { "launch_url", "steam://rungameid/9" },
                          { "size_gb", 1.2 }, { "library", lib } })
             .dump());
-    EXPECT_EQ(games[2]["folder"], lib + "\\steamapps\\common\\") << "no installdir: the common folder";
-    EXPECT_EQ(games[2]["size_gb"], 0.0);
+    EXPECT_EQ(games[2].folder, lib + "\\steamapps\\common\\") << "no installdir: the common folder";
+    EXPECT_EQ(games[2].size_gb, 0.0);
 }
 
 TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
@@ -193,43 +213,55 @@ TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
         test::write_file(std::filesystem::path(lib) / "steamapps" / file, manifest(body));
     };
     write(a, "appmanifest_1.acf", "\"appid\" \"1\"\n\"name\" \"zeta\"\n");
-    write(a, "appmanifest_x.acf", "\"name\" \"No Id\"\n");
+    write(a, "appmanifest_00.acf", "\"name\" \"No Id\"\n");
     write(b, "appmanifest_1.acf", "\"appid\" \"1\"\n\"name\" \"Zeta Copy\"\n");
-    write(b, "appmanifest_y.acf", "\"name\" \"Second No Id\"\n");
+    write(b, "appmanifest_000.acf", "\"name\" \"Second No Id\"\n");
     write(b, "appmanifest_2.acf", "\"appid\" \"2\"\n\"name\" \"Zeta\"\n");
     auto games = steam::installed_games_in({ a, b });
     ASSERT_EQ(games.size(), 3u);
-    EXPECT_EQ(games[0]["id"], "steam:0");
-    EXPECT_EQ(games[0]["library"], a);
-    EXPECT_EQ(games[1]["name"], "zeta") << "equal lower-case names keep the discovery order";
-    EXPECT_EQ(games[1]["library"], a) << "the first library wins an appid";
-    EXPECT_EQ(games[2]["name"], "Zeta");
+    EXPECT_EQ(games[0].id, "steam:0");
+    EXPECT_EQ(games[0].library, a);
+    EXPECT_EQ(games[1].name, "zeta") << "equal lower-case names keep the discovery order";
+    EXPECT_EQ(games[1].library, a) << "the first library wins an appid";
+    EXPECT_EQ(games[2].name, "Zeta");
 }
 
-TEST(SteamGames, NonNumberInAppidOrSizeFailsTheWholeScan)
+TEST(SteamGames, NonNumberInAppidOrSizeSkipsThatManifestAlone)
 {
     struct Case {
         std::string body;
-        bool throws;
+        bool skipped;
     };
     const Case cases[] = {
         { "\"appid\" \"7a\"\n", true },
         { "\"appid\" \"1\"\n\"SizeOnDisk\" \"12 GB\"\n", true },
-        { "\"appid\" \"1\"\n\"SizeOnDisk\" \"1.5\"\n", true },
+        { "\"appid\" \"1\"\n\"SizeOnDisk\" \"1.5e9\"\n", true },
         { "\"appid\" \"\"\n\"SizeOnDisk\" \"\"\n", false }, // empty reads as 0
         { "\"appid\" \"+1\"\n\"SizeOnDisk\" \"\t2147483648 \"\n", false },
-        // A skipped manifest never builds an entry, so its size is not read.
+        // A skipped app never builds an entry, so its size is not read.
         { "\"appid\" \"228980\"\n\"SizeOnDisk\" \"junk\"\n", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         test::TempDir dir;
-        test::write_file(dir.path() / "steamapps" / "appmanifest_1.acf", manifest(c.body + "\"name\" \"Game\"\n"));
+        auto bad = dir.path() / "steamapps" / "appmanifest_1.acf";
+        test::write_file(bad, manifest(c.body + "\"name\" \"Game\"\n"));
         test::write_file(dir.path() / "steamapps" / "appmanifest_2.acf", manifest("\"appid\" \"2\"\n"));
-        if (c.throws)
-            EXPECT_THROW(steam::installed_games_in({ dir.str() }), steam::BadManifest);
-        else
-            EXPECT_NO_THROW(steam::installed_games_in({ dir.str() }));
+        // The same appid in a later library: a damaged manifest does not claim it.
+        test::write_file(dir.path() / "later" / "steamapps" / "appmanifest_1.acf", manifest("\"appid\" \"1\"\n\"name\" \"Later\"\n"));
+        std::vector<std::string> reports;
+        auto games = steam::installed_games_in(
+            { dir.str(), (dir.path() / "later").string() }, [&](const std::string& m) { reports.push_back(m); });
+        std::vector<std::string> ids;
+        for (const auto& g : games)
+            ids.push_back(g.id + " " + g.name);
+        if (c.skipped) {
+            EXPECT_EQ(ids, (std::vector<std::string> { "steam:2 App 2", "steam:1 Later" }));
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find(bad.string()), std::string::npos) << reports[0];
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
     }
 }
 
@@ -284,7 +316,8 @@ TEST(SteamExes, LargestFirstWithinFourLevels)
     put(root / "1" / "2" / "3" / "4" / "5" / "too_deep.exe", 900); // depth 5: not reached
     put(root / "readme.txt", 1000);
     for (const char* skipped : { "UnityCrashHandler64.exe", "unins000.exe", "Setup.exe", "steam_helper.exe",
-             "EasyAntiCheat_EOS_Setup.exe", "vc_redist.x64.exe", "dotnetfx.exe", "UE4PrereqInstaller.exe" })
+             "EasyAntiCheat_EOS_Setup.exe", "vc_redist.x64.exe", "dotnetfx.exe", "UE4PrereqInstaller.exe", "BEService_x64.exe",
+             "Launcher-Helper.exe", "Game_BattlEye.exe" })
         put(root / "bin" / skipped, 2000);
     std::filesystem::create_directories(dir.path() / "elsewhere");
     put(dir.path() / "elsewhere" / "linked.exe", 5000);
@@ -297,6 +330,19 @@ TEST(SteamExes, LargestFirstWithinFourLevels)
     EXPECT_EQ(steam::find_exes(root.string() + "/"), all) << "a trailing separator does not add a level";
     EXPECT_EQ(steam::find_exes(root.string(), 2), std::vector<std::string>(all.begin(), all.begin() + 2));
     EXPECT_TRUE(steam::find_exes(p(dir.path() / "missing")).empty());
+}
+
+TEST(SteamExes, FoundBehindTensOfThousandsOfDataFiles)
+{
+    test::TempDir dir;
+    auto root = dir.path() / "Game";
+    std::filesystem::create_directories(root);
+    // Listed before the folder that holds the executable is entered.
+    for (int i = 0; i < 60000; ++i)
+        std::ofstream(root / ("chunk" + std::to_string(i) + ".pak"));
+    put(root / "Binaries" / "Win64" / "Game-Win64-Shipping.exe", 100);
+    EXPECT_EQ(steam::find_exes(root.string()),
+        std::vector<std::string> { (root / "Binaries" / "Win64" / "Game-Win64-Shipping.exe").string() });
 }
 
 TEST(SteamProfile, PresetTable)
@@ -326,7 +372,11 @@ TEST(SteamProfile, CurrentPresetFromTheRegistry)
         { RegData::sz("GpuPreference=2;"), RegData::dword(6), "Баланс" },
         { RegData::sz("GpuPreference=2;"), std::nullopt, "Баланс" },
         { RegData::sz(""), RegData::sz("3"), "Баланс" }, // a text "3" is not the number 3
-        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=2;"), RegData::dword(3), "Тихо и холодно" },
+        // Windows 11 keeps more fields in the same text: only GpuPreference counts.
+        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=2;"), RegData::dword(3), "Максимум FPS" },
+        { RegData::sz("SwapEffectUpgradeEnable=1;GpuPreference=1;"), RegData::dword(3), "Тихо и холодно" },
+        { RegData::sz("GpuPreference=10;"), std::nullopt, "Баланс" },
+        { RegData::sz("AutoHDREnable=1;"), std::nullopt, "Баланс" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -351,7 +401,8 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
 
     ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
     EXPECT_EQ(fake.read(Hive::CurrentUser, gpu_pref, exe), RegData::sz("GpuPreference=2;"));
-    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ DISABLEDXMAXIMIZEDWINDOWEDMODE"));
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE"))
+        << "the user's own flag stays";
     EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), RegData::dword(3));
     EXPECT_EQ(steam::current_preset(exe), "Максимум FPS");
     const ordered_json first = system::Backup(dir.file("backup.json")).data();
@@ -367,7 +418,7 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
 
     ASSERT_TRUE(steam::apply_preset(exe, "quiet", journal));
     EXPECT_EQ(fake.read(Hive::CurrentUser, gpu_pref, exe), RegData::sz("GpuPreference=1;"));
-    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), std::nullopt);
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN")) << "only our flag goes";
     EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), std::nullopt);
     EXPECT_EQ(steam::current_preset(exe), "Тихо и холодно");
 
@@ -376,13 +427,51 @@ TEST(SteamProfile, ApplyChangeAndResetJournalFirstStatesOnce)
     EXPECT_EQ(steam::current_preset(exe), "Баланс");
     EXPECT_EQ(system::Backup(dir.file("backup.json")).data(), first) << "later presets keep the first states";
 
+    ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
     steam::reset_game(exe);
     EXPECT_EQ(steam::current_preset(exe), "не настроена");
+    EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN"));
     EXPECT_EQ(fake.read(Hive::LocalMachine, perf, "CpuPriorityClass"), std::nullopt);
     EXPECT_EQ(journal.data(), first) << "a reset leaves the journal alone";
 
     journal.restore_all();
     EXPECT_EQ(fake.read(Hive::CurrentUser, layers, exe), RegData::sz("~ RUNASADMIN")) << "the first state comes back";
+}
+
+TEST(SteamProfile, LayerValueKeepsOtherFlags)
+{
+    const std::string exe = "C:\\Games\\X\\x.exe";
+    const std::string layers(steam::LAYERS);
+    struct Case {
+        std::optional<std::string> before;
+        std::optional<std::string> with_flag, without_flag;
+    };
+    const Case cases[] = {
+        { std::nullopt, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE", std::nullopt },
+        { "~", "~ DISABLEDXMAXIMIZEDWINDOWEDMODE", std::nullopt },
+        { "~ RUNASADMIN HIGHDPIAWARE", "~ RUNASADMIN HIGHDPIAWARE DISABLEDXMAXIMIZEDWINDOWEDMODE", "~ RUNASADMIN HIGHDPIAWARE" },
+        { "~ disabledxmaximizedwindowedmode WIN7RTM", "~ disabledxmaximizedwindowedmode WIN7RTM", "~ WIN7RTM" },
+        { "RUNASADMIN", "RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE", "RUNASADMIN" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.value_or("(none)"));
+        test::FakePlatform fake;
+        test::TempDir dir;
+        system::Backup journal(dir.file("backup.json"));
+        auto layer = [&]() -> std::optional<std::string> {
+            auto v = fake.read(Hive::CurrentUser, layers, exe);
+            return v ? std::optional(v->text) : std::nullopt;
+        };
+        if (c.before)
+            fake.set(Hive::CurrentUser, layers, exe, RegData::sz(*c.before));
+        ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
+        EXPECT_EQ(layer(), c.with_flag);
+        ASSERT_TRUE(steam::apply_preset(exe, "balance", journal));
+        EXPECT_EQ(layer(), c.without_flag);
+        ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
+        steam::reset_game(exe);
+        EXPECT_EQ(layer(), c.without_flag);
+    }
 }
 
 TEST(SteamProfile, FailuresStopAfterTheOriginalsAreSaved)

@@ -77,6 +77,27 @@ TEST(Migration, CopiesOlderFolderWithoutWindowProfiles)
     EXPECT_TRUE(fs::exists(old / "settings.json")) << "the older folder stays";
 }
 
+TEST(Migration, LinksInTheOlderFolderAreNotFollowed)
+{
+    test::FakePlatform fake;
+    test::TempDir tmp;
+    fs::path old = tmp.path() / "Brannik";
+    test::write_file(old / "settings.json", "{}");
+    test::write_file(tmp.path() / "elsewhere" / "private.txt", "not ours");
+    test::write_file(old / "junction" / "inside.txt", "behind a junction");
+    fs::create_directory_symlink(tmp.path() / "elsewhere", old / "linked");
+    fs::create_directory_symlink(old, old / "loop");
+    fake.links.insert((old / "junction").string());
+
+    system::migrate_data_folder(tmp.str());
+
+    fs::path now = tmp.path() / "Vorlix";
+    EXPECT_TRUE(fs::exists(now / "settings.json"));
+    EXPECT_FALSE(fs::exists(now / "linked")) << "a folder link is neither entered nor copied";
+    EXPECT_FALSE(fs::exists(now / "loop"));
+    EXPECT_FALSE(fs::exists(now / "junction"));
+}
+
 TEST(Migration, NothingCopiedWhenDataFolderExists)
 {
     test::FakePlatform fake;

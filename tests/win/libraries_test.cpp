@@ -4,6 +4,7 @@
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/libraries.h"
 #include "core/system.h"
+#include "server/games_json.h"
 #include "win_support.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ TEST_F(OtherLaunchers, EpicListsEachGameOnceAfterItsSkipRules)
         (std::vector<std::string> {
             "c:\\programdata\\epic\\EpicGamesLauncher\\Data\\Manifests", "C:\\VorlixFixtures\\EpicData\\Manifests" }));
 
-    json list = libraries::epic_games();
+    json list = server::games_json(libraries::epic_games());
     auto games = by_id(list);
     ASSERT_EQ(games.size(), list.size()) << "an app listed twice: " << list.dump();
     // Not listed: UE_5.3, the plugin, the incomplete install without its folder, the manifest
@@ -198,7 +199,7 @@ TEST_F(OtherLaunchers, EpicListsEachGameOnceAfterItsSkipRules)
 
 TEST_F(OtherLaunchers, GogNeedsNameAndPath)
 {
-    json games = libraries::gog_games();
+    json games = server::games_json(libraries::gog_games());
     ASSERT_EQ(games.size(), 2u) << games.dump();
     auto found = by_id(games);
     EXPECT_EQ(found["gog:1423049311"].dump(),
@@ -214,7 +215,7 @@ TEST_F(OtherLaunchers, XboxAsksPowerShellOnceForEveryPackage)
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "Get-AppxPackage" }, { "stdout", FORZA_ANSWER.dump() + "\r\n" } } }));
 
-    auto games = by_id(libraries::xbox_games());
+    auto games = by_id(server::games_json(libraries::xbox_games()));
 
     EXPECT_EQ(ids(games), (std::vector<std::string> { "xbox:Microsoft.SunriseBaseGame", "xbox:Vorlix.O'Brien" }));
     EXPECT_EQ(games["xbox:Microsoft.SunriseBaseGame"].dump(),
@@ -240,14 +241,14 @@ TEST_F(OtherLaunchers, XboxWithoutAnAnswerHasNoLaunchAddress)
 {
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "" }, { "stderr", "Get-AppxPackage : failed" }, { "exit", 1 } } }));
-    for (const auto& e : libraries::xbox_games())
+    for (const auto& e : server::games_json(libraries::xbox_games()))
         EXPECT_EQ(e["launch_url"], nullptr) << e["id"];
     EXPECT_EQ(stubs.calls().size(), 1u);
 }
 
 TEST_F(OtherLaunchers, RolePlayLaunchersByKnownPathRagePathAndUninstallEntries)
 {
-    json games = libraries::rp_games();
+    json games = server::games_json(libraries::rp_games());
 
     std::vector<std::string> order;
     for (const auto& e : games)
@@ -278,7 +279,7 @@ TEST_F(OtherLaunchers, AllOtherInSourceOrderWithAliasesResolved)
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "Get-AppxPackage" }, { "stdout", FORZA_ANSWER.dump() } } }));
 
-    json all = libraries::all_other();
+    json all = server::games_json(libraries::all_other());
 
     std::vector<std::string> sources;
     for (const auto& e : all)

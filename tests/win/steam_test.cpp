@@ -5,6 +5,7 @@
 #include "core/backup.h"
 #include "core/steam.h"
 #include "core/system.h"
+#include "server/games_json.h"
 #include "win_support.h"
 
 #include <algorithm>
@@ -230,7 +231,7 @@ TEST_F(WinSteam, RootAndLibrariesFromTheRegistryAndTheDrives)
 
 TEST_F(WinSteam, InstalledGamesAcrossLibraries)
 {
-    auto games = steam::installed_games();
+    auto games = server::games_json(steam::installed_games());
     std::vector<std::string> ids, libs;
     for (const auto& g : games) {
         ids.push_back(g["id"].get<std::string>());
@@ -258,13 +259,16 @@ TEST_F(WinSteam, InstalledGamesAcrossLibraries)
             FOUND_ROOT + "\\steamapps\\common\\Counter-Strike Global Offensive\\game\\bin\\win64\\cs2.exe" });
 }
 
-TEST_F(WinSteam, NonNumericSizeFailsTheWholeScan)
+TEST_F(WinSteam, NonNumericSizeSkipsThatManifestAlone)
 {
     const std::string bad = "S:\\SteamLibrary\\steamapps\\appmanifest_4000.acf";
     ASSERT_TRUE(CopyFileW(wide(fixtures() + "\\bad\\appmanifest_4000.acf").c_str(), wide(bad).c_str(), FALSE));
-    EXPECT_THROW(steam::installed_games(), steam::BadManifest);
+    std::vector<std::string> reports;
+    auto games = steam::installed_games([&](const std::string& m) { reports.push_back(m); });
     DeleteFileW(wide(bad).c_str());
-    EXPECT_EQ(steam::installed_games().size(), 6u);
+    EXPECT_EQ(games.size(), 6u) << "the others stay";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(bad), std::string::npos) << reports[0];
 }
 
 TEST_F(WinSteam, CachedImagesInEachPattern)
@@ -315,7 +319,7 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
     system::Backup journal(dir.file("backup.json"));
     ASSERT_TRUE(steam::apply_preset(exe, "fps", journal));
     EXPECT_EQ(reg_query(gpu_key, exe), "REG_SZ GpuPreference=2;");
-    EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ DISABLEDXMAXIMIZEDWINDOWEDMODE");
+    EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ RUNASADMIN DISABLEDXMAXIMIZEDWINDOWEDMODE") << "the user's flag stays";
     EXPECT_EQ(reg_query(perf_key, "CpuPriorityClass"), "REG_DWORD 0x3");
     EXPECT_EQ(steam::current_preset(exe), "Максимум FPS");
     const std::string saved = wintest::read_file(dir.file("backup.json"));
@@ -326,7 +330,7 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
 
     ASSERT_TRUE(steam::apply_preset(exe, "quiet", journal));
     EXPECT_EQ(reg_query(gpu_key, exe), "REG_SZ GpuPreference=1;");
-    EXPECT_EQ(reg_query(layers_key, exe), "");
+    EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ RUNASADMIN") << "only our flag goes";
     EXPECT_EQ(reg_query(perf_key, "CpuPriorityClass"), "");
     EXPECT_EQ(steam::current_preset(exe), "Тихо и холодно");
 

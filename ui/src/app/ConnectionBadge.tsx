@@ -12,9 +12,9 @@ export function ConnectionBadge() {
   const { state } = useConnection();
   const { text, tone } = CONNECTION_TEXT[state];
   return (
-    <span role="status">
+    <span role="status" class="connection" title={text}>
       <Badge tone={tone} dot>
-        {text}
+        <span class="badge__text">{text}</span>
       </Badge>
     </span>
   );

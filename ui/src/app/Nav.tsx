@@ -11,7 +11,7 @@ export function Nav({ current }: { current: ScreenEntry }) {
         <span class="nav__logo" aria-hidden="true">
           <Icon name="bolt" size={18} />
         </span>
-        Vorlix
+        <span class="nav__brand-name">Vorlix</span>
       </div>
       <ul class="plain-list nav__list">
         {SCREENS.map((screen) => (
@@ -20,9 +20,10 @@ export function Nav({ current }: { current: ScreenEntry }) {
               class="nav__link"
               href={screenHref(screen)}
               aria-current={screen === current ? 'page' : undefined}
+              title={screen.label}
             >
               <Icon name={screen.icon} />
-              <span>{screen.label}</span>
+              <span class="nav__label">{screen.label}</span>
             </a>
           </li>
         ))}

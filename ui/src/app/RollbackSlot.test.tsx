@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { button, byTestId, cleanUp, click, deferred, dialog, fakeProgram, mount, settle, snapshot } from '../testing/program';
+import { button, byTestId, cleanUp, click, deferred, dialog, fakeProgram, mount, settle, snapshot, tweak } from '../testing/program';
 import { App } from './App';
 import { snapshots } from './snapshot';
 
@@ -24,7 +24,10 @@ describe('roll-back arrow', () => {
   });
 
   it('asks first, then undoes everything, says how much and reloads the state', async () => {
-    let state = snapshot({ has_backup: true });
+    let state = snapshot({
+      has_backup: true,
+      tweaks: [tweak('a', { title: 'Игровой режим', applied: true, revertible: true }), tweak('b', { applied: true })],
+    });
     const done = deferred<unknown>();
     const program = fakeProgram({
       '/api/state': () => state,
@@ -35,6 +38,8 @@ describe('roll-back arrow', () => {
     await click(byTestId('rollback'));
     expect(dialog()!.textContent).toContain('Вернуть все изменения Vorlix?');
     expect(dialog()!.textContent).toContain('перезагрузка');
+    // It names what it will undo; a tweak set outside Vorlix is not among them.
+    expect(byTestId('rollback-list')!.textContent).toBe('Игровой режим');
     expect(document.activeElement?.textContent).toBe('Отмена');
     await click(button('Отмена', dialog()!));
     expect(program.count('/api/restore_all')).toBe(0);
@@ -49,7 +54,7 @@ describe('roll-back arrow', () => {
     state = snapshot({ has_backup: false });
     done.resolve({ ok: true, count: 5, error: '' });
     await settle();
-    expect(toastText()).toContain('Возвращено 5\u00a0изменений');
+    expect(toastText()).toContain('Возвращено 5\u00a0значений настроек Windows');
     expect(program.count('/api/state')).toBe(loads + 1);
     expect(byTestId('rollback')).toBeNull();
   });

@@ -4,7 +4,9 @@ import { Button, Dialog, plural, toast } from '../design';
 import { showError } from './showError';
 import { snapshots, useSnapshot } from './snapshot';
 
-const CHANGES = ['изменение', 'изменения', 'изменений'] as const;
+// The journal counts values and commands, not tweaks: one tweak may hold several.
+const VALUES = ['значение', 'значения', 'значений'] as const;
+const TWEAKS = ['твик', 'твика', 'твиков'] as const;
 
 // The red arrow at the bottom of the navigation column: on every screen,
 // whenever the change journal has something to undo.
@@ -21,7 +23,7 @@ export function RollbackSlot() {
       const count = await api.restoreAll();
       toast(
         count > 0
-          ? `Возвращено ${plural(count, CHANGES)}. Для части из них может понадобиться перезагрузка.`
+          ? `Возвращено ${plural(count, VALUES)} настроек Windows. Для части из них может понадобиться перезагрузка.`
           : 'Возвращать было нечего: Vorlix ничего не менял.',
         'success',
       );
@@ -36,6 +38,7 @@ export function RollbackSlot() {
   // Kept while the request runs, even if a reload in between says the
   // journal is empty already.
   if (!snapshot?.has_backup && !busy) return null;
+  const mine = snapshot?.tweaks.filter((tweak) => tweak.applied && tweak.revertible) ?? [];
 
   return (
     <>
@@ -65,9 +68,19 @@ export function RollbackSlot() {
           </>
         }
       >
+        {mine.length > 0 && (
+          <>
+            <p>Выключатся {plural(mine.length, TWEAKS)}, включённые через Vorlix:</p>
+            <ul class="rollback-list" data-testid="rollback-list">
+              {mine.map((tweak) => (
+                <li key={tweak.id}>{tweak.title}</li>
+              ))}
+            </ul>
+          </>
+        )}
         <p>
-          Vorlix вернёт прежние значения всех параметров реестра, которые он менял, и отменит действие всех своих
-          команд: настройки Windows станут такими, какими были до программы. Включённые твики выключатся.
+          Vorlix вернёт прежние значения всех параметров реестра, которые он менял (твики и профили Windows для игр), и
+          отменит действие своих команд: настройки Windows станут такими, какими были до программы.
         </p>
         <p class="muted">Для части изменений может понадобиться перезагрузка компьютера.</p>
       </Dialog>

@@ -57,3 +57,29 @@ export function screenHref(screen: ScreenEntry): string {
 export function pageHref(screenId: string, page: string): string {
   return `#/${screenId}/${encodeURIComponent(page)}`;
 }
+
+// The part after "?" of the address: a screen's filters, so that going back
+// to it from a page returns to the same view.
+export function queryFromHash(hash: string): URLSearchParams {
+  const at = hash.indexOf('?');
+  return new URLSearchParams(at < 0 ? '' : hash.slice(at + 1));
+}
+
+export function useQuery(): URLSearchParams {
+  return useHash(queryFromHash);
+}
+
+// A screen's address with its filters; empty values are left out.
+export function queryHref(screenId: string, params: Record<string, string | null | undefined>): string {
+  const query = new URLSearchParams();
+  for (const [key, value] of Object.entries(params)) if (value) query.set(key, value);
+  const text = query.toString();
+  return `#/${screenId}${text ? `?${text}` : ''}`;
+}
+
+// Writes a screen's filters into the address without a history entry per
+// keystroke; the screen keeps its own state, so no hashchange is needed.
+export function replaceQuery(screenId: string, params: Record<string, string | null | undefined>): void {
+  const href = queryHref(screenId, params);
+  if (location.hash !== href) history.replaceState(history.state, '', href);
+}

@@ -1,3 +1,4 @@
+import { percentText } from './format';
 interface ProgressBarProps {
   // 0…1; leave out while the amount of work is not known yet.
   value?: number | undefined;
@@ -16,7 +17,7 @@ export function ProgressBar({ value, label }: ProgressBarProps) {
       aria-valuemin={0}
       aria-valuemax={100}
       aria-valuenow={known ? percent : undefined}
-      aria-valuetext={known ? `${percent} %` : 'Идёт работа…'}
+      aria-valuetext={known ? percentText(percent) : 'Идёт работа…'}
     >
       <div class="progress__fill" style={known ? { width: `${percent}%` } : undefined} />
     </div>

@@ -53,3 +53,11 @@ export function formatSize(bytes: number): string {
     unit++;
   }
 }
+
+// Every unit stands after a no-break space, so «27 %» or «5–15 %» never
+// breaks between the figure and its sign.
+export const NBSP = '\u00a0';
+
+export function percentText(value: number | string): string {
+  return `${typeof value === 'number' ? formatNumber(value) : value}${NBSP}%`;
+}

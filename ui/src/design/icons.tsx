@@ -49,6 +49,11 @@ const PATHS = {
   alert: 'M12 3.5 21.5 20h-19z M12 10v4.5 M12 17.3h.01',
   search: 'M4 10.5a6.5 6.5 0 1 0 13 0a6.5 6.5 0 1 0-13 0 M15.3 15.3 20 20',
   info: 'M3 12a9 9 0 1 0 18 0a9 9 0 1 0-18 0 M12 11v5.5 M12 7.8h.01',
+  grid: 'M4 4h6v6H4z M14 4h6v6h-6z M4 14h6v6H4z M14 14h6v6h-6z',
+  list: 'M8 6h12 M8 12h12 M8 18h12 M4 6h.01 M4 12h.01 M4 18h.01',
+  sliders: 'M4 6h9 M17 6h3 M4 12h3 M11 12h9 M4 18h11 M19 18h1 M15 4v4 M9 10v4 M17 16v4',
+  memory: 'M3 8h18v8H3z M7 8v8 M11 8v8 M15 8v8 M5 16v3 M19 16v3 M9 16v3 M13 16v3 M17 16v3',
+  chart: 'M4 4v16h16 M7 15l4-5 3 3 5-7',
 } as const;
 
 export type IconName = keyof typeof PATHS;

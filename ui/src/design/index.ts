@@ -12,6 +12,6 @@ export { ProgressBar } from './ProgressBar';
 export { SearchField } from './SearchField';
 export { Spinner } from './Spinner';
 export { Toaster } from './Toast';
-export { toast, toasts, type ToastTone } from './toastQueue';
+export { toast, toasts, type ToastGroup, type ToastTone } from './toastQueue';
 export { Waiting } from './Waiting';
-export { formatNumber, formatSize, plural, pluralForm, type PluralForms } from './format';
+export { formatNumber, formatSize, NBSP, percentText, plural, pluralForm, type PluralForms } from './format';

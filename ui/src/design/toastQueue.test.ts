@@ -55,3 +55,37 @@ describe('ToastQueue', () => {
     expect(listener.mock.calls.map(([visible]) => visible.length)).toEqual([1, 0]);
   });
 });
+
+describe('ToastQueue piles', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('collapses the same message into one toast with a count, kept up from the last one', () => {
+    vi.useFakeTimers();
+    const queue = new ToastQueue(3);
+    const id = queue.show('Нет связи', 'error');
+    vi.advanceTimersByTime(7000);
+    for (let i = 0; i < 4; i++) expect(queue.show('Нет связи', 'error')).toBe(id);
+    expect(queue.visible).toEqual([expect.objectContaining({ text: 'Нет связи', count: 5 })]);
+    vi.advanceTimersByTime(7000);
+    expect(queue.visible).toHaveLength(1);
+  });
+
+  it('gathers a group into one toast naming each subject once', () => {
+    const queue = new ToastQueue(3);
+    const group = (subject: string) => ({
+      key: 'launch',
+      subject,
+      summary: (names: readonly string[]) => `Не запустились: ${names.join(', ')}`,
+    });
+    queue.show('', 'error', group('Dota 2'));
+    queue.show('Другое', 'error');
+    queue.show('', 'error', group('Hades'));
+    queue.show('', 'error', group('Dota 2'));
+    expect(queue.visible.map((item) => [item.text, item.count])).toEqual([
+      ['Не запустились: Dota 2, Hades', 3],
+      ['Другое', 1],
+    ]);
+  });
+});

@@ -8,6 +8,19 @@ export interface ToastItem {
   id: number;
   text: string;
   tone: ToastTone;
+  // How many times it was asked for while up or waiting; shown from 2 on.
+  count: number;
+  // For a group: the group's key and what it is about, in order of arrival.
+  key?: string;
+  subjects?: readonly string[];
+}
+
+// Toasts about the same kind of event (failed launches) pile into one that
+// names each subject: «Не удалось запустить 3 игры: A, B, C».
+export interface ToastGroup {
+  key: string;
+  subject: string;
+  summary: (subjects: readonly string[]) => string;
 }
 
 export const MAX_VISIBLE_TOASTS = 3;
@@ -39,17 +52,39 @@ export class ToastQueue {
     return this.waiting.length;
   }
 
-  show(text: string, tone: ToastTone = 'info'): number {
-    // The same message twice in a row (a retried action failing again) is
-    // one toast, not a stack of copies.
-    const same = [...this.visibleItems, ...this.waiting].find(
-      (item) => item.text === text && item.tone === tone,
+  show(text: string, tone: ToastTone = 'info', group?: ToastGroup): number {
+    // The same message again (a retried action failing again) or another of
+    // its group is one toast with a count, not a stack of copies.
+    const same = [...this.visibleItems, ...this.waiting].find((item) =>
+      group ? item.key === group.key && item.tone === tone : item.key === undefined && item.text === text && item.tone === tone,
     );
-    if (same) return same.id;
-    const item = { id: this.nextId++, text, tone };
+    if (same) {
+      const subjects = group && !same.subjects!.includes(group.subject) ? [...same.subjects!, group.subject] : same.subjects;
+      this.replace({
+        ...same,
+        count: same.count + 1,
+        subjects,
+        text: group ? group.summary(subjects!) : same.text,
+      });
+      return same.id;
+    }
+    const item: ToastItem = group
+      ? { id: this.nextId++, text: group.summary([group.subject]), tone, count: 1, key: group.key, subjects: [group.subject] }
+      : { id: this.nextId++, text, tone, count: 1 };
     this.waiting.push(item);
     this.promote();
     return item.id;
+  }
+
+  // A toast that grew stays up for its full time again from now.
+  private replace(next: ToastItem): void {
+    const visible = this.visibleItems.some((item) => item.id === next.id);
+    this.waiting = this.waiting.map((item) => (item.id === next.id ? next : item));
+    if (!visible) return;
+    this.visibleItems = this.visibleItems.map((item) => (item.id === next.id ? next : item));
+    clearTimeout(this.timers.get(next.id));
+    this.timers.set(next.id, setTimeout(() => this.dismiss(next.id), DURATION_MS[next.tone]));
+    for (const listener of this.listeners) listener(this.visibleItems);
   }
 
   dismiss(id: number): void {
@@ -84,6 +119,6 @@ export class ToastQueue {
 
 export const toasts = new ToastQueue();
 
-export function toast(text: string, tone: ToastTone = 'info'): number {
-  return toasts.show(text, tone);
+export function toast(text: string, tone: ToastTone = 'info', group?: ToastGroup): number {
+  return toasts.show(text, tone, group);
 }

@@ -17,7 +17,7 @@ export interface ScreenEntry {
 
 export const SCREENS: readonly ScreenEntry[] = [
   { id: 'home', label: 'Главная', icon: 'home', load: () => import('./home/HomeScreen') },
-  { id: 'tweaks', label: 'Твики', icon: 'bolt', load: () => import('./tweaks/TweaksScreen') },
+  { id: 'tweaks', label: 'Твики', icon: 'sliders', load: () => import('./tweaks/TweaksScreen') },
   { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
   { id: 'games', label: 'Игры', icon: 'gamepad', load: () => import('./games/GamesScreen') },
   { id: 'library', label: 'Библиотека', icon: 'package', load: () => import('./library/LibraryScreen') },

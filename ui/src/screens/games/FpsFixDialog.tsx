@@ -2,7 +2,7 @@ import { useRef, useState } from 'preact/hooks';
 import { api, errorText, type FpsEstimate, type GameEntry, type Resolution } from '../../api';
 import { snapshots } from '../../app/snapshot';
 import { Button, Dialog, toast } from '../../design';
-import { parseFps, RESOLUTIONS } from './catalog';
+import { MAX_FPS, parseFps, RESOLUTIONS } from './catalog';
 
 interface Props {
   name: string;
@@ -13,7 +13,7 @@ interface Props {
   onClose: () => void;
 }
 
-export const INVALID_FPS = 'Введите, сколько кадров в секунду вы видите в игре: число больше нуля.';
+export const INVALID_FPS = `Введите, сколько кадров в секунду вы видите в игре: число больше нуля и не больше ${MAX_FPS}.`;
 export const REFUSED_FPS = 'Программа не приняла замер. Проверьте число и попробуйте ещё раз.';
 
 export function FpsFixDialog({ name, game, fps, onClose }: Props) {

@@ -198,7 +198,7 @@ describe('GamesScreen', () => {
     const root = await open();
 
     expect(order()).toEqual(['catalog-row-730', 'catalog-row-Valorant', 'catalog-row-1091500', 'catalog-row-1245620']);
-    expect(root.textContent!.replace(/\s+/g, ' ')).toContain('В базе 4 игры, у вас установлено 3.');
+    expect(root.textContent!.replace(/\s+/g, ' ')).toContain('В базе оценок 4 игры. На этом ПК установлено 3 игры, 3 из них есть в базе оценок.');
     expect(cells('catalog-row-730')).toEqual(['Counter-Strike 2 установлена', '240', '202', 'Отлично', 'Мой FPS в Counter-Strike 2']);
     // Installed under another launcher, found by its name.
     expect(cells('catalog-row-Valorant')).toEqual([

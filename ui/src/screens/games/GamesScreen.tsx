@@ -4,6 +4,7 @@ import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, Icon, plural, SearchField, Spinner } from '../../design';
 import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type SortKey } from './catalog';
 import { FpsFixDialog } from './FpsFixDialog';
+import { gameHref } from '../library/library';
 import './games.css';
 
 const GAMES = ['игра', 'игры', 'игр'] as const;
@@ -53,14 +54,15 @@ export default function GamesScreen() {
       {head}
       <p class="row muted games-summary">
         <span>
-          В базе <span class="tnum">{plural(items.length, GAMES)}</span>
+          В базе оценок <span class="tnum">{plural(items.length, GAMES)}</span>.
           {snapshot.games_done || installed > 0 ? (
             <>
-              , у вас установлено <span class="tnum">{installed}</span>.
+              {' '}
+              На этом ПК установлено <span class="tnum">{plural(snapshot.games.length, GAMES)}</span>,{' '}
+              <span class="tnum">{installed}</span> из них есть в базе оценок. Все установленные — в{' '}
+              <a href="#/library">«Библиотеке»</a>.
             </>
-          ) : (
-            '.'
-          )}
+          ) : null}
         </span>
         {scanning && (
           <span class="row games-scan">
@@ -203,7 +205,13 @@ class Row extends Component<RowProps> {
     return (
       <tr data-testid={`catalog-row-${item.key}`} class={item.installed ? 'catalog__row catalog__row--installed' : 'catalog__row'}>
         <th scope="row" class="catalog__game">
-          <span class="catalog__name">{row.name}</span>
+          {game ? (
+            <a class="catalog__name" href={gameHref(game.id)}>
+              {row.name}
+            </a>
+          ) : (
+            <span class="catalog__name">{row.name}</span>
+          )}
           <span class="catalog__marks">
             {item.installed && (
               <Badge tone="neutral">

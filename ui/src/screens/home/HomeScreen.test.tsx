@@ -1,29 +1,96 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { readGame } from '../../api';
+import { ElevationDialog } from '../../app/ElevationDialog';
 import { snapshots } from '../../app/snapshot';
-import { cleanUp, fakeProgram, hardware, mount, snapshot, words } from '../../testing/program';
-import HomeScreen from './HomeScreen';
+import { CS2, FIVEM, FORZA } from '../../testing/games';
+import {
+  byTestId,
+  cleanUp,
+  click,
+  dialog,
+  fakeProgram,
+  hardware,
+  mount,
+  snapshot,
+  tweak,
+  words,
+} from '../../testing/program';
+import { tweakBatch } from '../tweaks/job';
+import HomeScreen, { stripGames } from './HomeScreen';
 
-describe('HomeScreen: ПК вкратце', () => {
+describe('HomeScreen', () => {
   afterEach(() => {
     cleanUp();
     snapshots.reset();
+    tweakBatch.reset();
   });
 
-  const card = (root: HTMLElement) =>
-    [...root.querySelectorAll('.card')].find((c) => c.querySelector('h2')?.textContent === 'ПК вкратце')!;
+  const tweaks = [
+    tweak('game_mode', { title: 'Игровой режим' }),
+    tweak('fx', { title: 'Без эффектов', risk: 1, tags: ['weak'] }),
+    tweak('vbs', { title: 'Без VBS', risk: 2 }),
+    tweak('dvr', { title: 'Без DVR', applied: true, revertible: true }),
+  ];
 
-  it('says the hardware is being detected until the program is ready', async () => {
-    fakeProgram({ '/api/state': snapshot({ ready: false }), '/api/version': { version: '1.0.0' } });
-    expect(words(card(await mount(<HomeScreen />)))).toBe('ПК вкратце Определяем железо…');
-  });
-
-  it('names the main card, the processor, the memory and the score, and links to Мой ПК', async () => {
-    fakeProgram({ '/api/state': { ...snapshot(), ...hardware({ pc_score: 98 }) }, '/api/version': { version: '1.0.0' } });
-    const summary = card(await mount(<HomeScreen />));
-    expect(words(summary)).toBe(
-      'ПК вкратце Видеокарта NVIDIA GeForce RTX 3060 Процессор AMD Ryzen 5 5600X 6-Core Processor Память 16 ГБ ' +
-        'Оценка ПК 98 баллов Подробнее в «Мой ПК»',
+  const open = () =>
+    mount(
+      <>
+        <HomeScreen />
+        <ElevationDialog />
+      </>,
     );
-    expect(summary.querySelector('a')!.getAttribute('href')).toBe('#/pc');
+
+  it('offers the recommended set in one confirmed action with a restore point, then its undo', async () => {
+    let state = { ...snapshot({ tweaks }), ...hardware({ weak: true }) };
+    const program = fakeProgram({
+      '/api/state': () => state,
+      '/api/version': { version: '1.8.3' },
+      '/api/tweaks': (body: { enable: string[]; disable: string[] }) => {
+        state = {
+          ...state,
+          tweaks: tweaks.map((t) =>
+            body.enable.includes(t.id) ? { ...t, applied: true, revertible: true } : body.disable.includes(t.id) ? { ...t, applied: false } : t,
+          ),
+        };
+        return { ok: true, errors: [], reboot: false, count: body.enable.length + body.disable.length };
+      },
+    });
+    await open();
+    // A weak PC: the careful weak-PC tweak too, never the dangerous one.
+    expect(words(byTestId('home-optimize-list')!)).toBe('Игровой режим Без эффектов');
+    await click(byTestId('home-optimize'));
+    expect(dialog()!.textContent).toContain('Изменить 2\u00a0твика?');
+    expect(program.count('/api/tweaks')).toBe(0);
+    await click(byTestId('tweaks-confirm'));
+    expect(program.sent('/api/tweaks')).toEqual([{ enable: ['game_mode', 'fx'], disable: [], restore_point: true }]);
+    expect(byTestId('home-optimize-result')!.textContent).toContain('Включено: 2\u00a0твика.');
+    expect(byTestId('home-optimize-done')).not.toBeNull();
+
+    await click(byTestId('home-optimize-undo'));
+    expect(program.sent('/api/tweaks')[1]).toEqual({ enable: [], disable: ['game_mode', 'fx'], restore_point: false });
+    expect(byTestId('home-optimize-result')).toBeNull();
+  });
+
+  it('shows the score with its tier, the games with their FPS linking to their pages, and Vorlix’s changes', async () => {
+    fakeProgram({
+      '/api/state': { ...snapshot({ tweaks, games: [FORZA, FIVEM, CS2] as never }), ...hardware({ pc_score: 98 }) },
+      '/api/version': { version: '1.8.3' },
+    });
+    const root = await open();
+    expect(words(byTestId('home-score')!)).toBe('98 баллов');
+    expect(byTestId(`home-game-${CS2.id}`)!.getAttribute('href')).toBe('#/library/steam%3A730');
+    expect(words(byTestId(`home-game-${CS2.id}`)!)).toContain('240 FPS');
+    expect(words(byTestId('home-changes')!)).toBe('Без DVR Выключить Без DVR');
+    expect(root.textContent).toContain('Vorlix 1.8.3');
+  });
+
+  it('shows the scan state while the loaders run', async () => {
+    fakeProgram({ '/api/state': snapshot({ ready: false, games_done: false }), '/api/version': { version: '1.8.3' } });
+    await open();
+    expect(words(byTestId('home-scan')!)).toContain('Определяем железо…');
+  });
+
+  it('puts games with an estimate first, fastest first', () => {
+    expect(stripGames([FORZA, FIVEM, CS2].map((g) => readGame(g)!)).map((g) => g.id)).toEqual([CS2.id, FIVEM.id, FORZA.id]);
   });
 });

@@ -1,123 +1,340 @@
-import { useEffect, useState } from 'preact/hooks';
-import { api, errorText } from '../../api';
-import { ConnectionBadge } from '../../app/ConnectionBadge';
-import { useSnapshot } from '../../app/snapshot';
+import type { ComponentType } from 'preact';
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { api, errorText, type GameEntry, type Snapshot, type Tweak } from '../../api';
+import { useJob } from '../../app/jobs';
+import { showError } from '../../app/showError';
+import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
-import { Card, formatNumber, plural, pluralForm, Spinner } from '../../design';
-import { ramTotal } from '../pc/describe';
+import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBar } from '../../design';
+import { verdictTone } from '../games/catalog';
+import { GameArt } from '../library/GameArt';
+import { gameHref, SEARCHING } from '../library/library';
+import { placeOnLadder } from '../pc/ladder';
+import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
+import { tweakBatch, type Batch } from '../tweaks/job';
+import { recommendedSet } from '../tweaks/plan';
 import './home.css';
 
-function useVersion(): { version: string | null; error: string | null } {
+const POINTS = ['балл', 'балла', 'баллов'] as const;
+const COVER = ['cover'] as const;
+// The games strip: enough to recognise the library, never a second library.
+const STRIP_GAMES = 12;
+const RECENT_CHANGES = 6;
+
+function useVersion(): string | null {
   const { state } = useConnection();
   const [version, setVersion] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
   // Asked again each time the connection comes back, until it is known.
   useEffect(() => {
     if (version !== null || state === 'lost') return;
     let live = true;
     api.version().then(
-      (reply) => {
-        if (!live) return;
-        setVersion(reply.version);
-        setError(null);
-      },
-      (failure) => live && setError(errorText(failure)),
+      (reply) => live && setVersion(reply.version),
+      () => {},
     );
     return () => {
       live = false;
     };
   }, [state, version]);
-
-  return { version, error };
+  return version;
 }
 
-function TweaksSummary() {
-  const { snapshot, error } = useSnapshot();
-  if (!snapshot) {
-    return error ? <p class="muted">{errorText(error)}</p> : <Spinner size={16} />;
-  }
-  const applied = snapshot.tweaks.filter((tweak) => tweak.applied).length;
-  return (
-    <>
-      <p>
-        Включено <span class="tnum">{applied}</span> из{' '}
-        <span class="tnum">{plural(snapshot.tweaks.length, ['твика', 'твиков', 'твиков'])}</span>.
-      </p>
-      <p>
-        <a href="#/tweaks">Открыть твики</a>
-      </p>
-    </>
-  );
-}
-
-function PcSummary() {
-  const { snapshot, error } = useSnapshot();
-  if (!snapshot?.ready || !snapshot.hw) {
-    if (!snapshot && error) return <p class="muted">{errorText(error)}</p>;
-    return (
-      <p class="row muted">
-        <Spinner size={16} label={null} />
-        <span>Определяем железо…</span>
-      </p>
-    );
-  }
-  const { hw } = snapshot;
-  const score = snapshot.pc_score;
-  return (
-    <>
-      <dl class="facts">
-        <dt>Видеокарта</dt>
-        <dd>{hw.gpus.length > 0 ? snapshot.gpu?.name : 'не определена'}</dd>
-        <dt>Процессор</dt>
-        <dd>{hw.cpu?.name || 'не определён'}</dd>
-        <dt>Память</dt>
-        <dd class="tnum">{ramTotal(hw)}</dd>
-        {score !== undefined && (
-          <>
-            <dt>Оценка ПК</dt>
-            <dd class="tnum">
-              {formatNumber(Math.round(score))} {pluralForm(Math.round(score), ['балл', 'балла', 'баллов'])}
-            </dd>
-          </>
-        )}
-      </dl>
-      <p>
-        <a href="#/pc">Подробнее в «Мой ПК»</a>
-      </p>
-    </>
-  );
-}
+// The cards of «Главная», in order. Each screen added later (benchmarks,
+// cleaning, startup, drivers, news) puts its card here: a component that
+// reads the snapshot and links to its screen.
+const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard];
 
 export default function HomeScreen() {
-  const { version, error } = useVersion();
+  const { snapshot } = useSnapshot();
+  const version = useVersion();
 
   return (
-    <div>
+    <div class="home">
       <header class="page-head">
         <h1>Главная</h1>
-        <p class="muted">Состояние программы и коротко о вашем компьютере.</p>
+        <p class="muted">
+          С чего начать: что Vorlix советует этому ПК, как пойдут ваши игры и что уже изменено.
+          {version && <span class="tnum"> Vorlix {version}.</span>}
+        </p>
       </header>
-      <div class="home-grid">
-        <Card title="Программа" icon="bolt">
-          <dl class="facts">
-            <dt>Версия</dt>
-            <dd class="tnum">
-              {version ?? (error ? <span class="muted">{error}</span> : <Spinner size={16} />)}
-            </dd>
-            <dt>Связь</dt>
-            <dd>
-              <ConnectionBadge />
-            </dd>
-          </dl>
-        </Card>
-        <Card title="Твики" icon="bolt">
-          <TweaksSummary />
-        </Card>
-        <Card title="ПК вкратце" icon="cpu">
-          <PcSummary />
-        </Card>
-      </div>
+      {!snapshot ? (
+        <SnapshotState waiting="Загружаем состояние программы…" />
+      ) : (
+        <div class="home-grid">
+          <ScanState snapshot={snapshot} />
+          {HOME_CARDS.map((HomeCard, index) => (
+            <HomeCard key={index} snapshot={snapshot} />
+          ))}
+        </div>
+      )}
     </div>
+  );
+}
+
+// While the loaders run: what is still being found.
+function ScanState({ snapshot }: { snapshot: Snapshot }) {
+  const steps: string[] = [];
+  if (!snapshot.ready) steps.push('Определяем железо…');
+  if (!snapshot.games_done) steps.push(SEARCHING);
+  if (steps.length === 0) return null;
+  return (
+    <div class="home-scan stack" data-testid="home-scan">
+      {steps.map((step) => (
+        <div key={step} class="stack home-scan__step">
+          <ProgressBar label={step} />
+          <p class="muted">{step}</p>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function OptimiseCard({ snapshot }: { snapshot: Snapshot }) {
+  const job = useJob(tweakBatch);
+  const [restorePoint, setRestorePoint] = useState(true);
+  const [confirming, setConfirming] = useState<Batch | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  // What this card switched on last, for its «Отменить».
+  const [applied, setApplied] = useState<string[]>([]);
+  const pc = { weak: snapshot.weak === true, laptop: snapshot.laptop };
+  const set = useMemo(() => recommendedSet(snapshot.tweaks, pc), [snapshot.tweaks, pc.weak, pc.laptop]);
+  const busy = job.phase === 'running';
+  const undoable = snapshot.tweaks.filter((tweak) => applied.includes(tweak.id) && tweak.applied && tweak.revertible);
+
+  const send = async (batch: Batch) => {
+    setFailure(null);
+    const reply = await tweakBatch.start(batch);
+    const view = tweakBatch.view;
+    if (view.phase === 'failed') {
+      const kind = (view.error as { kind?: string }).kind;
+      if (kind !== 'admin' && kind !== 'login') setFailure(errorText(view.error));
+    } else if (reply) {
+      setApplied(batch.enable.length > 0 ? [...batch.enable] : []);
+    }
+    tweakBatch.dismiss();
+  };
+
+  return (
+    <Card class="home-hero" title="Оптимизировать ПК" icon="bolt">
+      {set.length === 0 ? (
+        <p data-testid="home-optimize-done">
+          Все рекомендуемые для этого ПК твики уже включены. Остальные — на экране{' '}
+          <a href="#/tweaks">«Твики»</a>.
+        </p>
+      ) : (
+        <>
+          <p>
+            Vorlix подобрал для этого ПК <span class="tnum">{plural(set.length, TWEAKS)}</span>: безопасные, которые
+            ещё не включены{pc.weak ? ', и те, что помогают слабым ПК' : ''}. Каждый можно выключить потом.
+          </p>
+          <ul class="plain-list home-hero__list" data-testid="home-optimize-list">
+            {set.slice(0, 5).map((tweak) => (
+              <li key={tweak.id}>
+                <Icon name="check" size={16} />
+                <span>{tweak.title}</span>
+              </li>
+            ))}
+            {set.length > 5 && <li class="muted">и ещё {set.length - 5}</li>}
+          </ul>
+          <div class="row home-hero__actions">
+            <Button
+              variant="primary"
+              icon="bolt"
+              data-testid="home-optimize"
+              busy={busy}
+              onClick={() => setConfirming({ enable: set.map((t) => t.id), disable: [], restorePoint })}
+            >
+              Оптимизировать ПК
+            </Button>
+            <label class="check">
+              <input
+                type="checkbox"
+                data-testid="home-restore-point"
+                checked={restorePoint}
+                disabled={busy}
+                onChange={(event) => setRestorePoint(event.currentTarget.checked)}
+              />
+              <span>Сначала создать точку восстановления</span>
+            </label>
+          </div>
+        </>
+      )}
+      {busy && job.args && (
+        <div class="stack">
+          <ProgressBar label="Меняем настройки Windows" />
+          <p class="muted" aria-live="polite">
+            {job.args.restorePoint
+              ? 'Создаём точку восстановления, затем включаем твики. Это может занять несколько минут.'
+              : 'Включаем твики…'}
+          </p>
+        </div>
+      )}
+      {failure && (
+        <p class="notice notice--red" role="alert" data-testid="home-optimize-failure">
+          {failure}
+        </p>
+      )}
+      {undoable.length > 0 && !busy && (
+        <div class="row home-hero__done" data-testid="home-optimize-result" role="status">
+          <span class="text-success">Включено: {plural(undoable.length, TWEAKS)}.</span>
+          <Button
+            icon="undo"
+            data-testid="home-optimize-undo"
+            onClick={() => void send({ enable: [], disable: undoable.map((t) => t.id), restorePoint: false })}
+          >
+            Отменить
+          </Button>
+        </div>
+      )}
+      <ConfirmApply
+        batch={confirming}
+        tweaks={snapshot.tweaks}
+        onCancel={() => setConfirming(null)}
+        onConfirm={() => {
+          const batch = confirming!;
+          setConfirming(null);
+          void send(batch);
+        }}
+      />
+    </Card>
+  );
+}
+
+function ScoreCard({ snapshot }: { snapshot: Snapshot }) {
+  if (!snapshot.ready || snapshot.pc_score === undefined) {
+    return (
+      <Card title="Оценка ПК" icon="star" class="home-score">
+        <p class="muted">Определяем железо…</p>
+      </Card>
+    );
+  }
+  const score = Math.round(snapshot.pc_score);
+  const { reached, next } = placeOnLadder(snapshot.ladder ?? [], snapshot.pc_score, 'Этот ПК');
+  return (
+    <Card title="Оценка ПК" icon="star" class="home-score">
+      <p class="home-score__figure" data-testid="home-score">
+        <span class="tnum">{formatNumber(score)}</span>
+        <span class="home-score__unit">{'\u00a0'}{pluralForm(score, POINTS)}</span>
+      </p>
+      <p>
+        {reached ? (
+          <>
+            Уровень: <strong>{reached.name}</strong>
+          </>
+        ) : (
+          'Слабее самого простого из эталонных ПК'
+        )}
+        {snapshot.weak && (
+          <>
+            {' '}
+            <Badge tone="amber">слабый ПК</Badge>
+          </>
+        )}
+      </p>
+      {next && (
+        <p class="muted tnum">
+          До уровня «{next.name}»: {formatNumber(Math.max(0, Math.round(next.score - snapshot.pc_score)))}
+          {'\u00a0'}
+          {pluralForm(Math.max(0, Math.round(next.score - snapshot.pc_score)), POINTS)}
+        </p>
+      )}
+      <p>
+        <a href="#/pc">Подробнее в разделе «Мой ПК»</a>
+      </p>
+    </Card>
+  );
+}
+
+// Games with an estimate first, the fastest first: the ones a user most
+// likely wants to see at a glance.
+export function stripGames(games: readonly GameEntry[], most = STRIP_GAMES): GameEntry[] {
+  return [...games]
+    .sort((a, b) => (b.fps?.['1080'] ?? -1) - (a.fps?.['1080'] ?? -1) || a.name.localeCompare(b.name, 'ru'))
+    .slice(0, most);
+}
+
+function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
+  const games = stripGames(snapshot.games);
+  return (
+    <Card
+      class="home-games"
+      title="Ваши игры"
+      icon="gamepad"
+      aside={
+        snapshot.games.length > 0 && (
+          <a href="#/library" class="tnum">
+            Все {plural(snapshot.games.length, ['игра', 'игры', 'игр'])}
+          </a>
+        )
+      }
+    >
+      {games.length === 0 ? (
+        <p class="muted">
+          {snapshot.games_done
+            ? 'Установленных игр не нашлось. Vorlix искал в Steam, Epic Games, GOG, Xbox и лаунчерах GTA RP.'
+            : 'Ищем игры…'}
+        </p>
+      ) : (
+        <ul class="plain-list home-strip" data-testid="home-games">
+          {games.map((game) => (
+            <li key={game.id}>
+              <a class="home-strip__game" href={gameHref(game.id)} data-testid={`home-game-${game.id}`}>
+                <GameArt name={game.name} appid={game.appid} kinds={COVER} class="home-strip__art" />
+                <span class="home-strip__name clamp-2">{game.name}</span>
+                {game.fps ? (
+                  <span class="home-strip__fps tnum">
+                    <Badge tone={verdictTone(game.fps.verdict.colour)}>{`${game.fps['1080']}\u00a0FPS`}</Badge>
+                  </span>
+                ) : (
+                  <span class="muted home-strip__fps">нет оценки</span>
+                )}
+              </a>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Card>
+  );
+}
+
+async function undo(tweak: Tweak): Promise<void> {
+  await tweakBatch.start({ enable: [], disable: [tweak.id], restorePoint: false });
+  if (tweakBatch.view.phase === 'failed') showError(tweakBatch.view.error);
+  tweakBatch.dismiss();
+}
+
+// The tweaks Vorlix turned on and can undo: what the journal holds for them.
+function ChangesCard({ snapshot }: { snapshot: Snapshot }) {
+  const job = useJob(tweakBatch);
+  const changed: Tweak[] = snapshot.tweaks.filter((tweak) => tweak.applied && tweak.revertible);
+  return (
+    <Card title="Изменения Vorlix" icon="history" class="home-changes">
+      {changed.length === 0 ? (
+        <p class="muted">Vorlix пока ничего не менял в Windows.</p>
+      ) : (
+        <>
+          <ul class="plain-list home-changes__list" data-testid="home-changes">
+            {changed.slice(0, RECENT_CHANGES).map((tweak) => (
+              <li key={tweak.id}>
+                <span>{tweak.title}</span>
+                <Button
+                  class="btn--compact"
+                  icon="undo"
+                  data-testid={`home-change-undo-${tweak.id}`}
+                  disabled={job.phase === 'running'}
+                  onClick={() => void undo(tweak)}
+                >
+                  Выключить<span class="visually-hidden"> {tweak.title}</span>
+                </Button>
+              </li>
+            ))}
+          </ul>
+          <p class="muted">
+            {changed.length > RECENT_CHANGES ? `И ещё ${changed.length - RECENT_CHANGES} на экране «Твики». ` : ''}
+            Всё сразу возвращает красная кнопка «Вернуть всё» внизу меню.
+          </p>
+        </>
+      )}
+    </Card>
   );
 }

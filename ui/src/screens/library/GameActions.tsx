@@ -1,13 +1,48 @@
 // The pieces a game card and a game page share: play, the Steam links,
 // the launch options and the FPS estimate.
 import { useState } from 'preact/hooks';
-import { api, type FpsEstimate, type GameEntry, type SteamAction } from '../../api';
+import { api, ApiError, errorText, type FpsEstimate, type GameEntry, type SteamAction } from '../../api';
 import { showError } from '../../app/showError';
-import { Badge, Button, Icon, toast } from '../../design';
+import { Badge, Button, Icon, plural, toast } from '../../design';
 import { verdictTone } from '../games/catalog';
 
 export function cannotLaunch(name: string): string {
   return `Vorlix не смог запустить «${name}»: для неё не найден способ запуска. Запустите игру через её лаунчер.`;
+}
+
+const GAMES_ACC = ['игру', 'игры', 'игр'] as const;
+
+// «A», «B», «C» и ещё 2: a pile of failures names what failed, briefly.
+export function nameList(names: readonly string[], most = 3): string {
+  const shown = names.slice(0, most).map((name) => `«${name}»`);
+  const rest = names.length - shown.length;
+  if (rest > 0) return `${shown.join(', ')} и ещё ${rest}`;
+  return shown.length > 1 ? `${shown.slice(0, -1).join(', ')} и ${shown.at(-1)}` : (shown[0] ?? '');
+}
+
+function launchFailed(game: GameEntry, error: unknown): void {
+  // "admin" and "login" are answered centrally.
+  if (error instanceof ApiError && (error.kind === 'admin' || error.kind === 'login')) return;
+  const reason = errorText(error);
+  toast(reason, 'error', {
+    key: `launch-failed:${reason}`,
+    subject: game.name,
+    summary: (names) =>
+      names.length === 1
+        ? `Не удалось запустить «${names[0]}»: ${reason}`
+        : `Не удалось запустить ${plural(names.length, GAMES_ACC)}: ${nameList(names)}. ${reason}`,
+  });
+}
+
+function noWayToLaunch(game: GameEntry): void {
+  toast(cannotLaunch(game.name), 'warning', {
+    key: 'launch-none',
+    subject: game.name,
+    summary: (names) =>
+      names.length === 1
+        ? cannotLaunch(names[0]!)
+        : `Vorlix не смог запустить ${plural(names.length, GAMES_ACC)}: ${nameList(names)} — для них не найден способ запуска. Запустите их через их лаунчеры.`,
+  });
 }
 
 export function PlayButton({ game, compact = false }: { game: GameEntry; compact?: boolean }) {
@@ -16,9 +51,9 @@ export function PlayButton({ game, compact = false }: { game: GameEntry; compact
     setBusy(true);
     try {
       if (await api.launch(game.id)) toast(`Запускаем «${game.name}»…`, 'success');
-      else toast(cannotLaunch(game.name), 'warning');
+      else noWayToLaunch(game);
     } catch (error) {
-      showError(error);
+      launchFailed(game, error);
     } finally {
       setBusy(false);
     }
@@ -113,8 +148,32 @@ export function LaunchOptions({ text, name }: { text: string; name: string }) {
   );
 }
 
-export function FpsLine({ fps, detailed = false }: { fps: FpsEstimate | null; detailed?: boolean }) {
+export function FpsLine({
+  fps,
+  detailed = false,
+  compact = false,
+}: {
+  fps: FpsEstimate | null;
+  detailed?: boolean;
+  // Cards: the figures and the verdict's colour, without its word.
+  compact?: boolean;
+}) {
   if (!fps) return <span class="muted fps-line">нет оценки FPS</span>;
+  if (compact) {
+    return (
+      <span class="fps-line fps-line--compact tnum" title={fps.verdict.label}>
+        <span class={`fps-line__dot fps-line__dot--${verdictTone(fps.verdict.colour)}`} aria-hidden="true" />
+        <strong>{fps['1080']}</strong>
+        <span class="muted">/</span>
+        <strong>{fps['1440']}</strong>
+        <span class="muted">FPS</span>
+        <span class="visually-hidden">
+          {' '}
+          в 1080p и 1440p, {fps.verdict.label}
+        </span>
+      </span>
+    );
+  }
   return (
     <span class="fps-line">
       <span class="fps-line__figures tnum">

@@ -1,12 +1,16 @@
 import { useState } from 'preact/hooks';
 import { gameImageUrl, type ImageKind } from '../../api';
 import { initials, tintOf } from './library';
+import './art.css';
 
 interface Props {
   name: string;
   appid: number | null;
   // Tried in order; the tile shows when none of them loads.
   kinds: readonly ImageKind[];
+  // A picture the program sent with the game itself, tried before the
+  // Steam kinds (see cover.ts).
+  cover?: string | null;
   class?: string;
 }
 
@@ -16,13 +20,15 @@ interface Props {
 // never sees a broken image.
 export function GameArt(props: Props) {
   // A new appid (a launcher game matched to Steam by a rescan) starts over.
-  return <Art key={`${props.appid}:${props.kinds.join()}`} {...props} />;
+  return <Art key={`${props.appid}:${props.cover}:${props.kinds.join()}`} {...props} />;
 }
 
-function Art({ name, appid, kinds, class: className }: Props) {
+function Art({ name, appid, kinds, cover, class: className }: Props) {
   const [step, setStep] = useState(0);
   const [loaded, setLoaded] = useState(false);
-  const kind = appid === null ? undefined : kinds[step];
+  const sources = [...(cover ? [cover] : []), ...(appid === null ? [] : kinds.map((k) => gameImageUrl(appid, k)))];
+  const src = sources[step];
+  const kind = src;
 
   return (
     <div
@@ -44,7 +50,7 @@ function Art({ name, appid, kinds, class: className }: Props) {
           }}
           onLoad={() => setLoaded(true)}
           class={loaded ? 'art__img art__img--loaded' : 'art__img'}
-          src={gameImageUrl(appid!, kind)}
+          src={src}
           alt=""
           loading="lazy"
           decoding="async"

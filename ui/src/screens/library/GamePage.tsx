@@ -2,7 +2,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, NO_PRESET, type GameEntry, type GameExe, type Preset } from '../../api';
 import { showError } from '../../app/showError';
 import { snapshots, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Card, Dialog, formatSize, Icon, toast, Waiting } from '../../design';
+import { Badge, Button, Card, Dialog, formatSize, Icon, Spinner, toast, Waiting } from '../../design';
+import { FpsFixDialog } from '../games/FpsFixDialog';
 import { GameArt } from './GameArt';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { PathText } from './PathText';
@@ -24,6 +25,7 @@ function BackLink() {
 export function GamePage({ id }: { id: string }) {
   const { snapshot, error } = useSnapshot();
   const game = snapshot?.games.find((entry) => entry.id === id);
+  const [fixing, setFixing] = useState(false);
 
   if (!game) {
     const waiting = snapshot === null ? !error : !snapshot.games_done;
@@ -58,7 +60,14 @@ export function GamePage({ id }: { id: string }) {
             {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
           </div>
           {game.fps || snapshot!.ready ? (
-            <FpsLine fps={game.fps} detailed />
+            <div class="row game-hero__fps">
+              <FpsLine fps={game.fps} detailed />
+              {game.fps && (
+                <Button class="btn--compact" data-testid="game-fps-fix" onClick={() => setFixing(true)}>
+                  Мой FPS
+                </Button>
+              )}
+            </div>
           ) : (
             <span class="muted">Оценка FPS появится, когда Vorlix определит железо.</span>
           )}
@@ -79,6 +88,9 @@ export function GamePage({ id }: { id: string }) {
       </div>
 
       <Profile game={game} presets={snapshot!.presets} admin={snapshot!.admin} />
+      {fixing && game.fps && (
+        <FpsFixDialog name={game.name} game={game} fps={game.fps} onClose={() => setFixing(false)} />
+      )}
     </div>
   );
 }
@@ -187,7 +199,12 @@ function Profile({ game, presets, admin }: { game: GameEntry; presets: Record<st
   return (
     <Card title="Профиль Windows для игры" icon="window" class="game-profile">
       <div class="game-profile__about stack">
-        <p>Vorlix может задать три настройки Windows для файла игры. Настройки внутри самой игры не меняются.</p>
+        <p>
+          Выберите профиль для каждого файла игры: Vorlix задаст для него три настройки Windows. Настройки внутри самой
+          игры не меняются.
+        </p>
+        <details class="game-profile__more">
+          <summary>Что это?</summary>
         <ul class="game-profile__settings">
           <li>
             <strong>Видеокарта.</strong> На компьютере с двумя видеокартами (например, на ноутбуке со встроенной)
@@ -206,16 +223,7 @@ function Profile({ game, presets, admin }: { game: GameEntry; presets: Record<st
           Прежние значения Vorlix записывает в журнал изменений: красная стрелка «Вернуть всё» внизу меню вернёт их.
           «Сбросить» убирает эти настройки у файла, и Windows снова решает сама.
         </p>
-        {list.length > 0 && (
-          <dl class="preset-legend">
-            {list.map(([presetId, preset]) => (
-              <div key={presetId} class="preset-legend__item">
-                <dt>{preset.title}</dt>
-                <dd class="muted">{preset.desc}</dd>
-              </div>
-            ))}
-          </dl>
-        )}
+        </details>
         {!admin && (
           <p class="row game-profile__note">
             <Icon name="alert" size={18} />
@@ -312,45 +320,61 @@ interface ExeRowProps {
   onReset: () => void;
 }
 
+// The presets as cards, one set per file: the one in force is marked, and
+// choosing another asks first.
 function ExeRow({ exe, index, presets, busy, onApply, onReset }: ExeRowProps) {
   const name = fileName(exe.path);
   const configured = exe.preset !== NO_PRESET;
   const rowBusy = busy?.index === index;
   return (
     <li class="exe-row" data-testid={`exe-row-${index}`}>
-      <div class="exe-row__file">
-        <strong class="exe-row__name">{name}</strong>
-        <PathText path={exe.path} class="exe-row__path muted" />
-      </div>
-      <span class="exe-row__preset" data-testid={`exe-preset-${index}`}>
-        <Badge tone={configured ? 'blue' : 'neutral'}>{exe.preset}</Badge>
-      </span>
-      <div class="exe-row__actions" role="group" aria-label={`Профиль для ${name}`}>
-        {presets.map(([presetId, preset]) => (
-          <Button
-            key={presetId}
-            class="btn--compact"
-            data-testid={`preset-${presetId}-${index}`}
-            aria-pressed={exe.preset === preset.title ? 'true' : 'false'}
-            title={preset.desc}
-            busy={rowBusy && busy!.action === presetId}
-            disabled={busy !== null && !(rowBusy && busy!.action === presetId)}
-            onClick={() => onApply(presetId)}
-          >
-            {preset.title}
-          </Button>
-        ))}
+      <div class="exe-row__head">
+        <div class="exe-row__file">
+          <strong class="exe-row__name">{name}</strong>
+          <PathText path={exe.path} class="exe-row__path muted" />
+        </div>
+        <span class="exe-row__preset">
+          <span class="muted">Сейчас: </span>
+          <span data-testid={`exe-preset-${index}`}>
+            <Badge tone={configured ? 'blue' : 'neutral'}>{exe.preset}</Badge>
+          </span>
+        </span>
         <Button
           class="btn--compact"
           icon="undo"
           data-testid={`preset-reset-${index}`}
           title="Убрать настройки Vorlix у этого файла"
           busy={rowBusy && busy!.action === 'reset'}
-          disabled={busy !== null && !(rowBusy && busy!.action === 'reset')}
+          disabled={!configured || (busy !== null && !(rowBusy && busy!.action === 'reset'))}
           onClick={onReset}
         >
           Сбросить
         </Button>
+      </div>
+      <div class="preset-cards" role="group" aria-label={`Профиль для ${name}`}>
+        {presets.map(([presetId, preset]) => {
+          const current = exe.preset === preset.title;
+          const working = rowBusy && busy!.action === presetId;
+          return (
+            <button
+              key={presetId}
+              type="button"
+              class={current ? 'preset-card preset-card--current' : 'preset-card'}
+              data-testid={`preset-${presetId}-${index}`}
+              aria-pressed={current ? 'true' : 'false'}
+              aria-busy={working ? 'true' : undefined}
+              disabled={busy !== null && !working}
+              onClick={() => !working && !current && onApply(presetId)}
+            >
+              <span class="preset-card__title">
+                {working ? <Spinner size={14} label={null} /> : current ? <Icon name="check" size={16} /> : null}
+                {preset.title}
+              </span>
+              <span class="preset-card__desc muted">{preset.desc}</span>
+              {current && <span class="preset-card__tag">действует</span>}
+            </button>
+          );
+        })}
       </div>
     </li>
   );

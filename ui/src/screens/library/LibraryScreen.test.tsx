@@ -7,7 +7,8 @@ import { Toaster } from '../../design';
 import { CS2, FIVEM, FORZA, GAMES, PRESETS, SUGAR, WITCHER } from '../../testing/games';
 import { button, byTestId, cleanUp, click, fakeProgram, mount, snapshot, type, words } from '../../testing/program';
 import { cannotLaunch } from './GameActions';
-import { ALL_SOURCES, filterGames, gameHref, initials, SEARCHING, sourceOptions } from './library';
+import { ALL_SOURCES, filterFromQuery, filterGames, filterToQuery, gameHref, initials, SEARCHING, sortGames, sourceOptions } from './library';
+import { gameScan } from './rescan';
 import LibraryScreen, { ALREADY_SEARCHING } from './LibraryScreen';
 
 const state = (fields: Record<string, unknown> = {}) => ({ ...snapshot({ presets: PRESETS as never }), games: GAMES, ...fields });
@@ -73,11 +74,45 @@ describe('the game page address', () => {
   });
 });
 
+describe('sorting and the address', () => {
+  const games = readSnapshot(state()).games;
+  const ids = (list: readonly GameEntry[]) => list.map((game) => game.id);
+
+  it.each([
+    ['name', [CS2, FIVEM, FORZA, SUGAR, WITCHER]],
+    // Largest first; no size last.
+    ['size', [FORZA, WITCHER, CS2, SUGAR, FIVEM]],
+    // Fastest first; no estimate last.
+    ['fps', [CS2, FIVEM, WITCHER, FORZA, SUGAR]],
+    ['source', [CS2, WITCHER, SUGAR, FORZA, FIVEM]],
+  ] as const)('by %s', (sort, expected) => {
+    const sorted = sortGames(games, sort);
+    expect(ids(sorted).slice(0, 1)).toEqual([expected[0].id]);
+    expect(ids(sorted).at(-1)).toBe(expected.at(-1)!.id);
+  });
+
+  it('reads back what it wrote, and falls back on anything it does not know', () => {
+    const filter = { query: 'witcher', source: 'gog', sort: 'fps' as const, view: 'list' as const };
+    const query = new URLSearchParams(
+      Object.entries(filterToQuery(filter)).filter((entry): entry is [string, string] => entry[1] !== null),
+    );
+    expect(filterFromQuery(query)).toEqual(filter);
+    expect(filterFromQuery(new URLSearchParams('sort=price&view=tiles'))).toEqual({
+      query: '',
+      source: ALL_SOURCES,
+      sort: 'name',
+      view: 'grid',
+    });
+  });
+});
+
 describe('LibraryScreen', () => {
   afterEach(() => {
     cleanUp();
     snapshots.reset();
+    gameScan.reset();
     vi.useRealTimers();
+    history.replaceState(null, '', '#/');
   });
 
   const open = () =>
@@ -109,20 +144,20 @@ describe('LibraryScreen', () => {
     expect(root.textContent).toContain(SEARCHING);
   });
 
-  it('shows each game with its source, size, FPS and launch options; Steam links only on Steam games', async () => {
+  it('shows each game as a cover with its name, source, size and FPS; Steam links only on Steam games', async () => {
     fakeProgram({ '/api/state': state() });
     const root = await open();
 
     expect(cards()).toEqual(GAMES.map((game) => `game-card-${game.id}`));
-    expect(words(root.querySelector('.library-summary')!)).toBe('Найдено: 5 игр , на дисках 194,2 ГБ .');
+    expect(words(root.querySelector('.library-summary')!)).toBe('Установлено на этом ПК: 5 игр , на дисках 194,2 ГБ .');
     expect(words(card(CS2))).toBe(
-      'CS Counter-Strike 2 Steam 33,4 ГБ 1080p 240 1440p 202 FPS Отлично Параметры запуска Steam -novid -high +fps_max 0 ' +
+      'CS Counter-Strike 2 Steam 33,4 ГБ 240 / 202 FPS в 1080p и 1440p, Отлично ' +
         'Играть в Counter-Strike 2 Магазин : Counter-Strike 2 В Steam : Counter-Strike 2',
     );
-    expect(card(CS2).querySelector('.badge--green')!.textContent).toBe('Отлично');
+    expect(card(CS2).querySelector('.fps-line__dot--green')).not.toBeNull();
     // No size for a launcher that gives none, and no Steam links off Steam,
     // even for a game with an appid.
-    expect(words(card(FIVEM))).toBe('F FiveM GTA RP 1080p 120 1440p 90 FPS Отлично Играть в FiveM');
+    expect(words(card(FIVEM))).toBe('F FiveM GTA RP 120 / 90 FPS в 1080p и 1440p, Отлично Играть в FiveM');
     expect(words(card(FORZA))).toBe('FH Forza Horizon 5 Xbox 110,2 ГБ нет оценки FPS Играть в Forza Horizon 5');
     expect(card(SUGAR).querySelector('a')!.getAttribute('href')).toBe('#/library/epic%3ASugar%20Rush');
   });
@@ -193,10 +228,35 @@ describe('LibraryScreen', () => {
     expect(program.sent('/api/launch')).toEqual([{ id: FORZA.id }, { id: CS2.id }]);
   });
 
-  it('opens the store and details pages in Steam, and copies the launch options', async () => {
+  it('switches to a list with columns, sorted, and keeps the view in the address for the way back', async () => {
+    fakeProgram({ '/api/state': state() });
+    const root = await open();
+    await click(byTestId('library-view-list'));
+    const sort = byTestId('library-sort') as HTMLSelectElement;
+    await act(() => {
+      sort.value = 'size';
+      sort.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect([...root.querySelectorAll('thead th')].map((th) => th.textContent)).toEqual([
+      'Игра',
+      'Лаунчер',
+      'Размер',
+      '1080p',
+      '1440p',
+      'Оценка',
+      'Действия',
+    ]);
+    expect(words(root.querySelector('tbody tr')!)).toBe('Forza Horizon 5 Xbox 110,2 ГБ — — нет оценки Играть в Forza Horizon 5');
+    expect(location.hash).toBe('#/library?sort=size&view=list');
+
+    cleanUp();
+    await open();
+    expect(byTestId('library-table')).not.toBeNull();
+    expect((byTestId('library-sort') as HTMLSelectElement).value).toBe('size');
+  });
+
+  it('opens the store and details pages in Steam', async () => {
     const program = fakeProgram({ '/api/state': state(), '/api/steam': { ok: true } });
-    const writeText = vi.fn(async () => {});
-    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
     await open();
 
     await click(button('Магазин: Counter-Strike 2', card(CS2)));
@@ -205,10 +265,6 @@ describe('LibraryScreen', () => {
       { appid: 730, action: 'store' },
       { appid: 730, action: 'details' },
     ]);
-
-    await click(card(CS2).querySelector('[aria-label^="Скопировать"]'));
-    expect(writeText).toHaveBeenCalledWith('-novid -high +fps_max 0');
-    expect(toastText()).toContain('Параметры скопированы');
   });
 
   it('rescans: progress while the launchers are searched, then the new list, and polling stops', async () => {

@@ -1,22 +1,33 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { api, type GameEntry, type Snapshot } from '../../api';
-import { usePage } from '../../app/route';
+import type { GameEntry, Snapshot } from '../../api';
+import { useJob } from '../../app/jobs';
+import { replaceQuery, usePage, useQuery } from '../../app/route';
 import { showError } from '../../app/showError';
 import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toast, Waiting } from '../../design';
 import { GameArt } from './GameArt';
-import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
+import { FpsLine, PlayButton, SteamLinks } from './GameActions';
+import { verdictTone } from '../games/catalog';
+import { coverOf } from './cover';
 import { GamePage } from './GamePage';
+import { gameScan } from './rescan';
 import {
   ALL_SOURCES,
+  DEFAULT_FILTER,
+  filterFromQuery,
   filterGames,
+  filterToQuery,
   gameHref,
+  LIBRARY,
   SEARCHING,
+  sortGames,
+  SORTS,
   sourceLabel,
   sourceOptions,
   WAITING_FOR_GAMES,
   type LibraryFilter,
+  type LibrarySort,
 } from './library';
 import './library.css';
 
@@ -24,7 +35,7 @@ export const GAMES = ['игра', 'игры', 'игр'] as const;
 const GIB = 1024 ** 3;
 const COVER = ['cover'] as const;
 
-export const ALREADY_SEARCHING = 'Поиск игр уже идёт. Список обновится, когда он закончится.';
+export { ALREADY_SEARCHING } from './rescan';
 
 function screenArea(): HTMLElement | null {
   return document.getElementById('screen');
@@ -35,7 +46,12 @@ function screenArea(): HTMLElement | null {
 export default function LibraryScreen() {
   const page = usePage();
   const { snapshot } = useSnapshot();
-  const [filter, setFilter] = useState<LibraryFilter>({ query: '', source: ALL_SOURCES });
+  const address = useQuery();
+  const [filter, setFilter] = useState<LibraryFilter>(() => filterFromQuery(address));
+  const changeFilter = (next: LibraryFilter) => {
+    setFilter(next);
+    replaceQuery(LIBRARY, filterToQuery(next));
+  };
   const listScroll = useRef(0);
 
   // Games keep arriving while launchers are searched; a page opened by its
@@ -57,38 +73,20 @@ export default function LibraryScreen() {
     if (area) area.scrollTop = page === null ? listScroll.current : 0;
   }, [page]);
 
-  return page === null ? <LibraryList filter={filter} onFilter={setFilter} /> : <GamePage id={page} />;
+  return page === null ? <LibraryList filter={filter} onFilter={changeFilter} /> : <GamePage id={page} />;
 }
 
 function useRescan(snapshot: Snapshot | null) {
-  const [asking, setAsking] = useState(false);
-  const [waiting, setWaiting] = useState(false);
-  const done = snapshot?.games_done === true;
-  const count = snapshot?.games.length ?? 0;
-
-  useEffect(() => {
-    if (!waiting || !done) return;
-    setWaiting(false);
-    toast(`Поиск игр завершён. Найдено: ${plural(count, GAMES)}.`, 'success');
-  }, [waiting, done, count]);
+  const scan = useJob(gameScan);
 
   const start = async () => {
-    setAsking(true);
-    try {
-      const reply = await api.rescanGames();
-      if (!reply.ok) toast(ALREADY_SEARCHING, 'info');
-      // Either way a scan is running (or just ended): the snapshot says which,
-      // and keeps being reloaded until it is done.
-      await snapshots.refresh();
-      setWaiting(true);
-    } catch (error) {
-      showError(error);
-    } finally {
-      setAsking(false);
-    }
+    const found = await gameScan.start(null);
+    if (gameScan.view.phase === 'failed') showError(gameScan.view.error);
+    else if (found !== null) toast(`Поиск игр завершён. Найдено: ${plural(found, GAMES)}.`, 'success');
+    gameScan.dismiss();
   };
 
-  return { busy: asking || !done, start };
+  return { busy: scan.phase === 'running' || snapshot?.games_done !== true, start };
 }
 
 function RescanButton({ busy, onClick }: { busy: boolean; onClick: () => void }) {
@@ -118,7 +116,8 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
   const options = useMemo(() => sourceOptions(games ?? []), [games]);
   // A source that the last scan no longer found would filter everything out.
   const source = options.some((option) => option.source === filter.source) ? filter.source : ALL_SOURCES;
-  const shown = useMemo(() => filterGames(games ?? [], { ...filter, source }), [games, filter, source]);
+  const sorted = useMemo(() => sortGames(games ?? [], filter.sort), [games, filter.sort]);
+  const shown = useMemo(() => filterGames(sorted, { query: filter.query, source }), [sorted, filter.query, source]);
 
   if (!snapshot) {
     return (
@@ -150,6 +149,45 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
               value={filter.query}
               onInput={(query) => onFilter({ ...filter, query })}
             />
+            <label class="library-sort">
+              <span class="muted">Сортировка</span>
+              <select
+                class="select"
+                data-testid="library-sort"
+                value={filter.sort}
+                onChange={(event) => onFilter({ ...filter, sort: event.currentTarget.value as LibrarySort })}
+              >
+                {SORTS.map((sort) => (
+                  <option key={sort.id} value={sort.id}>
+                    {sort.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <div class="library-views" role="group" aria-label="Вид">
+              <button
+                type="button"
+                class="icon-button"
+                data-testid="library-view-grid"
+                aria-pressed={filter.view === 'grid' ? 'true' : 'false'}
+                title="Обложки"
+                aria-label="Обложки"
+                onClick={() => onFilter({ ...filter, view: 'grid' })}
+              >
+                <Icon name="grid" size={16} />
+              </button>
+              <button
+                type="button"
+                class="icon-button"
+                data-testid="library-view-list"
+                aria-pressed={filter.view === 'list' ? 'true' : 'false'}
+                title="Список"
+                aria-label="Список"
+                onClick={() => onFilter({ ...filter, view: 'list' })}
+              >
+                <Icon name="list" size={16} />
+              </button>
+            </div>
             {options.length > 1 && (
               <div class="library-sources" role="group" aria-label="Лаунчер" data-testid="library-source">
                 <SourceButton
@@ -190,11 +228,15 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
                   : 'В этом лаунчере игр нет.'}
               </p>
               <div>
-                <Button onClick={() => onFilter({ query: '', source: ALL_SOURCES })}>Показать все игры</Button>
+                <Button onClick={() => onFilter({ ...DEFAULT_FILTER, sort: filter.sort, view: filter.view })}>
+                  Показать все игры
+                </Button>
               </div>
             </div>
+          ) : filter.view === 'list' ? (
+            <GameTable games={shown} />
           ) : (
-            <ul class="plain-list card-grid library-grid">
+            <ul class="plain-list library-grid" data-testid="library-grid">
               {shown.map((game) => (
                 <GameCard key={game.id} game={game} />
               ))}
@@ -210,7 +252,7 @@ function Summary({ games }: { games: readonly GameEntry[] }) {
   const total = games.reduce((sum, game) => sum + game.size_gb, 0);
   return (
     <p class="muted library-summary">
-      Найдено: <span class="tnum">{plural(games.length, GAMES)}</span>
+      Установлено на этом ПК: <span class="tnum">{plural(games.length, GAMES)}</span>
       {total > 0 && (
         <>
           , на дисках <span class="tnum">{formatSize(total * GIB)}</span>
@@ -251,25 +293,77 @@ function SourceButton({ label, count, pressed, onClick }: SourceButtonProps) {
   );
 }
 
+// A cover with its name and FPS; the actions show on hover and on keyboard
+// focus, so a grid of hundreds stays dense.
 function GameCard({ game }: { game: GameEntry }) {
   return (
     <li class="game-card" data-testid={`game-card-${game.id}`}>
       <a class="game-card__link" href={gameHref(game.id)}>
-        <GameArt name={game.name} appid={game.appid} kinds={COVER} class="game-card__art" />
-        <span class="game-card__name">{game.name}</span>
+        <GameArt name={game.name} appid={game.appid} kinds={COVER} cover={coverOf(game)} class="game-card__art" />
+        <span class="game-card__name clamp-2" title={game.name}>
+          {game.name}
+        </span>
       </a>
-      <div class="game-card__body">
-        <div class="game-card__meta">
-          <Badge>{sourceLabel(game.source)}</Badge>
-          {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
-        </div>
-        <FpsLine fps={game.fps} />
-        {game.launch && <LaunchOptions text={game.launch} name={game.name} />}
-        <div class="game-card__actions">
-          <PlayButton game={game} compact />
-          <SteamLinks game={game} compact />
-        </div>
+      <div class="game-card__meta">
+        <span class="muted">{sourceLabel(game.source)}</span>
+        {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
+      </div>
+      <FpsLine fps={game.fps} compact />
+      <div class="game-card__actions">
+        <PlayButton game={game} compact />
+        <SteamLinks game={game} compact />
       </div>
     </li>
+  );
+}
+
+function GameTable({ games }: { games: readonly GameEntry[] }) {
+  return (
+    <div class="library-table-wrap">
+      <table class="library-table" data-testid="library-table">
+        <thead>
+          <tr>
+            <th scope="col">Игра</th>
+            <th scope="col">Лаунчер</th>
+            <th scope="col" class="num">
+              Размер
+            </th>
+            <th scope="col" class="num">
+              1080p
+            </th>
+            <th scope="col" class="num">
+              1440p
+            </th>
+            <th scope="col">Оценка</th>
+            <th scope="col">
+              <span class="visually-hidden">Действия</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {games.map((game) => (
+            <tr key={game.id} data-testid={`game-row-${game.id}`}>
+              <th scope="row" class="library-table__name">
+                <a href={gameHref(game.id)}>{game.name}</a>
+              </th>
+              <td>{sourceLabel(game.source)}</td>
+              <td class="num tnum">{game.size_gb > 0 ? formatSize(game.size_gb * GIB) : '—'}</td>
+              <td class="num tnum">{game.fps ? game.fps['1080'] : '—'}</td>
+              <td class="num tnum">{game.fps ? game.fps['1440'] : '—'}</td>
+              <td>
+                {game.fps ? (
+                  <Badge tone={verdictTone(game.fps.verdict.colour)}>{game.fps.verdict.label || 'Оценка'}</Badge>
+                ) : (
+                  <span class="muted">нет оценки</span>
+                )}
+              </td>
+              <td class="library-table__play">
+                <PlayButton game={game} compact />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
   );
 }

@@ -40,26 +40,77 @@ export interface SourceOption {
 export function sourceOptions(games: readonly GameEntry[]): SourceOption[] {
   const counts = new Map<string, number>();
   for (const game of games) counts.set(game.source, (counts.get(game.source) ?? 0) + 1);
-  const rank = (source: string) => {
-    const index = SOURCES.findIndex(([id]) => id === source);
-    return index < 0 ? SOURCES.length : index;
-  };
   return [...counts]
     .map(([source, count]) => ({ source, label: sourceLabel(source), count }))
-    .sort((a, b) => rank(a.source) - rank(b.source) || a.label.localeCompare(b.label, 'ru'));
+    .sort((a, b) => sourceRank(a.source) - sourceRank(b.source) || a.label.localeCompare(b.label, 'ru'));
 }
 
 export const ALL_SOURCES = 'all';
+
+export type LibrarySort = 'name' | 'size' | 'fps' | 'source';
+export type LibraryView = 'grid' | 'list';
+
+export const SORTS: readonly { id: LibrarySort; label: string }[] = [
+  { id: 'name', label: 'по названию' },
+  { id: 'size', label: 'по размеру' },
+  { id: 'fps', label: 'по FPS' },
+  { id: 'source', label: 'по лаунчеру' },
+];
 
 export interface LibraryFilter {
   query: string;
   // A game's source, or ALL_SOURCES.
   source: string;
+  sort: LibrarySort;
+  view: LibraryView;
 }
 
-// Keeps the program's order (by name). Every word of the query must occur,
+export const DEFAULT_FILTER: LibraryFilter = { query: '', source: ALL_SOURCES, sort: 'name', view: 'grid' };
+
+// The address keeps the view (#/library?q=…&source=steam&sort=size&view=list),
+// so going back from a game's page finds the list as it was.
+export function filterFromQuery(query: URLSearchParams): LibraryFilter {
+  const sort = query.get('sort');
+  return {
+    query: query.get('q') ?? '',
+    source: query.get('source') || ALL_SOURCES,
+    sort: SORTS.some((s) => s.id === sort) ? (sort as LibrarySort) : 'name',
+    view: query.get('view') === 'list' ? 'list' : 'grid',
+  };
+}
+
+export function filterToQuery(filter: LibraryFilter): Record<string, string | null> {
+  return {
+    q: filter.query.trim() || null,
+    source: filter.source === ALL_SOURCES ? null : filter.source,
+    sort: filter.sort === 'name' ? null : filter.sort,
+    view: filter.view === 'grid' ? null : filter.view,
+  };
+}
+
+const byName = (a: GameEntry, b: GameEntry) => a.name.localeCompare(b.name, 'ru', { sensitivity: 'base' });
+
+function sourceRank(source: string): number {
+  const index = SOURCES.findIndex(([id]) => id === source);
+  return index < 0 ? SOURCES.length : index;
+}
+
+// Largest and fastest first; games without a figure go last, by name.
+export function sortGames(games: readonly GameEntry[], sort: LibrarySort): GameEntry[] {
+  const list = [...games];
+  const compare: Record<LibrarySort, (a: GameEntry, b: GameEntry) => number> = {
+    name: byName,
+    size: (a, b) => b.size_gb - a.size_gb || byName(a, b),
+    fps: (a, b) => (b.fps?.['1080'] ?? -1) - (a.fps?.['1080'] ?? -1) || byName(a, b),
+    source: (a, b) =>
+      sourceRank(a.source) - sourceRank(b.source) || sourceLabel(a.source).localeCompare(sourceLabel(b.source), 'ru') || byName(a, b),
+  };
+  return list.sort(compare[sort]);
+}
+
+// Keeps the given order. Every word of the query must occur,
 // with case, «ё» and punctuation ignored: «counter strike» finds «Counter-Strike 2».
-export function filterGames(games: readonly GameEntry[], filter: LibraryFilter): GameEntry[] {
+export function filterGames(games: readonly GameEntry[], filter: Pick<LibraryFilter, 'query' | 'source'>): GameEntry[] {
   const words = normalise(filter.query).split(' ').filter(Boolean);
   return games.filter((game) => {
     if (filter.source !== ALL_SOURCES && game.source !== filter.source) return false;

@@ -1,3 +1,5 @@
+import { addSample, HISTORY_SAMPLES, type Sample } from './useUsage';
+import { summarise } from './UsageChart';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -130,7 +132,7 @@ describe('PcScreen', () => {
     expect(text('pc-gpu-name')).toBe('Видеокарта не определена.');
     const note = root.querySelector('[role="note"]')!;
     expect(note.textContent).toContain('«для слабых ПК»');
-    expect(note.querySelector('a')!.getAttribute('href')).toBe('#/tweaks');
+    expect(note.querySelector('a')!.getAttribute('href')).toBe('#/tweaks?tag=weak');
   });
 
   describe('usage', () => {
@@ -193,5 +195,20 @@ describe('PcScreen', () => {
       expect(root.textContent).not.toContain('нет связи');
       expect(root.textContent).toContain('Windows не отдаёт сведения о нагрузке');
     });
+  });
+});
+
+describe('usage history', () => {
+  it('keeps the last samples in order, with gaps where a figure was missing', () => {
+    let history: Sample[] = [];
+    for (let i = 0; i < HISTORY_SAMPLES + 3; i++) history = addSample(history, i === 1 ? { ram: 40 } : { cpu: i, ram: 50 }, i);
+    expect(history).toHaveLength(HISTORY_SAMPLES);
+    expect(history[0]!.at).toBe(3);
+    expect(addSample([], { ram: 40 }, 7)).toEqual([{ at: 7, cpu: null, ram: 40 }]);
+  });
+
+  it('says in words what the chart shows', () => {
+    expect(summarise('процессор', [10, null, 31])).toBe('процессор: в среднем 21\u00a0%, до 31\u00a0%');
+    expect(summarise('память', [null])).toBeNull();
   });
 });

@@ -1,9 +1,10 @@
 import type { ComponentChildren } from 'preact';
 import type { HardwareInfo, Scores, Snapshot, Usage } from '../../api';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
-import { Badge, Card, formatNumber, Icon, pluralForm } from '../../design';
+import { Badge, Card, formatNumber, Icon, percentText, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
 import { placeOnLadder } from './ladder';
+import { UsageChart } from './UsageChart';
 import { useUsage } from './useUsage';
 import './pc.css';
 
@@ -56,7 +57,7 @@ function WeakNote() {
       <Icon name="info" size={18} />
       <span>
         Этот компьютер слабее, чем просят большинство современных игр. Выжать из него больше помогут твики с пометкой
-        «для слабых ПК» — <a href="#/tweaks">открыть твики</a>.
+        «для слабых ПК» — <a href="#/tweaks?tag=weak">показать эти твики</a>.
       </span>
     </p>
   );
@@ -67,7 +68,7 @@ function Parts({ snapshot, hw }: { snapshot: Snapshot; hw: HardwareInfo }) {
     <>
       <CpuCard hw={hw} />
       <GpuCard hw={hw} main={snapshot.gpu?.name ?? ''} mainVram={snapshot.gpu?.vram_gb ?? 0} />
-      <Card title="Память" icon="cpu">
+      <Card title="Память" icon="memory">
         <div class="pc-facts">
           <p class="pc-main tnum">{ramTotal(hw)}</p>
           {ramLine(hw.ram) && <p class="muted tnum">{ramLine(hw.ram)}</p>}
@@ -188,8 +189,11 @@ function ScoreCard({ snapshot }: { snapshot: Snapshot }) {
           <p class="pc-score__total">
             <span class="tnum pc-score__figure" data-testid="pc-score">
               {formatNumber(Math.round(score))}
-            </span>{' '}
-            <span>{pluralForm(Math.round(score), POINTS)}</span>
+            </span>
+            <span>
+              {NBSP}
+              {pluralForm(Math.round(score), POINTS)}
+            </span>
             <span class="muted"> — общая оценка компьютера</span>
           </p>
         )}
@@ -263,11 +267,11 @@ function Gauge({ id, label, value, detail }: { id: string; label: string; value:
       aria-valuemin={value === undefined ? undefined : 0}
       aria-valuemax={value === undefined ? undefined : 100}
       aria-valuenow={value}
-      aria-valuetext={value === undefined ? undefined : `${value} %${detail ? `, ${detail}` : ''}`}
+      aria-valuetext={value === undefined ? undefined : `${percentText(value)}${detail ? `, ${detail}` : ''}`}
     >
       <p class="gauge__head">
         <span>{label}</span>
-        <span class="gauge__value tnum">{value === undefined ? '—' : `${value}${NBSP}%`}</span>
+        <span class="gauge__value tnum">{value === undefined ? '—' : percentText(value)}</span>
       </p>
       <span class="gauge__track" aria-hidden="true">
         <span class={`gauge__fill gauge__fill--${level}`} style={{ width: `${value ?? 0}%` }} />
@@ -299,17 +303,21 @@ function usageDetails(usage: Usage | null): { cpu: string; ram: string; disk: st
 }
 
 function UsageCard() {
-  const { usage, failed } = useUsage();
+  const { usage, failed, history } = useUsage();
   const details = usageDetails(usage);
   const empty = usage !== null && Object.keys(usage).length === 0;
   return (
-    <Card title="Нагрузка сейчас" icon="bolt" aside={failed ? <Badge tone="amber">нет связи</Badge> : undefined}>
+    <Card title="Нагрузка" icon="chart" class="pc-usage" aside={failed ? <Badge tone="amber">нет связи</Badge> : undefined}>
       <div class="gauges">
         <Gauge id="usage-cpu" label="Процессор" value={percent(usage?.cpu)} detail={details.cpu} />
         <Gauge id="usage-ram" label="Память" value={percent(usage?.ram)} detail={details.ram} />
         <Gauge id="usage-disk" label="Системный диск" value={percent(usage?.disk)} detail={details.disk} />
       </div>
-      {empty && <p class="muted">Windows не отдаёт сведения о нагрузке на этом компьютере.</p>}
+      {empty ? (
+        <p class="muted">Windows не отдаёт сведения о нагрузке на этом компьютере.</p>
+      ) : (
+        <UsageChart history={history} />
+      )}
     </Card>
   );
 }

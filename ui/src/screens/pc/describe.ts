@@ -2,7 +2,8 @@
 import type { CpuInfo, HardwareInfo, RamInfo } from '../../api';
 import { formatNumber, plural } from '../../design';
 
-export const NBSP = '\u00a0';
+import { NBSP } from '../../design';
+export { NBSP };
 
 export function gigabytes(n: number): string {
   return `${formatNumber(n)}${NBSP}ГБ`;

@@ -2,19 +2,35 @@ import { useEffect, useState } from 'preact/hooks';
 import { api, type Usage } from '../../api';
 
 export const USAGE_POLL_MS = 2000;
+// Five minutes of samples for the chart; older ones fall off the left.
+export const HISTORY_SAMPLES = 150;
+
+export interface Sample {
+  // Seconds since the epoch, as the chart's x axis wants them.
+  at: number;
+  cpu: number | null;
+  ram: number | null;
+}
 
 export interface UsageView {
   // The last sample that arrived; kept through a failed poll so the gauges
   // do not blink.
   usage: Usage | null;
   failed: boolean;
+  // Oldest first, while the screen is open; a new screen starts empty.
+  history: readonly Sample[];
+}
+
+export function addSample(history: readonly Sample[], usage: Usage, at: number): Sample[] {
+  const next = [...history, { at, cpu: usage.cpu ?? null, ram: usage.ram ?? null }];
+  return next.length > HISTORY_SAMPLES ? next.slice(next.length - HISTORY_SAMPLES) : next;
 }
 
 // Polls while the component using it is mounted and the window is in view.
 // The next request is timed from the end of the last one, so a slow answer
 // never stacks requests up.
 export function useUsage(): UsageView {
-  const [view, setView] = useState<UsageView>({ usage: null, failed: false });
+  const [view, setView] = useState<UsageView>({ usage: null, failed: false, history: [] });
 
   useEffect(() => {
     let live = true;
@@ -29,9 +45,11 @@ export function useUsage(): UsageView {
       inFlight = true;
       try {
         const usage = await api.usage();
-        if (live) setView({ usage, failed: false });
+        if (live) {
+          setView((prev) => ({ usage, failed: false, history: addSample(prev.history, usage, Date.now() / 1000) }));
+        }
       } catch {
-        if (live) setView((prev) => ({ usage: prev.usage, failed: true }));
+        if (live) setView((prev) => ({ ...prev, failed: true }));
       } finally {
         inFlight = false;
       }

@@ -1,76 +1,112 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import type { Risk, Tweak } from '../../api';
+import { errorText, type Risk, type Tweak, type TweaksReply } from '../../api';
+import { useJob } from '../../app/jobs';
+import { replaceQuery, useQuery } from '../../app/route';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
-import { Badge, Button, Card, Dialog, Icon, plural, ProgressBar, SearchField, Waiting, type Tone } from '../../design';
-import { changeTweaks, createRestorePoint, dismissOutcome, useJob, type Outcome, type Running } from './job';
+import { Badge, Button, Card, Icon, plural, ProgressBar, SearchField, Waiting, type Tone } from '../../design';
+import { ConfirmApply, RISK, TWEAKS } from './ConfirmApply';
+import { tweakBatch, type Batch } from './job';
+import { loadPending, savePending } from './keep';
 import {
+  canSwitch,
   groupTweaks,
-  intentOf,
-  isSelected,
-  matchesQuery,
+  isOn,
+  matchesFilter,
   needsConfirmation,
+  NO_FILTER,
   planChanges,
-  type Intent,
-  type Selection,
+  profileSet,
+  prunePending,
+  setSwitch,
+  switchOn,
+  TAG_LABELS,
+  tagLabels,
+  type Pending,
+  type ProfileId,
+  type TweakFilter,
 } from './plan';
 import './tweaks.css';
 
-const TWEAKS = ['твик', 'твика', 'твиков'] as const;
-const CHANGES = ['изменение', 'изменения', 'изменений'] as const;
 // After «из»: «из 21 твика», «из 31 твика», «из 5 твиков».
 const OF_TWEAKS = ['твика', 'твиков', 'твиков'] as const;
 
-export const RISK: Record<Risk, { text: string; tone: Tone }> = {
-  0: { text: 'Безопасно', tone: 'green' },
-  1: { text: 'Осторожно', tone: 'amber' },
-  2: { text: 'Опасно', tone: 'red' },
-};
+
+const PROFILES: { id: ProfileId; label: string }[] = [
+  { id: 'safe', label: 'Безопасные' },
+  { id: 'recommended', label: 'Рекомендуемые для вашего ПК' },
+  { id: 'weak', label: 'Для слабых ПК' },
+];
+
+const SCREEN = 'tweaks';
+
+function filterFromQuery(query: URLSearchParams): TweakFilter {
+  const risk = Number(query.get('risk'));
+  const tag = query.get('tag');
+  return {
+    query: query.get('q') ?? '',
+    risk: query.has('risk') && (risk === 0 || risk === 1 || risk === 2) ? risk : null,
+    tag: tag && tag in TAG_LABELS ? tag : null,
+  };
+}
 
 export default function TweaksScreen() {
   const { snapshot } = useSnapshot();
-  const job = useJob();
-  const [selection, setSelection] = useState<Selection>(new Map());
-  const [query, setQuery] = useState('');
+  const job = useJob(tweakBatch);
+  const address = useQuery();
+  const [pending, setPending] = useState<Pending>(loadPending);
+  const [filter, setFilter] = useState<TweakFilter>(() => filterFromQuery(address));
   const [restorePoint, setRestorePoint] = useState(false);
-  const [confirming, setConfirming] = useState<Tweak[] | null>(null);
+  const [confirming, setConfirming] = useState<Batch | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+
+  // A link from elsewhere (the advice on «Мой ПК») opens with its filter.
+  useEffect(() => setFilter(filterFromQuery(address)), [address.toString()]);
 
   const tweaks = snapshot?.tweaks ?? [];
-  const plan = useMemo(() => planChanges(tweaks, selection), [tweaks, selection]);
+  const pc = { weak: snapshot?.weak === true, laptop: snapshot?.laptop === true };
+  const live = useMemo(() => prunePending(tweaks, pending), [tweaks, pending]);
+  const plan = useMemo(() => planChanges(tweaks, live), [tweaks, live]);
   const groups = useMemo(
-    () =>
-      groupTweaks(
-        tweaks.filter((tweak) => matchesQuery(tweak, query)),
-        snapshot?.categories ?? [],
-      ),
-    [tweaks, snapshot?.categories, query],
+    () => groupTweaks(tweaks.filter((tweak) => matchesFilter(tweak, filter)), snapshot?.categories ?? []),
+    [tweaks, snapshot?.categories, filter],
   );
 
-  const toggle = (tweak: Tweak, on: boolean) => {
-    setSelection((prev) => {
-      const next = new Map(prev);
-      if (on) next.set(tweak.id, intentOf(tweak));
-      else next.delete(tweak.id);
+  // Through the previous value: several flips before a render all count.
+  const changePending = (change: (current: Pending) => Pending) => {
+    setPending((previous) => {
+      const next = change(prunePending(tweaks, previous));
+      savePending(next);
       return next;
     });
+    setFailure(null);
+  };
+  const changeFilter = (next: TweakFilter) => {
+    setFilter(next);
+    replaceQuery(SCREEN, { q: next.query.trim(), risk: next.risk === null ? null : String(next.risk), tag: next.tag });
   };
 
-  const send = async (kind: 'apply' | 'revert', list: Tweak[]) => {
-    const ids = list.map((tweak) => tweak.id);
-    const reply = await changeTweaks(kind, ids, restorePoint);
-    if (!reply) return;
-    // What was sent is settled one way or the other; the reloaded list
-    // shows how.
-    setSelection((prev) => {
-      const next = new Map(prev);
-      for (const id of ids) next.delete(id);
-      return next;
-    });
+  const send = async (batch: Batch) => {
+    setFailure(null);
+    await tweakBatch.start(batch);
+    const view = tweakBatch.view;
+    if (view.phase === 'failed') {
+      const error = view.error as { kind?: string };
+      // "admin" opens the shared dialog; the switches stay as they are, so
+      // the restart with rights finds them again.
+      if (error.kind !== 'admin' && error.kind !== 'login') setFailure(errorText(view.error));
+      tweakBatch.dismiss();
+      return;
+    }
+    // What was sent is settled one way or the other; the reloaded list shows how.
+    const sent = new Set([...batch.enable, ...batch.disable]);
+    changePending((current) => new Map([...current].filter(([id]) => !sent.has(id))));
   };
 
   const apply = () => {
-    if (needsConfirmation(plan.enable)) setConfirming(plan.enable);
-    else void send('apply', plan.enable);
+    const batch = { enable: plan.enable.map((t) => t.id), disable: plan.disable.map((t) => t.id), restorePoint };
+    if (needsConfirmation(plan.enable)) setConfirming(batch);
+    else void send(batch);
   };
 
   if (!snapshot) {
@@ -82,55 +118,87 @@ export default function TweaksScreen() {
     );
   }
 
-  const running = job.running;
-  const busy = running !== null;
+  const busy = job.phase === 'running';
   const applied = tweaks.filter((tweak) => tweak.applied).length;
+  const filtered = filter.query.trim() !== '' || filter.risk !== null || filter.tag !== null;
 
   return (
     <div class="tweaks">
       <Head>
         <p class="muted">
-          Включено <span class="tnum">{applied}</span> из{' '}
-          <span class="tnum">{plural(tweaks.length, OF_TWEAKS)}</span>. Отметьте выключенные твики, чтобы их
-          применить, или включённые, чтобы Vorlix вернул прежние настройки.
+          Включено <span class="tnum">{applied}</span> из <span class="tnum">{plural(tweaks.length, OF_TWEAKS)}</span>.
+          Переключатель показывает, включён ли твик сейчас; изменения вступят в силу после «Применить изменения».
         </p>
         {!snapshot.admin && (
           <p class="row tweaks-note">
             <Icon name="alert" size={18} />
             <span>
               Vorlix работает без прав администратора. Для большинства твиков программа попросит перезапуск с
-              правами.
+              правами; выбранные переключатели сохранятся.
             </span>
           </p>
         )}
       </Head>
 
+      <div class="tweaks-profiles" role="group" aria-label="Наборы твиков">
+        {PROFILES.map((profile) => {
+          const set = profileSet(profile.id, tweaks, pc);
+          if (profile.id === 'weak' && !tweaks.some((t) => t.tags.includes('weak'))) return null;
+          return (
+            <button
+              key={profile.id}
+              type="button"
+              class="chip chip--profile"
+              data-testid={`tweaks-profile-${profile.id}`}
+              disabled={busy || set.length === 0}
+              onClick={() => changePending((current) => switchOn(current, set))}
+            >
+              <Icon name="bolt" size={16} />
+              {profile.label} <span class="chip__count tnum">{set.length}</span>
+            </button>
+          );
+        })}
+      </div>
+
       <div class="toolbar tweaks-toolbar">
         <SearchField
           label="Поиск твиков"
           class="tweaks-search"
-          placeholder="Поиск по названию и описанию"
-          value={query}
-          onInput={setQuery}
+          data-testid="tweaks-search"
+          placeholder="Название, описание или метка"
+          value={filter.query}
+          onInput={(query) => changeFilter({ ...filter, query })}
         />
-        <Button
-          icon="history"
-          busy={running?.kind === 'restore-point'}
-          disabled={busy && running?.kind !== 'restore-point'}
-          onClick={() => void createRestorePoint()}
-        >
-          Создать точку восстановления
-        </Button>
+        <FilterChips
+          label="Риск"
+          testid="tweaks-risk"
+          options={([0, 1, 2] as Risk[]).map((risk) => ({ value: risk, label: RISK[risk].text }))}
+          value={filter.risk}
+          onChange={(risk) => changeFilter({ ...filter, risk })}
+        />
+        <FilterChips
+          label="Метка"
+          testid="tweaks-tag"
+          options={Object.entries(TAG_LABELS).map(([tag, label]) => ({ value: tag, label }))}
+          value={filter.tag}
+          onChange={(tag) => changeFilter({ ...filter, tag })}
+        />
       </div>
 
       {!snapshot.ready && tweaks.length === 0 ? (
         <Waiting class="page-state">Vorlix проверяет текущие настройки Windows…</Waiting>
       ) : groups.length === 0 ? (
         <div class="stack page-state">
-          <p>{query.trim() ? `Ничего не нашлось по запросу «${query.trim()}».` : 'Программа не прислала ни одного твика.'}</p>
-          {query.trim() && (
+          <p>
+            {filter.query.trim()
+              ? `Ничего не нашлось по запросу «${filter.query.trim()}».`
+              : filtered
+                ? 'Под эти условия не подходит ни один твик.'
+                : 'Программа не прислала ни одного твика.'}
+          </p>
+          {filtered && (
             <div>
-              <Button onClick={() => setQuery('')}>Сбросить поиск</Button>
+              <Button onClick={() => changeFilter(NO_FILTER)}>Сбросить фильтры</Button>
             </div>
           )}
         </div>
@@ -154,9 +222,10 @@ export default function TweaksScreen() {
                   <TweakRow
                     key={tweak.id}
                     tweak={tweak}
-                    selected={isSelected(selection, tweak)}
+                    pending={live.has(tweak.id)}
+                    on={isOn(tweak, live)}
                     disabled={busy}
-                    onToggle={(on) => toggle(tweak, on)}
+                    onSwitch={(on) => changePending((current) => setSwitch(current, tweak, on))}
                   />
                 ))}
               </ul>
@@ -166,27 +235,27 @@ export default function TweaksScreen() {
       )}
 
       <ActionBar
-        applyCount={plan.enable.length}
-        revertCount={plan.disable.length}
+        enableCount={plan.enable.length}
+        disableCount={plan.disable.length}
         restorePoint={restorePoint}
         onRestorePoint={setRestorePoint}
-        running={running}
-        outcome={job.outcome}
+        running={busy ? job.args : null}
+        reply={job.phase === 'done' ? job.result : null}
+        failure={failure}
         onApply={apply}
-        onRevert={() => void send('revert', plan.disable)}
-        onClear={() => setSelection(new Map())}
+        onReset={() => changePending(() => new Map())}
       />
 
       <ConfirmApply
-        tweaks={confirming}
-        restorePoint={restorePoint}
+        batch={confirming}
+        tweaks={tweaks}
         onCancel={() => setConfirming(null)}
         onConfirm={() => {
-          const list = confirming ?? [];
+          const batch = confirming!;
           // Closed before the request starts: an "admin" answer opens the
           // shared dialog, and two dialogs must not be up at once.
           setConfirming(null);
-          void send('apply', list);
+          void send(batch);
         }}
       />
     </div>
@@ -202,102 +271,140 @@ function Head({ children }: { children?: ComponentChildren }) {
   );
 }
 
-const INTENT_TEXT: Record<Intent, string> = {
-  apply: 'будет включено',
-  revert: 'будет отменено',
-  none: '',
-};
-
-// The program's tags are short codes; only those with a clear meaning for the user are
-// shown, in words.
-const TAG_LABELS: Record<string, string> = {
-  g: 'для игр',
-  weak: 'для слабых ПК',
-  p: 'приватность',
-};
-
-export function tagLabels(tags: readonly string[]): string[] {
-  return tags.map((tag) => TAG_LABELS[tag]).filter((label): label is string => Boolean(label));
+function FilterChips<T extends string | number>(props: {
+  label: string;
+  testid: string;
+  options: { value: T; label: string }[];
+  value: T | null;
+  onChange: (value: T | null) => void;
+}) {
+  return (
+    <div class="tweaks-filter" role="group" aria-label={props.label} data-testid={props.testid}>
+      <button
+        type="button"
+        class="chip"
+        aria-pressed={props.value === null ? 'true' : 'false'}
+        onClick={() => props.onChange(null)}
+      >
+        {props.label}: все
+      </button>
+      {props.options.map((option) => (
+        <button
+          key={option.value}
+          type="button"
+          class="chip"
+          aria-pressed={props.value === option.value ? 'true' : 'false'}
+          onClick={() => props.onChange(props.value === option.value ? null : option.value)}
+        >
+          {option.label}
+        </button>
+      ))}
+    </div>
+  );
 }
 
 function TweakRow({
   tweak,
-  selected,
+  on,
+  pending,
   disabled,
-  onToggle,
+  onSwitch,
 }: {
   tweak: Tweak;
-  selected: boolean;
+  on: boolean;
+  pending: boolean;
   disabled: boolean;
-  onToggle: (on: boolean) => void;
+  onSwitch: (on: boolean) => void;
 }) {
-  const intent = intentOf(tweak);
   const id = `tweak-${tweak.id}`;
   const risk = RISK[tweak.risk];
+  const locked = !canSwitch(tweak);
+  const tags = tagLabels(tweak.tags);
   return (
-    <li class={selected ? 'tweak tweak--selected' : 'tweak'}>
-      <input
-        type="checkbox"
-        id={id}
-        data-testid={id}
-        checked={selected}
-        disabled={disabled || intent === 'none'}
-        aria-describedby={intent === 'none' ? `${id}-marks ${id}-outside` : `${id}-marks`}
-        onChange={(event) => onToggle(event.currentTarget.checked)}
-      />
+    <li class={pending ? 'tweak tweak--pending' : 'tweak'}>
       <div class="tweak__text">
         <label for={id} class="tweak__title">
           {tweak.title}
         </label>
         {tweak.desc && <p class="tweak__desc muted">{tweak.desc}</p>}
-        {tagLabels(tweak.tags).length > 0 && <p class="tweak__tags">{tagLabels(tweak.tags).join(' · ')}</p>}
-        {intent === 'none' && (
+        <p class="tweak__marks" id={`${id}-marks`}>
+          <Badge tone={risk.tone}>{risk.text}</Badge>
+          {tweak.reboot && <Badge>нужна перезагрузка</Badge>}
+          {tags.map((tag) => (
+            <span key={tag} class="tweak__tag">
+              {tag}
+            </span>
+          ))}
+        </p>
+        {locked && (
           <p class="tweak__outside" id={`${id}-outside`}>
             Уже настроено в Windows — Vorlix это не менял и отменять не будет.
           </p>
         )}
       </div>
-      <div class="tweak__marks" id={`${id}-marks`}>
-        {selected && <span class={`tweak__intent tweak__intent--${intent}`}>{INTENT_TEXT[intent]}</span>}
-        {tweak.applied && (
-          <Badge tone="green" dot>
-            Включено
-          </Badge>
+      <div class="tweak__switch">
+        {pending && (
+          <span class={`tweak__intent tweak__intent--${on ? 'on' : 'off'}`}>
+            {on ? 'будет включено' : 'будет выключено'}
+          </span>
         )}
-        <Badge tone={risk.tone}>{risk.text}</Badge>
-        {tweak.reboot && <Badge>нужна перезагрузка</Badge>}
+        <span class={tweak.applied ? 'tweak__state tweak__state--on' : 'tweak__state'} aria-hidden="true">
+          {tweak.applied ? 'Включено' : 'Выключено'}
+        </span>
+        <input
+          type="checkbox"
+          role="switch"
+          class="switch"
+          id={id}
+          data-testid={id}
+          checked={on}
+          disabled={disabled || locked}
+          aria-describedby={locked ? `${id}-marks ${id}-outside` : `${id}-marks`}
+          onChange={(event) => onSwitch(event.currentTarget.checked)}
+        />
       </div>
     </li>
   );
 }
 
-function runningText(running: Running): string {
-  if (running.kind === 'restore-point') {
-    return 'Создаём точку восстановления Windows. Это может занять несколько минут.';
-  }
-  const what = running.kind === 'apply' ? 'Применяем' : 'Отменяем';
-  const n = plural(running.count, TWEAKS);
-  return running.restorePoint
-    ? `Создаём точку восстановления, затем ${what.toLowerCase()} ${n}. Это может занять несколько минут — окно можно не закрывать.`
-    : `${what} ${n}…`;
+function runningText(batch: Batch): string {
+  const n = plural(batch.enable.length + batch.disable.length, TWEAKS);
+  return batch.restorePoint
+    ? `Создаём точку восстановления, затем меняем ${n}. Это может занять несколько минут — окно можно не закрывать.`
+    : `Меняем ${n}…`;
+}
+
+// «включить 2, выключить 1»: the switches the bar will send, each way.
+export function changeCounts(enable: number, disable: number): string {
+  const parts: string[] = [];
+  if (enable > 0) parts.push(`включить ${enable}`);
+  if (disable > 0) parts.push(`выключить ${disable}`);
+  return parts.join(', ');
 }
 
 function ActionBar(props: {
-  applyCount: number;
-  revertCount: number;
+  enableCount: number;
+  disableCount: number;
   restorePoint: boolean;
   onRestorePoint: (on: boolean) => void;
-  running: Running | null;
-  outcome: Outcome | null;
+  running: Batch | null;
+  reply: TweaksReply | null;
+  failure: string | null;
   onApply: () => void;
-  onRevert: () => void;
-  onClear: () => void;
+  onReset: () => void;
 }) {
-  const { applyCount, revertCount, running, outcome } = props;
+  const { enableCount, disableCount, running, reply, failure } = props;
+  const total = enableCount + disableCount;
   const busy = running !== null;
   return (
-    <div class="tweaks-bar">
-      {outcome && <OutcomePanel outcome={outcome} />}
+    <div class="tweaks-bar action-bar" data-testid="tweaks-bar">
+      {reply && <OutcomePanel reply={reply} />}
+      {failure && (
+        <p class="notice notice--red tweaks-bar__failure" role="alert" data-testid="tweaks-failure">
+          <Icon name="alert" size={18} />
+          <span>{failure}</span>
+        </p>
+      )}
       {running && (
         <div class="stack tweaks-bar__progress">
           <ProgressBar label={runningText(running)} />
@@ -318,27 +425,19 @@ function ActionBar(props: {
           <span>Создать точку восстановления перед изменениями</span>
         </label>
         <div class="tweaks-bar__buttons">
-          {applyCount + revertCount > 0 && !busy && (
-            <Button onClick={props.onClear}>Снять отметки</Button>
-          )}
-          <Button
-            data-testid="tweaks-revert"
-            icon="undo"
-            disabled={revertCount === 0 || (running !== null && running.kind !== 'revert')}
-            busy={running?.kind === 'revert'}
-            onClick={props.onRevert}
-          >
-            Отменить ({revertCount})
+          {total > 0 && <span class="muted tnum tweaks-bar__counts">{changeCounts(enableCount, disableCount)}</span>}
+          <Button data-testid="tweaks-reset" icon="undo" disabled={total === 0 || busy} onClick={props.onReset}>
+            Сбросить
           </Button>
           <Button
             data-testid="tweaks-apply"
             variant="primary"
             icon="bolt"
-            disabled={applyCount === 0 || (running !== null && running.kind !== 'apply')}
-            busy={running?.kind === 'apply'}
+            disabled={total === 0 && !busy}
+            busy={busy}
             onClick={props.onApply}
           >
-            Применить ({applyCount})
+            Применить изменения ({total})
           </Button>
         </div>
       </div>
@@ -346,17 +445,14 @@ function ActionBar(props: {
   );
 }
 
-function OutcomePanel({ outcome }: { outcome: Outcome }) {
-  const { count, errors, reboot } = outcome.reply;
+function OutcomePanel({ reply }: { reply: TweaksReply }) {
+  const { count, errors, reboot } = reply;
   const panel = useRef<HTMLDivElement>(null);
-  // The pressed button is disabled once its ticks are gone; the answer is
-  // where focus belongs next.
-  useEffect(() => panel.current?.focus(), [outcome]);
+  // The pressed button is disabled once its switches are sent; the answer
+  // is where focus belongs next.
+  useEffect(() => panel.current?.focus(), [reply]);
   const tone: Tone = errors.length === 0 ? 'green' : count > 0 ? 'amber' : 'red';
-  const done =
-    count > 0
-      ? `${outcome.kind === 'apply' ? 'Применено' : 'Отменено'} ${plural(count, CHANGES)}.`
-      : 'Ничего не изменилось.';
+  const done = count > 0 ? `Изменено: ${plural(count, TWEAKS)}.` : 'Ничего не изменилось.';
   return (
     <div
       ref={panel}
@@ -384,77 +480,9 @@ function OutcomePanel({ outcome }: { outcome: Outcome }) {
           </p>
         )}
       </div>
-      <button type="button" class="notice__close" aria-label="Скрыть результат" onClick={dismissOutcome}>
+      <button type="button" class="notice__close" aria-label="Скрыть результат" onClick={() => tweakBatch.dismiss()}>
         <Icon name="close" size={16} />
       </button>
     </div>
-  );
-}
-
-function ConfirmApply({
-  tweaks,
-  restorePoint,
-  onCancel,
-  onConfirm,
-}: {
-  tweaks: Tweak[] | null;
-  restorePoint: boolean;
-  onCancel: () => void;
-  onConfirm: () => void;
-}) {
-  const list = tweaks ?? [];
-  const dangerous = list.filter((tweak) => tweak.risk === 2);
-  return (
-    <Dialog
-      open={tweaks !== null}
-      title={`Применить ${plural(list.length, TWEAKS)}?`}
-      onClose={onCancel}
-      actions={
-        <>
-          <Button
-            data-testid="tweaks-confirm"
-            variant={dangerous.length > 0 ? 'danger' : 'primary'}
-            icon="bolt"
-            onClick={onConfirm}
-          >
-            Применить
-          </Button>
-          <Button data-autofocus onClick={onCancel}>
-            Отмена
-          </Button>
-        </>
-      }
-    >
-      <p>Vorlix изменит эти настройки Windows:</p>
-      <ul class="plain-list confirm-list">
-        {list.map((tweak) => (
-          <li key={tweak.id}>
-            <span>{tweak.title}</span>
-            <Badge tone={RISK[tweak.risk].tone}>{RISK[tweak.risk].text}</Badge>
-          </li>
-        ))}
-      </ul>
-      {dangerous.length > 0 && (
-        <div class="stack confirm-warnings" data-testid="tweaks-warnings">
-          <p class="text-error">Прочитайте перед тем, как продолжить:</p>
-          {dangerous.map((tweak) => (
-            <div key={tweak.id} class="confirm-warning">
-              <p class="confirm-warning__title">{tweak.title}</p>
-              <p>{tweak.warning || 'Этот твик может нарушить работу части программ или устройств.'}</p>
-            </div>
-          ))}
-        </div>
-      )}
-      {list.some((tweak) => tweak.reboot) && (
-        <p class="muted">Часть изменений заработает только после перезагрузки.</p>
-      )}
-      {restorePoint && (
-        <p class="muted">Перед изменениями Vorlix создаст точку восстановления Windows — это может занять несколько минут.</p>
-      )}
-      <p class="muted">
-        Каждый из этих твиков можно отменить здесь же, а все изменения Vorlix разом — красной стрелкой «Вернуть всё»
-        внизу слева.
-      </p>
-    </Dialog>
   );
 }

@@ -1,0 +1,41 @@
+// libFuzzer target for the reader of the Xbox app's MicrosoftGame.config (attributes and XML
+// character references), and for matching the package query's answers to its games.
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "common/json_text.h"
+#include "core/launcher_files.h"
+#include "platform/utf8.h"
+
+using namespace vorlix;
+using nlohmann::ordered_json;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto config = libraries::_xbox_config(text);
+    if (config) {
+        CHECK(!config->pkg.empty());
+        // What goes into a reply must stay UTF-8 when the text was.
+        if (utf8::valid(text)) {
+            CHECK(utf8::valid(config->pkg));
+            CHECK(!config->display || utf8::valid(*config->display));
+        }
+    }
+    // The same bytes as the package query's answer.
+    auto answers = json_text::parse(text);
+    if (!answers.is_discarded()) {
+        std::vector<GameEntry> entries(1);
+        entries[0].source = GameSource::Xbox;
+        entries[0].pkg = config ? config->pkg : std::string("Game.Pkg");
+        libraries::_xbox_match(entries, answers.is_array() ? answers : ordered_json::array({ answers }));
+        const auto& url = entries[0].launch_url;
+        CHECK(!url || url->rfind("shell:AppsFolder\\", 0) == 0);
+    }
+    return 0;
+}

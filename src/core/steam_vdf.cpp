@@ -1,0 +1,206 @@
+#include "core/steam_vdf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+#include "core/winpath.h"
+
+namespace vorlix::steam {
+
+namespace {
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_at(std::string_view text, size_t at, std::string_view word, bool ignore_case)
+{
+    if (at > text.size() || text.size() - at < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char a = text[at + i], b = word[i];
+        if (ignore_case ? ascii_lower(a) != ascii_lower(b) : a != b)
+            return false;
+    }
+    return true;
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The quote that ends a quoted text starting at `from`: Steam writes a quote inside a text as
+// \" and a backslash as \\.
+size_t closing_quote(std::string_view text, size_t from)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string unescape(std::string_view raw)
+{
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 >= raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        char next = raw[++i];
+        switch (next) {
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+        case '"':
+            out += next;
+            break;
+        default:
+            out += '\\';
+            out += next;
+        }
+    }
+    return out;
+}
+
+// The next `"key"<whitespace>"value"` at or after `from`: the value's begin and end.
+std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::string_view key, bool ignore_case, size_t from)
+{
+    for (size_t q = text.find('"', from); q != std::string_view::npos; q = text.find('"', q + 1)) {
+        size_t after = q + 1 + key.size();
+        if (!equal_at(text, q + 1, key, ignore_case) || after >= text.size() || text[after] != '"')
+            continue;
+        size_t j = after + 1;
+        while (j < text.size() && is_space(text[j]))
+            ++j;
+        if (j == after + 1 || j >= text.size() || text[j] != '"')
+            continue;
+        size_t end = closing_quote(text, j + 1);
+        // Without a closing quote here, no later pair can have one either.
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        return std::pair { j + 1, end };
+    }
+    return std::nullopt;
+}
+
+// A whole number the way Steam's own tools accept one: blanks around, an optional sign, digits.
+// A drive path ("E:\\SteamLibrary") or a network path ("\\\\nas\\steam").
+bool path_like(std::string_view v)
+{
+    bool drive = v.size() >= 3 && std::isalpha(static_cast<unsigned char>(v[0])) && v[1] == ':' && (v[2] == '\\' || v[2] == '/');
+    return drive || v.starts_with("\\\\");
+}
+
+std::optional<long long> whole_number(std::string_view s)
+{
+    while (!s.empty() && is_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back()))
+        s.remove_suffix(1);
+    bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '-' || s.front() == '+'))
+        s.remove_prefix(1);
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    unsigned long long n = 0;
+    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (err != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    constexpr unsigned long long MAX = 9223372036854775807ull;
+    if (n > MAX + (negative ? 1 : 0))
+        return std::nullopt;
+    return negative ? static_cast<long long>(0 - n) : static_cast<long long>(n);
+}
+
+} // namespace
+
+std::string _root_candidate(std::string_view value)
+{
+    // The search for an optional quote, the shortest run of other characters and
+    // "\steam.exe" (ignoring case), with the first start that matches.
+    constexpr std::string_view TAIL = "\\steam.exe";
+    auto find_tail = [&](size_t from) -> size_t {
+        for (size_t p = from; p + TAIL.size() <= value.size(); ++p)
+            if (equal_at(value, p, TAIL, true))
+                return p;
+        return std::string_view::npos;
+    };
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t start = value[i] == '"' ? i + 1 : i;
+        size_t tail = find_tail(start + 1);
+        if (tail == std::string_view::npos)
+            break;
+        size_t quote = value.find('"', start);
+        if (quote == std::string_view::npos || tail <= quote)
+            return std::string(value.substr(start, tail - start));
+        // Every start before that quote runs into it before reaching a steam.exe.
+        i = quote;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> _kv(std::string_view text, std::string_view key)
+{
+    auto m = next_pair(text, key, true, 0);
+    if (!m)
+        return std::nullopt;
+    return unescape(text.substr(m->first, m->second - m->first));
+}
+
+std::vector<std::string> _library_paths(std::string_view vdf)
+{
+    // The file read as a token list: quoted texts and the braces of blocks. Two texts in a row
+    // are a key and its value; a text before a brace names a block.
+    struct Token {
+        bool text;
+        std::string value;
+    };
+    std::vector<Token> tokens;
+    for (size_t i = 0; i < vdf.size(); ++i) {
+        if (vdf[i] == '{' || vdf[i] == '}') {
+            tokens.push_back({ false, {} });
+        } else if (vdf[i] == '"') {
+            size_t end = closing_quote(vdf, i + 1);
+            if (end == std::string_view::npos)
+                break;
+            tokens.push_back({ true, unescape(vdf.substr(i + 1, end - i - 1)) });
+            i = end;
+        }
+    }
+    std::vector<std::string> out;
+    for (size_t k = 0; k + 1 < tokens.size(); ++k) {
+        if (!tokens[k].text || !tokens[k + 1].text)
+            continue;
+        const std::string& key = tokens[k].value;
+        const std::string& value = tokens[k + 1].value;
+        // Older Steam versions list a library as "1" "E:\\SteamLibrary" instead of a block.
+        bool numbered = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (key == "path" || (numbered && path_like(value)))
+            out.push_back(winpath::norm(value));
+        ++k;
+    }
+    return out;
+}
+
+std::optional<long long> _manifest_number(std::string_view text, std::string_view key)
+{
+    auto v = _kv(text, key);
+    if (!v || v->empty())
+        return 0;
+    return whole_number(*v);
+}
+
+} // namespace vorlix::steam

@@ -1,0 +1,73 @@
+#include "server/games_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vorlix::server {
+
+namespace {
+
+template <typename T> nlohmann::ordered_json or_null(const std::optional<T>& v)
+{
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+}
+
+} // namespace
+
+std::string_view source_text(GameSource source)
+{
+    switch (source) {
+    case GameSource::Steam:
+        return "steam";
+    case GameSource::Epic:
+        return "epic";
+    case GameSource::Gog:
+        return "gog";
+    case GameSource::Xbox:
+        return "xbox";
+    case GameSource::Rp:
+        return "rp";
+    }
+    return "";
+}
+
+nlohmann::ordered_json game_json(const GameEntry& g)
+{
+    nlohmann::ordered_json out = {
+        { "id", g.id },
+        { "source", source_text(g.source) },
+        { "appid", or_null(g.appid) },
+        { "name", g.name },
+        { "folder", g.folder },
+    };
+    if (g.source != GameSource::Rp)
+        out["launch_url"] = or_null(g.launch_url);
+    out["size_gb"] = g.size_gb;
+    switch (g.source) {
+    case GameSource::Steam:
+        out["library"] = g.library;
+        break;
+    case GameSource::Gog:
+        out["exe_hint"] = or_null(g.exe_hint);
+        break;
+    case GameSource::Xbox:
+        out["pkg"] = g.pkg;
+        break;
+    case GameSource::Rp:
+        out["exe_hint"] = or_null(g.exe_hint);
+        out["gta"] = g.gta;
+        break;
+    case GameSource::Epic:
+        break;
+    }
+    return out;
+}
+
+nlohmann::ordered_json games_json(const std::vector<GameEntry>& games)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& g : games)
+        list.push_back(game_json(g));
+    return list;
+}
+
+} // namespace vorlix::server
