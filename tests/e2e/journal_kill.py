@@ -21,7 +21,8 @@ from concurrent.futures import ThreadPoolExecutor
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import ROOT, check, request, start_wine, stop_group, quit_wine, token_of, wine_env, win_path, clear_wine_data  # noqa: E402
+from e2e import ROOT, check, request, start_wine, stop_group, quit_wine, token_of, wine_env, clear_wine_data  # noqa: E402
+from fixture_pc import win_path  # noqa: E402
 
 STUBS = os.path.join(ROOT, "build", "windows", "tests", "win", "stubs")
 OWN_SCHEME = "1f2e3d4c-5b6a-4978-8695-a4b3c2d1e0f9"
@@ -129,6 +130,43 @@ def values_of_catalogue(rig, ids):
     return values
 
 
+# Where the catalogue's keys live; listed before the first batch so that the keys the run
+# creates can be deleted again at the end (the program leaves the keys it created, by design).
+KEY_ROOTS = ["HKCU\\Software", "HKCU\\System", "HKCU\\Control Panel", "HKLM\\SOFTWARE\\Policies",
+             "HKLM\\SYSTEM\\CurrentControlSet", "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Multimedia"]
+
+
+def existing_keys(rig):
+    names = {v: k for k, v in LONG.items()}
+    found = set()
+    for root in KEY_ROOTS:
+        r = rig.wine("reg", "query", root, "/s")
+        if r.returncode == 0:
+            found.add(root.lower())
+        out = r.stdout.decode("utf-8", "replace")
+        for line in out.splitlines():
+            if line.startswith("HKEY_"):
+                top, _, rest = line.partition("\\")
+                found.add((names.get(top, top) + "\\" + rest).lower())
+    return found
+
+
+def missing_roots(existing, values):
+    """The outermost key above or at each value's key that did not exist before the run: one
+    whose parent was listed (so the listing would have shown it) and it was not."""
+    roots = set()
+    for h, p in sorted({(h, p) for h, p, _ in values}):
+        parts = p.split("\\")
+        for depth in range(2, len(parts) + 1):
+            key = h + "\\" + "\\".join(parts[:depth])
+            parent = key.rsplit("\\", 1)[0]
+            if key.lower() not in existing:
+                if parent.lower() in existing:
+                    roots.add(key)
+                break
+    return sorted(roots)
+
+
 def put_back_prefix_values(rig):
     """The prefix's own values, as the first batch journalled them, put back by the program."""
     clear_wine_data()
@@ -223,8 +261,10 @@ def main():
         state = json.loads(request(base + "api/state", timeout=60)[1])
         ids = [t["id"] for t in state["tweaks"]]
         quit_wine(proc)
+        existing = existing_keys(rig)
         values = values_of_catalogue(rig, ids)
         check(len(values) > 40, f"the catalogue's {len(values)} registry values, read from the journal")
+        rig.created = missing_roots(existing, values)
 
         seed_file = os.path.join(rig.stub_dir, "originals.reg")
         with open(seed_file, "w", encoding="utf-16") as f:
@@ -294,6 +334,8 @@ def main():
     finally:
         if getattr(rig, "own_values", None):
             put_back_prefix_values(rig)
+        for key in getattr(rig, "created", []):
+            rig.wine("reg", "delete", key, "/f")
         clear_wine_data()
         shutil.rmtree(rig.stub_dir, ignore_errors=True)
 
