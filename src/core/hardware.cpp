@@ -219,16 +219,16 @@ double percent(double part, double whole)
 std::map<std::string, double> _vram_from_registry()
 {
     std::map<std::string, double> out;
-    for (const auto& sub : system::reg_subkeys("HKLM", GPU_CLASS)) {
+    for (const auto& sub : system::reg_subkeys(system::HKLM, GPU_CLASS)) {
         // Beside the adapters' 0000, 0001, ... the class key holds "Properties" and the like.
         if (!digits_only(sub))
             continue;
         std::string path = std::string(GPU_CLASS) + "\\" + sub;
-        auto desc = system::reg_read("HKLM", path, "DriverDesc");
+        auto desc = system::reg_read(system::HKLM, path, "DriverDesc");
         auto* name = std::get_if<std::string>(&desc.value);
         if (!desc.exists || !name)
             continue;
-        auto size = system::reg_read("HKLM", path, "HardwareInformation.qwMemorySize");
+        auto size = system::reg_read(system::HKLM, path, "HardwareInformation.qwMemorySize");
         auto* bytes = std::get_if<std::uint64_t>(&size.value);
         if (size.exists && bytes && *bytes > 0)
             out[*name] = round1(static_cast<double>(*bytes) / GIB);

@@ -28,9 +28,9 @@ constexpr std::int64_t GTA_V = 271590;
 constexpr std::int64_t GTA_V_ENHANCED = 3240220;
 
 constexpr std::array<RegKey, 3> UNINSTALL_KEYS { {
-    { "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" },
-    { "HKLM", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall" },
-    { "HKLM", "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall" },
+    { system::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" },
+    { system::HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall" },
+    { system::HKLM, "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall" },
 } };
 
 constexpr std::array<Alias, 29> ALIAS_ROWS { {
@@ -104,7 +104,7 @@ template <typename Visit> void each_entry(const std::string& folder, Visit visit
     });
 }
 
-std::optional<std::string> reg_text(std::string_view hive, std::string_view path, std::string_view name)
+std::optional<std::string> reg_text(system::Hive hive, std::string_view path, std::string_view name)
 {
     auto v = system::reg_read(hive, path, name);
     if (!v.exists)
@@ -368,7 +368,7 @@ std::vector<std::string> _epic_dirs()
         return {};
     std::vector<std::string> candidates;
     for (const char* key : { "SOFTWARE\\WOW6432Node\\Epic Games\\EpicGamesLauncher", "SOFTWARE\\Epic Games\\EpicGamesLauncher" })
-        if (auto data = reg_text("HKLM", key, "AppDataPath"); data && !data->empty())
+        if (auto data = reg_text(system::HKLM, key, "AppDataPath"); data && !data->empty())
             candidates.push_back(winpath::join(*data, "Manifests"));
     candidates.push_back(winpath::join(program_data(), "Epic\\EpicGamesLauncher\\Data\\Manifests"));
     candidates.push_back(EPIC_MANIFESTS);
@@ -421,13 +421,13 @@ std::vector<GameEntry> gog_games()
     std::vector<GameEntry> out;
     if (!system::IS_WINDOWS())
         return out;
-    for (const auto& gid : system::reg_subkeys("HKLM", GOG_KEY)) {
+    for (const auto& gid : system::reg_subkeys(system::HKLM, GOG_KEY)) {
         std::string key = std::string(GOG_KEY) + "\\" + gid;
-        auto name = reg_text("HKLM", key, "gameName");
-        auto path = reg_text("HKLM", key, "path");
+        auto name = reg_text(system::HKLM, key, "gameName");
+        auto path = reg_text(system::HKLM, key, "path");
         if (!name || name->empty() || !path || path->empty())
             continue;
-        auto exe = reg_text("HKLM", key, "exe");
+        auto exe = reg_text(system::HKLM, key, "exe");
         GameEntry e = base_entry("gog:" + gid, GameSource::Gog, std::nullopt, *name, *path);
         e.launch_url = "goggalaxy://openGameView/" + gid;
         e.size_gb = _size_gb(*path);
@@ -552,7 +552,7 @@ std::vector<GameEntry> rp_games()
             }
         }
         if (!exe && p.id == "ragemp") {
-            auto dir = reg_text("HKCU", "Software\\RAGE-MP", "rage_path");
+            auto dir = reg_text(system::HKCU, "Software\\RAGE-MP", "rage_path");
             if (dir && !dir->empty() && is_file(winpath::join(*dir, "ragemp_v.exe")))
                 exe = winpath::join(*dir, "ragemp_v.exe");
         }

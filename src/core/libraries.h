@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry.h"
 #include "core/launcher_files.h"
 
 namespace vorlix::libraries {
@@ -20,7 +21,7 @@ inline constexpr const char* EPIC_MANIFESTS = "C:\\ProgramData\\Epic\\EpicGamesL
 inline constexpr const char* GOG_KEY = "SOFTWARE\\WOW6432Node\\GOG.com\\Games"; // under HKLM
 
 struct RegKey {
-    std::string_view hive;
+    platform::Hive hive;
     std::string_view path;
 };
 // The uninstall keys, in the order they are read.

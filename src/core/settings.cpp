@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "core/settings_detail.h"
 
 #include <algorithm>
 #include <ctime>
@@ -81,23 +82,26 @@ std::string pick_folder()
     return out.substr(b, e - b + 1);
 }
 
-std::vector<std::pair<std::string, std::string>> backup_keys(const std::vector<tweaks::Tweak>& tweaks)
+std::vector<std::pair<platform::Hive, std::string>> backup_keys(const std::vector<tweaks::Tweak>& tweaks)
 {
-    // std::string compares bytes, and UTF-8 keeps code-point order, so upper-case letters
-    // sort before lower-case ones as the codes say.
-    std::set<std::pair<std::string, std::string>> keys;
+    // Sorted by the hive's name, then the path. std::string compares bytes, and UTF-8 keeps
+    // code-point order, so upper-case letters sort before lower-case ones as the codes say.
+    std::set<std::pair<std::string, std::string>> names;
     for (const auto& t : tweaks)
         for (const auto& r : t.reg)
-            keys.emplace(r.hive, r.path);
-    return { keys.begin(), keys.end() };
+            names.emplace(system::hive_name(r.hive), r.path);
+    std::vector<std::pair<platform::Hive, std::string>> keys;
+    for (const auto& [hive, path] : names)
+        keys.emplace_back(*system::hive_named(hive), path);
+    return keys;
 }
 
-std::string export_name(int index, const std::string& hive, const std::string& path)
+std::string export_name(int index, platform::Hive hive_key, const std::string& path)
 {
     std::string last = path.substr(path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1);
     char num[16];
     std::snprintf(num, sizeof num, "%02d", index);
-    std::string name = std::string(num) + "_" + hive + "_" + last + ".reg";
+    std::string name = std::string(num) + "_" + std::string(system::hive_name(hive_key)) + "_" + last + ".reg";
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 }
@@ -140,7 +144,7 @@ Result<BackupResult> make_backup(const std::string& folder, const std::vector<tw
     int index = 0;
     for (const auto& [hive, path] : backup_keys(tweaks)) {
         std::string file = system::join(registry, export_name(index++, hive, path));
-        if (system::run_args("reg", { "export", hive + "\\" + path, file, "/y" }).code == 0)
+        if (system::run_args("reg", { "export", std::string(system::hive_name(hive)) + "\\" + path, file, "/y" }).code == 0)
             ++result.reg_files;
     }
     if (auto guid = system::find_guid(system::run("powercfg /getactivescheme").output))

@@ -35,12 +35,6 @@ struct BackupResult {
     int reg_files = 0;
     std::optional<bool> restore_point;  // nullopt: not attempted
 };
-// The distinct (hive, key path) pairs of the tweaks' registry settings, sorted.
-std::vector<std::pair<std::string, std::string>> backup_keys(const std::vector<tweaks::Tweak>& tweaks);
-// The export file name of key number `index`, e.g. 24_HKLM_Memory_Management.reg.
-std::string export_name(int index, const std::string& hive, const std::string& path);
-// The seven lines of the instruction file, CR LF after each.
-std::string instructions(const std::string& stamp);
 Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point);
 
 // ---- the keys the program reads, typed

@@ -124,13 +124,14 @@ std::vector<std::string> _drives()
 std::vector<std::string> steam_roots()
 {
     struct Source {
-        std::string_view hive, path, name;
+        system::Hive hive;
+        std::string_view path, name;
     };
     static constexpr Source SOURCES[] = {
-        { "HKCU", "Software\\Valve\\Steam", "SteamPath" },
-        { "HKLM", "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath" },
-        { "HKLM", "SOFTWARE\\Valve\\Steam", "InstallPath" },
-        { "HKCR", "steam\\Shell\\Open\\Command", "" },
+        { system::HKCU, "Software\\Valve\\Steam", "SteamPath" },
+        { system::HKLM, "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath" },
+        { system::HKLM, "SOFTWARE\\Valve\\Steam", "InstallPath" },
+        { system::HKCR, "steam\\Shell\\Open\\Command", "" },
     };
     static constexpr std::string_view DRIVE_FOLDERS[]
         = { "Program Files (x86)\\Steam", "Program Files\\Steam", "Steam", "Games\\Steam" };
@@ -455,7 +456,7 @@ bool is_fso_flag(const std::string& flag)
 
 std::optional<std::string> layer_text(const std::string& exe)
 {
-    auto v = system::reg_read("HKCU", LAYERS, exe);
+    auto v = system::reg_read(system::HKCU, LAYERS, exe);
     auto text = std::get_if<std::string>(&v.value);
     return v.exists && text ? std::optional(*text) : std::nullopt;
 }
@@ -467,7 +468,7 @@ Status add_fso_flag(const std::string& exe)
         return {};
     bool only_marker = std::all_of(flags.begin(), flags.end(), [](const std::string& f) { return f == "~"; });
     std::string value = only_marker ? std::string(FSO_OFF_FLAG) : layer_text(exe).value_or("") + " " + std::string(FSO_FLAG);
-    return system::reg_write("HKCU", LAYERS, exe, value, "sz");
+    return system::reg_write(system::HKCU, LAYERS, exe, value, system::RegType::Sz);
 }
 
 // The value goes when nothing but our flag (and the "~") was in it.
@@ -475,7 +476,7 @@ void remove_fso_flag(const std::string& exe)
 {
     auto text = layer_text(exe);
     if (!text) {
-        system::reg_delete("HKCU", LAYERS, exe);
+        system::reg_delete(system::HKCU, LAYERS, exe);
         return;
     }
     auto flags = layer_flags(*text);
@@ -489,8 +490,8 @@ void remove_fso_flag(const std::string& exe)
         any = any || f != "~";
         rest += (rest.empty() ? "" : " ") + f;
     }
-    if (!any || !system::reg_write("HKCU", LAYERS, exe, rest, "sz"))
-        system::reg_delete("HKCU", LAYERS, exe);
+    if (!any || !system::reg_write(system::HKCU, LAYERS, exe, rest, system::RegType::Sz))
+        system::reg_delete(system::HKCU, LAYERS, exe);
 }
 
 // The GpuPreference field of a preference text such as "SwapEffectUpgradeEnable=1;GpuPreference=2;".
@@ -520,11 +521,14 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
     if (!p)
         return fail("Неизвестный пресет: " + std::string(preset_id));
     std::string priority = priority_key(exe);
-    journal.remember_reg("HKCU", GPU_PREF, exe);
-    journal.remember_reg("HKCU", LAYERS, exe);
-    journal.remember_reg("HKLM", priority, PRIORITY_VALUE);
+    journal.remember_reg(system::HKCU, GPU_PREF, exe);
+    journal.remember_reg(system::HKCU, LAYERS, exe);
+    journal.remember_reg(system::HKLM, priority, PRIORITY_VALUE);
+    // Write ahead: the originals are on disk before the first value changes.
+    if (auto committed = journal.commit(); !committed)
+        return committed;
 
-    if (auto w = system::reg_write("HKCU", GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", "sz"); !w)
+    if (auto w = system::reg_write(system::HKCU, GPU_PREF, exe, "GpuPreference=" + std::to_string(p->gpu) + ";", system::RegType::Sz); !w)
         return w;
     if (p->fso_off) {
         if (auto w = add_fso_flag(exe); !w)
@@ -533,30 +537,30 @@ Status apply_preset(const std::string& exe, std::string_view preset_id, system::
         remove_fso_flag(exe);
     }
     if (p->priority) {
-        if (auto w = system::reg_write("HKLM", priority, PRIORITY_VALUE, std::uint64_t { *p->priority }, "dword"); !w)
+        if (auto w = system::reg_write(system::HKLM, priority, PRIORITY_VALUE, std::uint64_t { *p->priority }, system::RegType::Dword); !w)
             return w;
     } else {
-        system::reg_delete("HKLM", priority, PRIORITY_VALUE);
+        system::reg_delete(system::HKLM, priority, PRIORITY_VALUE);
     }
-    return journal.save();
+    return {};
 }
 
 void reset_game(const std::string& exe)
 {
-    system::reg_delete("HKCU", GPU_PREF, exe);
+    system::reg_delete(system::HKCU, GPU_PREF, exe);
     remove_fso_flag(exe);
-    system::reg_delete("HKLM", priority_key(exe), PRIORITY_VALUE);
+    system::reg_delete(system::HKLM, priority_key(exe), PRIORITY_VALUE);
 }
 
 std::string current_preset(const std::string& exe)
 {
-    auto gpu = system::reg_read("HKCU", GPU_PREF, exe);
+    auto gpu = system::reg_read(system::HKCU, GPU_PREF, exe);
     if (!gpu.exists)
         return std::string(NOT_CONFIGURED);
     auto text = std::get_if<std::string>(&gpu.value);
     if (text && gpu_preference_field(*text) == "1")
         return std::string(preset_by_id("quiet")->title);
-    auto priority = system::reg_read("HKLM", priority_key(exe), PRIORITY_VALUE);
+    auto priority = system::reg_read(system::HKLM, priority_key(exe), PRIORITY_VALUE);
     auto n = std::get_if<std::uint64_t>(&priority.value);
     if (priority.exists && n && *n == 3)
         return std::string(preset_by_id("fps")->title);

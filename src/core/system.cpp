@@ -118,26 +118,30 @@ Status write_json(const std::string& path, const nlohmann::ordered_json& data, i
     return {};
 }
 
-JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out)
+JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out, std::chrono::milliseconds patience)
 {
     fs::path file = utf8::to_path(path);
     std::error_code ec;
     if (!fs::exists(file, ec))
         return JsonFileState::Missing;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    auto give_up = std::chrono::steady_clock::now() + patience;
+    for (int attempt = 0;; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(file, std::ios::binary);
-        if (!in)
-            continue;
         std::ostringstream ss;
-        ss << in.rdbuf();
-        auto parsed = json_text::parse(ss.str());
-        if (!parsed.is_discarded() && parsed.is_object()) {
-            out = std::move(parsed);
-            return JsonFileState::Ok;
+        if (in)
+            ss << in.rdbuf();
+        if (in && !in.bad()) {
+            auto parsed = json_text::parse(ss.str());
+            if (!parsed.is_discarded() && parsed.is_object()) {
+                out = std::move(parsed);
+                return JsonFileState::Ok;
+            }
+            break;  // opened and read, yet no object: damaged, not busy
         }
-        break;  // opened and read, yet no object: damaged, not busy
+        if (std::chrono::steady_clock::now() >= give_up)
+            return JsonFileState::Unreadable;
     }
     (void)platform::files().copy_file(path, path + ".damaged");
     return JsonFileState::Damaged;
@@ -249,110 +253,135 @@ nlohmann::ordered_json ps_json(std::string_view script)
 
 // ---- registry ------------------------------------------------------------------------
 
-namespace {
-
-std::optional<platform::Hive> hive_of(std::string_view name)
+std::string_view hive_name(Hive hive)
 {
-    if (name == "HKCU")
-        return platform::Hive::CurrentUser;
-    if (name == "HKLM")
-        return platform::Hive::LocalMachine;
-    if (name == "HKCR")
-        return platform::Hive::ClassesRoot;
+    switch (hive) {
+    case Hive::CurrentUser:
+        return "HKCU";
+    case Hive::LocalMachine:
+        return "HKLM";
+    case Hive::ClassesRoot:
+        break;
+    }
+    return "HKCR";
+}
+
+std::optional<Hive> hive_named(std::string_view name)
+{
+    for (Hive h : { HKCU, HKLM, HKCR })
+        if (name == hive_name(h))
+            return h;
     return std::nullopt;
 }
 
-} // namespace
+std::string_view kind_name(RegType kind)
+{
+    switch (kind) {
+    case RegType::Dword:
+        return "dword";
+    case RegType::Qword:
+        return "qword";
+    default:
+        return "sz";
+    }
+}
 
-RegValue reg_read(std::string_view hive, std::string_view path, std::string_view name)
+std::optional<RegType> kind_named(std::string_view name)
+{
+    for (RegType k : { RegType::Dword, RegType::Qword, RegType::Sz })
+        if (name == kind_name(k))
+            return k;
+    return std::nullopt;
+}
+
+RegValue reg_value_of(const platform::RegData& data)
+{
+    switch (data.type) {
+    case RegType::Dword:
+    case RegType::Qword:
+        return { true, data.number, data.type };
+    case RegType::Sz:
+    case RegType::ExpandSz:
+        return { true, data.text, RegType::Sz };
+    case RegType::MultiSz:
+        return { true, data.list, RegType::Sz };
+    case RegType::Binary:
+    case RegType::Other:
+        break;
+    }
+    return { true, Bytes { data.bytes }, RegType::Sz };
+}
+
+RegValue reg_read(Hive hive, std::string_view path, std::string_view name)
 {
     if (!IS_WINDOWS())
         return {};
-    auto h = hive_of(hive);
-    if (!h)
-        return {};
-    auto data = platform::registry().read(*h, path, name);
-    if (!data)
-        return {};
-    using T = platform::RegType;
-    switch (data->type) {
-    case T::Dword:
-        return { true, data->number, "dword" };
-    case T::Qword:
-        return { true, data->number, "qword" };
-    case T::Sz:
-    case T::ExpandSz:
-        return { true, data->text, "sz" };
-    case T::MultiSz:
-        return { true, data->list, "sz" };
-    case T::Binary:
-    case T::Other:
-        break;
-    }
-    return { true, Bytes { data->bytes }, "sz" };
+    auto data = platform::registry().read(hive, path, name);
+    return data ? reg_value_of(*data) : RegValue {};
 }
 
-Status reg_write(std::string_view hive, std::string_view path, std::string_view name, const RegWriteValue& value,
-    std::string_view kind)
+Status reg_write(Hive hive, std::string_view path, std::string_view name, const RegWriteValue& value, RegType kind)
 {
     if (!IS_WINDOWS())
         return fail("Реестр доступен только в Windows");
-    auto h = hive_of(hive);
-    if (!h)
-        return fail("Неизвестный раздел реестра: " + std::string(hive));
     platform::RegData data;
-    if (kind == "dword" || kind == "qword") {
+    if (kind == RegType::Dword || kind == RegType::Qword) {
         auto n = std::get_if<std::uint64_t>(&value);
         if (!n)
             return fail("Значение " + std::string(name) + " должно быть числом");
-        if (kind == "dword" && *n > 0xFFFFFFFFull)
+        if (kind == RegType::Dword && *n > 0xFFFFFFFFull)
             return fail("Значение " + std::string(name) + " не помещается в DWORD");
-        data = kind == "dword" ? platform::RegData::dword(static_cast<std::uint32_t>(*n)) : platform::RegData::qword(*n);
-    } else if (kind == "sz") {
+        data = kind == RegType::Dword ? platform::RegData::dword(static_cast<std::uint32_t>(*n)) : platform::RegData::qword(*n);
+    } else if (kind == RegType::Sz) {
         auto s = std::get_if<std::string>(&value);
         if (!s)
             return fail("Значение " + std::string(name) + " должно быть текстом");
         data = platform::RegData::sz(*s);
     } else {
-        return fail("Неизвестный тип значения реестра: " + std::string(kind));
+        return fail("Неизвестный тип значения реестра для " + std::string(name));
     }
-    return platform::registry().write(*h, path, name, data);
+    return platform::registry().write(hive, path, name, data);
 }
 
-void reg_delete(std::string_view hive, std::string_view path, std::string_view name)
+void reg_delete(Hive hive, std::string_view path, std::string_view name)
 {
-    if (!IS_WINDOWS())
-        return;
-    if (auto h = hive_of(hive))
-        platform::registry().remove_value(*h, path, name);
+    if (IS_WINDOWS())
+        platform::registry().remove_value(hive, path, name);
 }
 
-std::vector<std::string> reg_subkeys(std::string_view hive, std::string_view path)
+std::vector<std::string> reg_subkeys(Hive hive, std::string_view path)
 {
     if (!IS_WINDOWS())
         return {};
-    auto h = hive_of(hive);
-    return h ? platform::registry().subkeys(*h, path) : std::vector<std::string> {};
+    return platform::registry().subkeys(hive, path);
 }
 
-std::optional<platform::RegData> reg_read_data(std::string_view hive, std::string_view path, std::string_view name)
+std::optional<platform::RegData> reg_read_data(Hive hive, std::string_view path, std::string_view name)
 {
     if (!IS_WINDOWS())
         return std::nullopt;
-    auto h = hive_of(hive);
-    if (!h)
-        return std::nullopt;
-    return platform::registry().read(*h, path, name);
+    return platform::registry().read(hive, path, name);
 }
 
-Status reg_write_data(std::string_view hive, std::string_view path, std::string_view name, const platform::RegData& data)
+Status reg_write_data(Hive hive, std::string_view path, std::string_view name, const platform::RegData& data)
 {
     if (!IS_WINDOWS())
         return fail("Реестр доступен только в Windows");
-    auto h = hive_of(hive);
-    if (!h)
-        return fail("Неизвестный раздел реестра: " + std::string(hive));
-    return platform::registry().write(*h, path, name, data);
+    return platform::registry().write(hive, path, name, data);
+}
+
+std::optional<platform::RegRaw> reg_read_odd(Hive hive, std::string_view path, std::string_view name)
+{
+    if (!IS_WINDOWS())
+        return std::nullopt;
+    return platform::registry().read_odd(hive, path, name);
+}
+
+Status reg_write_raw(Hive hive, std::string_view path, std::string_view name, const platform::RegRaw& raw)
+{
+    if (!IS_WINDOWS())
+        return fail("Реестр доступен только в Windows");
+    return platform::registry().write_raw(hive, path, name, raw);
 }
 
 nlohmann::ordered_json reg_value_json(const RegPayload& value)

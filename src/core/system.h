@@ -4,6 +4,7 @@
 // reasons except reg_write and write_json, whose failure text reaches the caller.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -45,12 +46,14 @@ std::string join(std::string_view a, std::string_view b);
 // and no temporary file is left.
 Status write_json(const std::string& path, const nlohmann::ordered_json& data, int indent = -1);
 
-// Reads a JSON file that the program keeps. `missing`: no such file. `damaged`: the file is
-// there but cannot be read or is no JSON object, after a few tries a short time apart (a
-// virus scanner may hold it for a moment); a copy of it is then kept beside it as
-// <path>.damaged, since the next save overwrites it.
-enum class JsonFileState { Missing, Ok, Damaged };
-JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out);
+// Reads a JSON file that the program keeps. `Missing`: no such file. `Unreadable`: the file
+// is there but could not be opened or read within `patience` (another program may hold it
+// without read sharing; a virus scanner may hold it for a moment), tried again a short
+// time apart. `Damaged`: it was read but is no JSON object; a copy of it is then kept
+// beside it as <path>.damaged, since the next save overwrites it.
+enum class JsonFileState { Missing, Ok, Damaged, Unreadable };
+JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out,
+    std::chrono::milliseconds patience = std::chrono::milliseconds(100));
 
 bool is_admin();
 bool relaunch_as_admin();
@@ -75,6 +78,22 @@ std::string powershell(std::string_view script, double timeout_s = 60);
 // The PowerShell pipeline's objects through ConvertTo-Json: always a JSON array.
 nlohmann::ordered_json ps_json(std::string_view script);
 
+// Hives and value kinds travel as the platform's enums; only the journal and the replies
+// spell them as text ("HKCU", "dword").
+using platform::Hive;
+using platform::RegType;
+inline constexpr Hive HKCU = Hive::CurrentUser;
+inline constexpr Hive HKLM = Hive::LocalMachine;
+inline constexpr Hive HKCR = Hive::ClassesRoot;
+
+// "HKCU", "HKLM", "HKCR".
+std::string_view hive_name(Hive hive);
+std::optional<Hive> hive_named(std::string_view name);
+// "dword", "qword", "sz" (every other type is reported as "sz").
+std::string_view kind_name(RegType kind);
+// Only the three kinds that callers pass: "dword", "qword", "sz".
+std::optional<RegType> kind_named(std::string_view name);
+
 // Registry values as (exists, value, kind). value: null, an integer (dword, qword), a text
 // (sz, and expandable strings unexpanded), a list of texts (multi-strings) or raw bytes.
 struct Bytes {
@@ -85,22 +104,29 @@ using RegPayload = std::variant<std::monostate, std::uint64_t, std::string, std:
 struct RegValue {
     bool exists = false;
     RegPayload value;
-    std::optional<std::string> kind;  // "dword", "sz", "qword"; nullopt when missing
+    std::optional<RegType> kind;  // Dword, Qword or Sz (any other type); nullopt when missing
     bool operator==(const RegValue&) const = default;
 };
-// What reg_write accepts: an integer for "dword"/"qword", a text for "sz".
+// What reg_write accepts: an integer for Dword/Qword, a text for Sz.
 using RegWriteValue = std::variant<std::uint64_t, std::string>;
 
-RegValue reg_read(std::string_view hive, std::string_view path, std::string_view name);
-Status reg_write(std::string_view hive, std::string_view path, std::string_view name, const RegWriteValue& value,
-    std::string_view kind = "dword");
-void reg_delete(std::string_view hive, std::string_view path, std::string_view name);
-std::vector<std::string> reg_subkeys(std::string_view hive, std::string_view path);
+// What reg_read reports for data of any type.
+RegValue reg_value_of(const platform::RegData& data);
+RegValue reg_read(Hive hive, std::string_view path, std::string_view name);
+// `kind` is Dword, Qword or Sz.
+Status reg_write(Hive hive, std::string_view path, std::string_view name, const RegWriteValue& value,
+    RegType kind = RegType::Dword);
+void reg_delete(Hive hive, std::string_view path, std::string_view name);
+std::vector<std::string> reg_subkeys(Hive hive, std::string_view path);
 
 // The value with its exact registry type, for the journal, which must put back a value of
 // another type than DWORD, QWORD or string exactly as it was. Off Windows: nullopt / failure.
-std::optional<platform::RegData> reg_read_data(std::string_view hive, std::string_view path, std::string_view name);
-Status reg_write_data(std::string_view hive, std::string_view path, std::string_view name, const platform::RegData& data);
+std::optional<platform::RegData> reg_read_data(Hive hive, std::string_view path, std::string_view name);
+Status reg_write_data(Hive hive, std::string_view path, std::string_view name, const platform::RegData& data);
+// The exact type and bytes of a value that reg_read_data cannot give back exactly (see
+// platform::Registry::read_odd); nullopt for plain and missing values and off Windows.
+std::optional<platform::RegRaw> reg_read_odd(Hive hive, std::string_view path, std::string_view name);
+Status reg_write_raw(Hive hive, std::string_view path, std::string_view name, const platform::RegRaw& raw);
 
 // The value as JSON (null, number, text, list of texts, or a list of byte values).
 nlohmann::ordered_json reg_value_json(const RegPayload& value);

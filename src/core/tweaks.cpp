@@ -1,4 +1,5 @@
 #include "core/tweaks.h"
+#include "core/tweaks_detail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,21 @@ system::RegWriteValue write_value(const std::variant<std::uint64_t, std::string>
     return std::get<std::string>(v);
 }
 
+// A journal that could not be saved: the change it would have protected is not made.
+Status not_changed(const Error& e)
+{
+    return fail(e.message + " — изменение не внесено", e.code);
+}
+
+// Journals `undo` for the tweak and commits it: the step that it undoes may follow.
+Status write_ahead(system::Backup& journal, const std::string& id, const std::vector<std::string>& undo)
+{
+    journal.remember_cmds(id, undo);
+    if (auto committed = journal.commit(); !committed)
+        return not_changed(committed.error());
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> Tweak::reg_keys() const
@@ -59,18 +75,20 @@ bool Tweak::is_applied(const system::Backup* journal) const
 
 Status Tweak::apply(system::Backup& journal) const
 {
-    for (const auto& r : reg) {
+    // Write ahead: every original this tweak protects is on disk before the first change.
+    for (const auto& r : reg)
         journal.remember_reg(r.hive, r.path, r.name);
+    if (!apply_fn && !cmds.empty())
+        journal.remember_cmds(id, revert_cmds);
+    if (auto committed = journal.commit(); !committed)
+        return not_changed(committed.error());
+    for (const auto& r : reg)
         if (auto w = system::reg_write(r.hive, r.path, r.name, write_value(r.target), r.kind); !w)
             return w;
-    }
-    if (apply_fn) {
-        journal.remember_cmds(id, apply_fn());
-    } else if (!cmds.empty()) {
-        journal.remember_cmds(id, revert_cmds);
-        for (const auto& c : cmds)
-            system::run(c);
-    }
+    if (apply_fn)
+        return apply_fn(journal, id);
+    for (const auto& c : cmds)
+        system::run(c);
     return {};
 }
 
@@ -129,26 +147,42 @@ std::string _active_scheme()
     return guid ? *guid : POWER_BALANCED;
 }
 
-std::vector<std::string> _set_high_perf()
+Status _set_high_perf(system::Backup& journal, const std::string& id)
 {
-    std::string previous = _active_scheme();
+    if (auto saved = write_ahead(journal, id, { "powercfg /setactive " + _active_scheme() }); !saved)
+        return saved;
     system::run(std::string("powercfg /setactive ") + POWER_HIGH);
-    return { "powercfg /setactive " + previous };
+    return {};
 }
 
-std::vector<std::string> _set_ultimate()
+Status _set_ultimate(system::Backup& journal, const std::string& id)
 {
-    std::string previous = _active_scheme();
+    // Applied again: the copy made the first time is still journalled for deletion, so it
+    // is made active again rather than copied a second time.
+    const std::string DELETE = "powercfg /delete ";
+    if (auto undo = journal.cmds_of(id))
+        for (const auto& line : *undo)
+            if (line.starts_with(DELETE) && system::run("powercfg /setactive " + line.substr(DELETE.size())).code == 0)
+                return {};
+    if (auto saved = write_ahead(journal, id, { "powercfg /setactive " + _active_scheme() }); !saved)
+        return saved;
     auto copy = system::find_guid(system::run(std::string("powercfg -duplicatescheme ") + POWER_ULTIMATE_TEMPLATE).output);
     if (!copy)
-        return { "powercfg /setactive " + previous };
+        return {};
+    // Undo switches back first, then removes the copy; the copy is journalled before it
+    // becomes active, and removed at once when that cannot be saved.
+    journal.append_cmds(id, { DELETE + *copy });
+    if (auto committed = journal.commit(); !committed) {
+        system::run(DELETE + *copy);
+        return not_changed(committed.error());
+    }
     system::run("powercfg /setactive " + *copy);
-    return { "powercfg /setactive " + previous, "powercfg /delete " + *copy };
+    return {};
 }
 
 RegSetting svc_off(const std::string& name)
 {
-    return { "HKLM", std::string(SVC) + "\\" + name, "Start", std::uint64_t { 4 }, "dword" };
+    return { system::HKLM, std::string(SVC) + "\\" + name, "Start", std::uint64_t { 4 }, platform::RegType::Dword };
 }
 
 Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable_ids, const std::vector<std::string>& disable_ids,
@@ -172,8 +206,18 @@ Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable_ids, con
         (void)system::create_restore_point();
 
     std::lock_guard lock(app_lock);
+    // Write ahead for the whole batch: one save before the first change holds every first
+    // state that the enabled tweaks record (the power operations add theirs as they go).
     for (const Tweak* t : enable) {
-        if (auto done = t->apply(journal); done)
+        for (const auto& r : t->reg)
+            journal.remember_reg(r.hive, r.path, r.name);
+        if (!t->apply_fn && !t->cmds.empty())
+            journal.remember_cmds(t->id, t->revert_cmds);
+    }
+    Status ahead = journal.commit();
+    for (const Tweak* t : enable) {
+        auto done = ahead ? t->apply(journal) : not_changed(ahead.error());
+        if (done)
             r.reboot |= t->reboot;
         else
             r.errors.push_back(t->title + ": " + done.error().message);
@@ -186,8 +230,6 @@ Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable_ids, con
         else
             r.errors.push_back(t->title + ": " + done.error().message);
     }
-    if (auto saved = journal.save(); !saved)
-        return std::unexpected(saved.error());
     r.ok = r.errors.empty();
     r.count = static_cast<int>(enable.size() + disable.size() - r.errors.size());
     return r;

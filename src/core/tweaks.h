@@ -14,6 +14,7 @@
 
 #include "core/backup.h"
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace vorlix::tweaks {
 
@@ -24,11 +25,11 @@ inline constexpr const char* MM = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersi
 inline constexpr const char* SVC = "SYSTEM\\CurrentControlSet\\Services";
 
 struct RegSetting {
-    std::string hive;
+    platform::Hive hive;
     std::string path;
     std::string name;
     std::variant<std::uint64_t, std::string> target;
-    std::string kind;  // "dword" or "sz"
+    platform::RegType kind;  // Dword or Sz
 };
 
 struct Tweak {
@@ -40,8 +41,9 @@ struct Tweak {
     std::vector<RegSetting> reg;
     std::vector<std::string> cmds;
     std::vector<std::string> revert_cmds;
-    // Applies the tweak itself and returns the command lines that undo it.
-    std::function<std::vector<std::string>()> apply_fn;
+    // Applies the tweak itself. It journals the command lines that undo each step, and
+    // commits them, before it takes that step (the journal and the tweak's id are passed).
+    std::function<Status(system::Backup&, const std::string&)> apply_fn;
     std::string warning;
     bool reboot = false;
 
@@ -61,10 +63,6 @@ const Tweak* TWEAK_BY_ID(const std::string& id);
 // The JSON form sent in the snapshot, with "applied" and "revertible" read now.
 nlohmann::ordered_json tweak_json(const Tweak& t, const system::Backup& journal);
 
-std::string _active_scheme();
-std::vector<std::string> _set_high_perf();
-std::vector<std::string> _set_ultimate();
-RegSetting svc_off(const std::string& name);
 
 struct BatchResult {
     bool admin_needed = false;
@@ -74,8 +72,9 @@ struct BatchResult {
     int count = 0;
 };
 // Applies `enable` and reverts `disable` (ids; unknown ones dropped, order and repeats
-// kept) under the application lock, saving the journal once. A failure to save the
-// journal is returned as an error of the whole request.
+// kept) under the application lock. Every first state that the enabled tweaks record is
+// saved before the first change; when that save fails nothing is changed and each enabled
+// tweak reports why. The error result is left for a failure outside any tweak.
 Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable, const std::vector<std::string>& disable,
     bool restore_point, system::Backup& journal, std::mutex& app_lock);
 

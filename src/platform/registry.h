@@ -30,6 +30,14 @@ struct RegData {
     bool operator==(const RegData&) const = default;
 };
 
+// A value exactly as stored: the registry's own type number (0 REG_NONE ... 11 REG_QWORD,
+// the numbers of the .reg file format) and its bytes.
+struct RegRaw {
+    std::uint32_t type = 0;
+    std::string bytes;
+    bool operator==(const RegRaw&) const = default;
+};
+
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -40,6 +48,15 @@ public:
     // Creates the key with missing parents and sets the value (Dword, Qword, Sz, ExpandSz,
     // MultiSz or Binary). Off Windows: fails with "Реестр доступен только в Windows".
     virtual Status write(Hive, std::string_view path, std::string_view name, const RegData&) = 0;
+    // The stored type and bytes of a value that `read` cannot give back exactly, that is when
+    // writing read()'s data would store another type or other bytes: REG_NONE and the other
+    // rare types, a DWORD or QWORD of another size, a string with an embedded zero or
+    // without its terminator, a multi-string with an empty element. nullopt for a plain
+    // value and for a missing one. Off Windows: nullopt.
+    virtual std::optional<RegRaw> read_odd(Hive, std::string_view path, std::string_view name) = 0;
+    // Stores exactly this type and these bytes, creating the key with missing parents.
+    // Off Windows: fails with "Реестр доступен только в Windows".
+    virtual Status write_raw(Hive, std::string_view path, std::string_view name, const RegRaw&) = 0;
     // Deletes one value; every failure is ignored. Off Windows: nothing.
     virtual void remove_value(Hive, std::string_view path, std::string_view name) = 0;
     // Subkey names in enumeration order; empty when the key cannot be opened. Off Windows: empty.

@@ -47,8 +47,8 @@ http::Response post_restore_all(const Call& c)
     if (!system::is_admin())
         return send(200, ordered_json { { "ok", false }, { "count", -1 }, { "error", "admin" } });
     std::lock_guard lock(c.st.lock);
-    int n = c.st.backup.restore_all();
-    return send(200, ordered_json { { "ok", true }, { "count", n }, { "error", "" } });
+    auto r = c.st.backup.restore_all();
+    return send(200, ordered_json { { "ok", r.error.empty() }, { "count", r.count }, { "error", r.error } });
 }
 
 http::Response post_restore_point(const Call&)

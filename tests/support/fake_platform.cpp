@@ -123,6 +123,7 @@ FakePlatform::Key& FakePlatform::make_key(const KeyId& id, std::string_view disp
 void FakePlatform::set(platform::Hive hive, const std::string& path, const std::string& name, platform::RegData data)
 {
     std::lock_guard lock(m_mutex);
+    m_raw.erase({ write_id(hive, path), lower(name) });
     Key& k = make_key(write_id(hive, path), path);
     for (auto& [n, d] : k.values)
         if (lower(n) == lower(name)) {
@@ -130,6 +131,31 @@ void FakePlatform::set(platform::Hive hive, const std::string& path, const std::
             return;
         }
     k.values.emplace_back(name, std::move(data));
+}
+
+void FakePlatform::set_raw(platform::Hive hive, const std::string& path, const std::string& name, platform::RegRaw raw)
+{
+    std::lock_guard lock(m_mutex);
+    set(hive, path, name, { platform::RegType::Other, 0, {}, {}, raw.bytes });
+    m_raw[{ write_id(hive, path), lower(name) }] = std::move(raw);
+}
+
+std::optional<platform::RegRaw> FakePlatform::read_odd(platform::Hive hive, std::string_view path, std::string_view name)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_raw.find({ write_id(hive, path), lower(name) });
+    if (it == m_raw.end())
+        return std::nullopt;
+    return it->second;
+}
+
+Status FakePlatform::write_raw(platform::Hive hive, std::string_view path, std::string_view name, const platform::RegRaw& raw)
+{
+    std::lock_guard lock(m_mutex);
+    if (deny_write && deny_write(hive, normalise_path(path)))
+        return fail("Отказано в доступе.", 5);
+    set_raw(hive, std::string(path), std::string(name), raw);
+    return {};
 }
 
 bool FakePlatform::has_key(platform::Hive hive, const std::string& path) const
@@ -169,6 +195,7 @@ void FakePlatform::remove_value(platform::Hive hive, std::string_view path, std:
     std::lock_guard lock(m_mutex);
     if (deny_write && deny_write(hive, normalise_path(path)))
         return;
+    m_raw.erase({ write_id(hive, path), lower(name) });
     auto it = m_keys.find(write_id(hive, path));
     if (it == m_keys.end())
         return;

@@ -74,6 +74,9 @@ public:
     // ---- registry helpers for tests
     void set(platform::Hive, const std::string& path, const std::string& name, platform::RegData);
     bool has_key(platform::Hive, const std::string& path) const;
+    // A value stored with an exact type and bytes, as read_odd reports it; read gives its
+    // bytes as RegType::Other.
+    void set_raw(platform::Hive, const std::string& path, const std::string& name, platform::RegRaw);
     std::function<bool(platform::Hive, const std::string& path)> deny_write;  // access denied when true
 
     // platform::Host
@@ -90,6 +93,8 @@ public:
     // platform::Registry
     std::optional<platform::RegData> read(platform::Hive, std::string_view path, std::string_view name) override;
     Status write(platform::Hive, std::string_view path, std::string_view name, const platform::RegData&) override;
+    std::optional<platform::RegRaw> read_odd(platform::Hive, std::string_view path, std::string_view name) override;
+    Status write_raw(platform::Hive, std::string_view path, std::string_view name, const platform::RegRaw&) override;
     void remove_value(platform::Hive, std::string_view path, std::string_view name) override;
     std::vector<std::string> subkeys(platform::Hive, std::string_view path) override;
     std::vector<std::string> value_names(platform::Hive, std::string_view path) override;
@@ -130,6 +135,8 @@ private:
     // HKCU\Software\Classes first, then HKLM\Software\Classes; writes go to HKLM's.
     using KeyId = std::pair<int, std::string>;
     std::map<KeyId, Key> m_keys;
+    // The values written raw, by (key, lower-cased value name).
+    std::map<std::pair<KeyId, std::string>, platform::RegRaw> m_raw;
     mutable std::recursive_mutex m_mutex;
     platform::Backends m_previous;
 

@@ -286,6 +286,12 @@ TEST(Helpers, NumAndStrs)
     }
     EXPECT_EQ(server::strs(ordered_json::parse(R"(["a", 1, "b", null])")), (std::vector<std::string> { "a", "b" }));
     EXPECT_TRUE(server::strs("a").empty());
+
+    // The flags of a body: false, 0, empty text, empty list or object and null are false.
+    for (const char* falsy : { "false", "0", "0.0", "\"\"", "[]", "{}", "null" })
+        EXPECT_FALSE(server::truthy(ordered_json::parse(falsy))) << falsy;
+    for (const char* yes : { "true", "1", "-2.5", "\"0\"", "\"нет\"", "[0]", "{\"a\": 0}" })
+        EXPECT_TRUE(server::truthy(ordered_json::parse(yes))) << yes;
 }
 
 TEST(ErrorLog, RotatesOnlyAboveHalfAMebibyte)

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "core/settings_detail.h"
 #include "core/system.h"
 #include "core/tweaks.h"
 #include "server/server.h"
@@ -67,8 +68,8 @@ TEST(FirstRunBackup, KeysNamesAndInstructions)
     auto keys = settings::backup_keys(tweaks::TWEAKS());
     ASSERT_EQ(keys.size(), 33u);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-    EXPECT_EQ(keys.front().first, "HKCU");
-    EXPECT_EQ(keys.back().first, "HKLM");
+    EXPECT_EQ(keys.front().first, system::HKCU);
+    EXPECT_EQ(keys.back().first, system::HKLM);
     EXPECT_EQ(settings::export_name(0, keys[0].first, keys[0].second), "00_HKCU_Desktop.reg");
     EXPECT_EQ(settings::export_name(24, keys[24].first, keys[24].second), "24_HKLM_Memory_Management.reg");
     EXPECT_EQ(settings::instructions("2025-03-01_18-04"),

@@ -474,7 +474,7 @@ TEST(SteamProfile, LayerValueKeepsOtherFlags)
     }
 }
 
-TEST(SteamProfile, FailuresStopBeforeTheJournalIsSaved)
+TEST(SteamProfile, FailuresStopAfterTheOriginalsAreSaved)
 {
     test::FakePlatform fake;
     test::TempDir dir;
@@ -492,7 +492,8 @@ TEST(SteamProfile, FailuresStopBeforeTheJournalIsSaved)
     EXPECT_EQ(denied.error().message, "Отказано в доступе.");
     EXPECT_EQ(fake.read(Hive::CurrentUser, std::string(steam::LAYERS), exe), RegData::sz("~ DISABLEDXMAXIMIZEDWINDOWEDMODE"))
         << "what was written before the failure stays";
-    EXPECT_FALSE(std::filesystem::exists(dir.file("backup.json"))) << "not saved by the failed call";
+    system::Backup saved(dir.file("backup.json"));
+    EXPECT_EQ(saved.data()["reg"].size(), 3u) << "the originals were saved before the first write";
 
     steam::reset_game(exe); // the HKLM value cannot go; nothing is reported
     EXPECT_EQ(steam::current_preset(exe), "не настроена");

@@ -28,10 +28,10 @@ TEST(System, NeutralResultsOffWindows)
     EXPECT_EQ(system::run("echo hi"), (system::RunResult { 1, "не Windows" }));
     EXPECT_EQ(system::powershell("Get-Date"), "");
     EXPECT_EQ(system::ps_json("Get-Date"), ordered_json::array());
-    EXPECT_EQ(system::reg_read("HKCU", "Software\\X", "v"), system::RegValue {});
-    EXPECT_TRUE(system::reg_subkeys("HKCU", "Software").empty());
+    EXPECT_EQ(system::reg_read(system::HKCU, "Software\\X", "v"), system::RegValue {});
+    EXPECT_TRUE(system::reg_subkeys(system::HKCU, "Software").empty());
     EXPECT_FALSE(system::is_admin());
-    auto w = system::reg_write("HKCU", "Software\\X", "v", std::uint64_t { 1 });
+    auto w = system::reg_write(system::HKCU, "Software\\X", "v", std::uint64_t { 1 });
     ASSERT_FALSE(w);
     EXPECT_EQ(w.error().message, "Реестр доступен только в Windows");
     EXPECT_FALSE(system::elevate([] { FAIL() << "must not exit"; }));
@@ -45,7 +45,7 @@ TEST(System, RealBackendOffWindowsIsNeutralToo)
     EXPECT_FALSE(system::IS_WINDOWS());
     EXPECT_EQ(system::run("exit 3").code, 1);
     EXPECT_EQ(system::ps_json("Get-Date"), ordered_json::array());
-    EXPECT_FALSE(system::reg_read("HKLM", "SOFTWARE", "x").exists);
+    EXPECT_FALSE(system::reg_read(system::HKLM, "SOFTWARE", "x").exists);
 }
 
 // ---- data folder migration ------------------------------------------------------------
@@ -292,61 +292,59 @@ TEST(Registry, ReadMapsEveryType)
         V expected;
     };
     const Case cases[] = {
-        { "dw", V { true, std::uint64_t { 4294967295u }, "dword" } },
-        { "qw", V { true, std::uint64_t { 1ull << 40 }, "qword" } },
-        { "s", V { true, std::string("текст"), "sz" } },
-        { "e", V { true, std::string("%SystemRoot%\\x"), "sz" } },
-        { "m", V { true, std::vector<std::string> { "a", "б" }, "sz" } },
-        { "b", V { true, system::Bytes { std::string("\x02\x00\xff", 3) }, "sz" } },
+        { "dw", V { true, std::uint64_t { 4294967295u }, system::RegType::Dword } },
+        { "qw", V { true, std::uint64_t { 1ull << 40 }, system::RegType::Qword } },
+        { "s", V { true, std::string("текст"), system::RegType::Sz } },
+        { "e", V { true, std::string("%SystemRoot%\\x"), system::RegType::Sz } },
+        { "m", V { true, std::vector<std::string> { "a", "б" }, system::RegType::Sz } },
+        { "b", V { true, system::Bytes { std::string("\x02\x00\xff", 3) }, system::RegType::Sz } },
         { "missing", V { false, std::monostate {}, std::nullopt } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(system::reg_read("HKCU", key, c.name), c.expected);
+        EXPECT_EQ(system::reg_read(system::HKCU, key, c.name), c.expected);
     }
-    EXPECT_EQ(system::reg_read("HKCU", "Software\\Missing", "dw"), V {});
-    EXPECT_EQ(system::reg_read("HKXX", key, "dw"), V {}) << "an unknown hive reads as missing";
+    EXPECT_EQ(system::reg_read(system::HKCU, "Software\\Missing", "dw"), V {});
     EXPECT_EQ(system::reg_value_json(system::Bytes { std::string("\x02\x00\xff", 3) }), ordered_json::parse("[2, 0, 255]"));
 }
 
 TEST(Registry, WriteDeleteAndSubkeys)
 {
     test::FakePlatform fake;
-    ASSERT_TRUE(system::reg_write("HKLM", "SYSTEM\\A\\B", "n", std::uint64_t { 4294967295u }));
-    ASSERT_TRUE(system::reg_write("HKLM", "SYSTEM\\A\\B", "s", std::string("v"), "sz"));
-    ASSERT_TRUE(system::reg_write("HKLM", "SYSTEM\\A\\C", "q", std::uint64_t { 5 }, "qword"));
-    EXPECT_EQ(system::reg_read("HKLM", "SYSTEM\\A\\B", "n").value, system::RegPayload { std::uint64_t { 4294967295u } });
-    EXPECT_EQ(system::reg_subkeys("HKLM", "SYSTEM\\A"), (std::vector<std::string> { "B", "C" }));
+    ASSERT_TRUE(system::reg_write(system::HKLM, "SYSTEM\\A\\B", "n", std::uint64_t { 4294967295u }));
+    ASSERT_TRUE(system::reg_write(system::HKLM, "SYSTEM\\A\\B", "s", std::string("v"), system::RegType::Sz));
+    ASSERT_TRUE(system::reg_write(system::HKLM, "SYSTEM\\A\\C", "q", std::uint64_t { 5 }, system::RegType::Qword));
+    EXPECT_EQ(system::reg_read(system::HKLM, "SYSTEM\\A\\B", "n").value, system::RegPayload { std::uint64_t { 4294967295u } });
+    EXPECT_EQ(system::reg_subkeys(system::HKLM, "SYSTEM\\A"), (std::vector<std::string> { "B", "C" }));
 
+    using K = system::RegType;
     struct Bad {
-        const char* hive;
         system::RegWriteValue value;
-        const char* kind;
+        K kind;
         const char* text;
     };
     const Bad bad[] = {
-        { "HKLM", std::uint64_t { 1ull << 32 }, "dword", "DWORD" },
-        { "HKLM", std::string("1"), "dword", "числом" },
-        { "HKLM", std::uint64_t { 1 }, "sz", "текстом" },
-        { "HKLM", std::uint64_t { 1 }, "binary", "тип" },
-        { "HKZZ", std::uint64_t { 1 }, "dword", "раздел" },
+        { std::uint64_t { 1ull << 32 }, K::Dword, "DWORD" },
+        { std::string("1"), K::Dword, "числом" },
+        { std::uint64_t { 1 }, K::Sz, "текстом" },
+        { std::uint64_t { 1 }, K::Binary, "тип" },
     };
     for (const auto& b : bad) {
-        auto r = system::reg_write(b.hive, "SYSTEM\\A", "x", b.value, b.kind);
+        auto r = system::reg_write(system::HKLM, "SYSTEM\\A", "x", b.value, b.kind);
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().message.find(b.text), std::string::npos) << r.error().message;
     }
 
     fake.deny_write = [](Hive h, const std::string&) { return h == Hive::LocalMachine; };
-    auto denied = system::reg_write("HKLM", "SYSTEM\\A\\B", "n", std::uint64_t { 1 });
+    auto denied = system::reg_write(system::HKLM, "SYSTEM\\A\\B", "n", std::uint64_t { 1 });
     ASSERT_FALSE(denied);
     EXPECT_EQ(denied.error().code, 5);
     fake.deny_write = nullptr;
 
-    system::reg_delete("HKLM", "SYSTEM\\A\\B", "n");
-    system::reg_delete("HKLM", "SYSTEM\\Missing", "n");  // ignored
-    EXPECT_FALSE(system::reg_read("HKLM", "SYSTEM\\A\\B", "n").exists);
-    EXPECT_TRUE(system::reg_read("HKLM", "SYSTEM\\A\\B", "s").exists);
+    system::reg_delete(system::HKLM, "SYSTEM\\A\\B", "n");
+    system::reg_delete(system::HKLM, "SYSTEM\\Missing", "n");  // ignored
+    EXPECT_FALSE(system::reg_read(system::HKLM, "SYSTEM\\A\\B", "n").exists);
+    EXPECT_TRUE(system::reg_read(system::HKLM, "SYSTEM\\A\\B", "s").exists);
 }
 
 // ---- GUIDs and elevation -----------------------------------------------------------------

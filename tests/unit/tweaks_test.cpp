@@ -8,6 +8,7 @@
 #include "core/backup.h"
 #include "core/system.h"
 #include "core/tweaks.h"
+#include "core/tweaks_detail.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 
@@ -93,8 +94,9 @@ TEST(Catalogue, Shape)
         EXPECT_EQ(mechanisms, 1);
         EXPECT_EQ(t.cmds.size(), t.revert_cmds.size());
         for (const auto& r : t.reg) {
-            EXPECT_TRUE(r.hive == "HKCU" || r.hive == "HKLM");
-            EXPECT_EQ(r.kind == "sz", std::holds_alternative<std::string>(r.target));
+            EXPECT_TRUE(r.hive == system::HKCU || r.hive == system::HKLM);
+            EXPECT_TRUE(r.kind == system::RegType::Dword || r.kind == system::RegType::Sz);
+            EXPECT_EQ(r.kind == system::RegType::Sz, std::holds_alternative<std::string>(r.target));
         }
     }
     EXPECT_EQ(ids.size(), 31u);
@@ -262,7 +264,7 @@ TEST(Tweaks, CommandTweaksAreAppliedOnlyThroughTheJournal)
     for (const auto& c : rig.fake.commands)
         bcdedit |= test::FakePlatform::joined(c).find("bcdedit /set disabledynamictick yes") != std::string::npos;
     EXPECT_TRUE(bcdedit);
-    EXPECT_EQ(rig.journal.restore_all(), 4);
+    EXPECT_EQ(rig.journal.restore_all().count, 4);
     for (const char* id : { "power_high", "power_ultimate", "hibernate_off", "dynamic_tick" })
         EXPECT_FALSE(tweaks::TWEAK_BY_ID(id)->is_applied(&rig.journal)) << id;
 }
@@ -275,4 +277,116 @@ TEST(Tweaks, ActiveSchemeFallsBackToBalanced)
     auto svc = tweaks::svc_off("Spooler");
     EXPECT_EQ(svc.path, "SYSTEM\\CurrentControlSet\\Services\\Spooler");
     EXPECT_EQ(std::get<std::uint64_t>(svc.target), 4u);
+}
+
+TEST(Tweaks, EveryOriginalIsOnDiskBeforeItsChange)
+{
+    Rig rig;
+    PowerCfg power;
+    power.attach(rig.fake);
+    const std::string file = rig.dir.file("backup.json");
+    auto saved = [&] { return system::Backup(file).data(); };
+    // Each registry write and each command that changes the system looks at the journal
+    // on disk at the moment it happens.
+    std::vector<std::string> unprotected;
+    rig.fake.deny_write = [&](Hive h, const std::string& path) {
+        auto reg = saved()["reg"];
+        bool found = false;
+        for (auto it = reg.begin(); it != reg.end(); ++it)
+            found |= it.value()["hive"] == system::hive_name(h) && it.value()["path"] == path;
+        if (!found)
+            unprotected.push_back(path);
+        return false;
+    };
+    auto model = rig.fake.script;
+    rig.fake.script = [&](const platform::Command& c) {
+        std::string line = c.raw_args.value_or("");
+        auto cmds = saved()["cmds"];
+        auto journalled = [&](const char* id, const std::string& undo) {
+            if (!cmds.contains(id) || std::find(cmds[id].begin(), cmds[id].end(), ordered_json(undo)) == cmds[id].end())
+                unprotected.push_back(line);
+        };
+        if (line.find("/setactive " + std::string(tweaks::POWER_HIGH)) != std::string::npos)
+            journalled("power_high", "powercfg /setactive " + power.active);
+        else if (line.find("/setactive 0000") != std::string::npos)
+            journalled("power_ultimate", "powercfg /delete " + line.substr(line.find("0000"), 36));
+        else if (line.find("-h off") != std::string::npos)
+            journalled("hibernate_off", "powercfg -h on");
+        else if (line.find("bcdedit /set") != std::string::npos)
+            journalled("dynamic_tick", "bcdedit /deletevalue disabledynamictick");
+        return model(c);
+    };
+    std::vector<std::string> all;
+    for (const auto& t : tweaks::TWEAKS())
+        all.push_back(t.id);
+    auto r = rig.batch(all);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 31);
+    EXPECT_TRUE(unprotected.empty()) << ::testing::PrintToString(unprotected);
+    EXPECT_EQ(power.active, "00000000-0000-0000-0000-000000000001");
+}
+
+TEST(Tweaks, AJournalThatCannotBeSavedStopsEveryChange)
+{
+    Rig rig;
+    PowerCfg power;
+    power.attach(rig.fake);
+    rig.fake.fail_writes = true;
+    auto r = rig.batch({ "game_mode", "power_high", "hibernate_off" });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.count, 0);
+    ASSERT_EQ(r.errors.size(), 3u);
+    EXPECT_EQ(r.errors[0], "Включить игровой режим Windows: Не удалось записать файл " + rig.dir.file("backup.json")
+            + ": Диск переполнен. — изменение не внесено");
+    EXPECT_EQ(rig.fake.read(Hive::CurrentUser, "Software\\Microsoft\\GameBar", "AutoGameModeEnabled"), std::nullopt);
+    EXPECT_EQ(power.active, tweaks::POWER_BALANCED);
+    for (const auto& c : rig.fake.commands)
+        EXPECT_EQ(test::FakePlatform::joined(c).find("-h off"), std::string::npos);
+    EXPECT_FALSE(rig.journal.has_changes()) << "nothing promised that the file does not hold";
+
+    rig.fake.fail_writes = false;
+    r = rig.batch({ "game_mode", "power_high", "hibernate_off" });
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(system::Backup(rig.dir.file("backup.json")).data()["reg"].size(), 2u);
+}
+
+TEST(Tweaks, AMalformedEntryFailsOnlyItsOwnTweak)
+{
+    test::FakePlatform fake;
+    test::TempDir dir;
+    test::write_file(dir.path() / "backup.json",
+        R"({"reg": {"HKCU\\Control Panel\\Desktop\\MenuShowDelay": "broken"}, "cmds": {}})");
+    system::Backup journal(dir.file("backup.json"));
+    std::mutex lock;
+    auto r = tweaks::apply_tweaks({ "game_mode" }, { "menu_delay" }, false, journal, lock);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->count, 1);
+    ASSERT_EQ(r->errors.size(), 1u);
+    EXPECT_TRUE(r->errors[0].starts_with("Мгновенное открытие меню: Повреждённая запись журнала")) << r->errors[0];
+    auto saved = system::Backup(dir.file("backup.json")).data()["reg"];
+    EXPECT_TRUE(saved.contains("HKCU\\Software\\Microsoft\\GameBar\\AutoGameModeEnabled")) << "the game mode reaches the file";
+    EXPECT_EQ(saved["HKCU\\Control Panel\\Desktop\\MenuShowDelay"], "broken");
+}
+
+TEST(Tweaks, PowerSchemesComeBackNewestFirst)
+{
+    Rig rig;
+    PowerCfg power;
+    power.attach(rig.fake);
+    const std::string before = power.active;
+    rig.batch({ "power_high" });
+    rig.batch({ "power_ultimate" });
+    rig.batch({ "power_ultimate" });
+    EXPECT_EQ(power.copies.size(), 1u) << "applied twice, copied once";
+    EXPECT_EQ(power.active, *power.copies.begin());
+
+    EXPECT_EQ(rig.journal.restore_all().count, 2);
+    EXPECT_EQ(power.active, before) << "the user's own scheme, not High performance";
+    EXPECT_TRUE(power.copies.empty());
+
+    // The same in one batch, and reverting one tweak after the other, newest first.
+    rig.batch({ "power_high", "power_ultimate" });
+    rig.batch({}, { "power_ultimate", "power_high" });
+    EXPECT_EQ(power.active, before);
+    EXPECT_TRUE(power.copies.empty());
 }

@@ -3,6 +3,7 @@
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/system.h"
 #include "core/settings.h"
+#include "core/settings_detail.h"
 #include "core/tweaks.h"
 #include "platform/platform.h"
 #include "win_support.h"
@@ -54,9 +55,9 @@ TEST(WinFirstRunBackup, ExportsTheKeysWithRegExeIntoAFolderNamedLikeCommandSynta
     // Every key exists but two, which reg.exe then fails to export.
     auto keys = settings::backup_keys(tweaks::TWEAKS());
     ASSERT_EQ(keys.size(), 33u);
-    const std::set<std::pair<std::string, std::string>> missing = {
-        { "HKCU", "Software\\Policies\\Microsoft\\Windows\\WindowsCopilot" },
-        { "HKLM", "SOFTWARE\\Policies\\Microsoft\\Windows\\DeliveryOptimization" },
+    const std::set<std::pair<system::Hive, std::string>> missing = {
+        { system::HKCU, "Software\\Policies\\Microsoft\\Windows\\WindowsCopilot" },
+        { system::HKLM, "SOFTWARE\\Policies\\Microsoft\\Windows\\DeliveryOptimization" },
     };
     CreatedKeys created;
     for (const auto& [hive, path] : keys)
@@ -115,7 +116,7 @@ TEST(WinFirstRunBackup, ExportsTheKeysWithRegExeIntoAFolderNamedLikeCommandSynta
             continue;
         expected.push_back(file);
         SCOPED_TRACE(file);
-        std::string long_hive = hive == "HKLM" ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+        std::string long_hive = hive == system::HKLM ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
         EXPECT_TRUE(reg_file_text(target + "\\registry\\" + file)
                         .starts_with("Windows Registry Editor Version 5.00\r\n\r\n[" + long_hive + "\\" + path + "]\r\n"));
     }

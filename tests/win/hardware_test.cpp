@@ -76,8 +76,8 @@ TEST_F(WinHardware, RtxPcWithIntelGraphicsTakesVideoMemoryFromTheClassKey)
 {
     use_fixture("a");
     import_class_key("a");
-    EXPECT_EQ(system::reg_read("HKLM", FIXTURE_SUBKEY, "HardwareInformation.qwMemorySize"),
-        (system::RegValue { true, std::uint64_t { 8589934592u }, "qword" }));
+    EXPECT_EQ(system::reg_read(system::HKLM, FIXTURE_SUBKEY, "HardwareInformation.qwMemorySize"),
+        (system::RegValue { true, std::uint64_t { 8589934592u }, system::RegType::Qword }));
 
     auto detected = hardware::detect();
     auto info = server::hardware_json(detected);

@@ -46,27 +46,27 @@ TEST_F(ScratchKey, WrittenValuesReadBackWithTheirKind)
     struct Case {
         const char* name;
         system::RegWriteValue value;
-        const char* kind;
+        system::RegType kind;
         RegValue expected;
     };
     const Case cases[] = {
-        { "Small", std::uint64_t { 1 }, "dword", { true, std::uint64_t { 1 }, "dword" } },
-        { "AllBits", std::uint64_t { 0xFFFFFFFFu }, "dword", { true, std::uint64_t { 4294967295u }, "dword" } },
-        { "Big", std::uint64_t { 0x123456789ABCDEF0u }, "qword", { true, std::uint64_t { 0x123456789ABCDEF0u }, "qword" } },
-        { "Text", std::string("Высокая производительность"), "sz", { true, std::string("Высокая производительность"), "sz" } },
-        { "Empty", std::string(), "sz", { true, std::string(), "sz" } },
-        { "", std::string("default value"), "sz", { true, std::string("default value"), "sz" } },
+        { "Small", std::uint64_t { 1 }, system::RegType::Dword, { true, std::uint64_t { 1 }, system::RegType::Dword } },
+        { "AllBits", std::uint64_t { 0xFFFFFFFFu }, system::RegType::Dword, { true, std::uint64_t { 4294967295u }, system::RegType::Dword } },
+        { "Big", std::uint64_t { 0x123456789ABCDEF0u }, system::RegType::Qword, { true, std::uint64_t { 0x123456789ABCDEF0u }, system::RegType::Qword } },
+        { "Text", std::string("Высокая производительность"), system::RegType::Sz, { true, std::string("Высокая производительность"), system::RegType::Sz } },
+        { "Empty", std::string(), system::RegType::Sz, { true, std::string(), system::RegType::Sz } },
+        { "", std::string("default value"), system::RegType::Sz, { true, std::string("default value"), system::RegType::Sz } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(system::reg_write("HKCU", path, c.name, c.value, c.kind).has_value());
-        EXPECT_EQ(system::reg_read("HKCU", path, c.name), c.expected);
+        ASSERT_TRUE(system::reg_write(system::HKCU, path, c.name, c.value, c.kind).has_value());
+        EXPECT_EQ(system::reg_read(system::HKCU, path, c.name), c.expected);
     }
     // The HKLM view is a separate hive; Wine runs us elevated, so writing there works too.
     std::string machine_path = "Software\\VorlixTest\\" + path.substr(path.rfind('\\') + 1);
-    ASSERT_TRUE(system::reg_write("HKLM", machine_path, "Machine", std::uint64_t { 7 }, "dword").has_value());
-    EXPECT_EQ(system::reg_read("HKLM", machine_path, "Machine"), (RegValue { true, std::uint64_t { 7 }, "dword" }));
-    EXPECT_EQ(system::reg_read("HKCU", path, "Machine"), RegValue {});
+    ASSERT_TRUE(system::reg_write(system::HKLM, machine_path, "Machine", std::uint64_t { 7 }, system::RegType::Dword).has_value());
+    EXPECT_EQ(system::reg_read(system::HKLM, machine_path, "Machine"), (RegValue { true, std::uint64_t { 7 }, system::RegType::Dword }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Machine"), RegValue {});
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, wide(machine_path).c_str());
 }
 
@@ -81,12 +81,12 @@ TEST_F(ScratchKey, StoredTypesMapToTheProgramsKinds)
     const unsigned char big_endian[] = { 0x00, 0x00, 0x00, 0x01 };
     set_raw("BigEndian", REG_DWORD_BIG_ENDIAN, big_endian, sizeof big_endian);
 
-    EXPECT_EQ(system::reg_read("HKCU", path, "Expand"), (RegValue { true, std::string("%SystemRoot%\\system32"), "sz" }));
-    EXPECT_EQ(system::reg_read("HKCU", path, "Multi"),
-        (RegValue { true, std::vector<std::string> { "первый", "second" }, "sz" }));
-    EXPECT_EQ(system::reg_read("HKCU", path, "Binary"), (RegValue { true, Bytes { std::string("\x00\xFF\x10\x80", 4) }, "sz" }));
-    EXPECT_EQ(system::reg_read("HKCU", path, "BigEndian"),
-        (RegValue { true, Bytes { std::string("\x00\x00\x00\x01", 4) }, "sz" }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Expand"), (RegValue { true, std::string("%SystemRoot%\\system32"), system::RegType::Sz }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Multi"),
+        (RegValue { true, std::vector<std::string> { "первый", "second" }, system::RegType::Sz }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Binary"), (RegValue { true, Bytes { std::string("\x00\xFF\x10\x80", 4) }, system::RegType::Sz }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "BigEndian"),
+        (RegValue { true, Bytes { std::string("\x00\x00\x00\x01", 4) }, system::RegType::Sz }));
 }
 
 TEST_F(ScratchKey, StringsWithoutTheirTerminatingZeroReadWhole)
@@ -108,43 +108,43 @@ TEST_F(ScratchKey, StringsWithoutTheirTerminatingZeroReadWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         set_raw(c.name, REG_SZ, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
-        EXPECT_EQ(system::reg_read("HKCU", path, c.name), (RegValue { true, c.expected, "sz" }));
+        EXPECT_EQ(system::reg_read(system::HKCU, path, c.name), (RegValue { true, c.expected, system::RegType::Sz }));
     }
     // A multi-string whose final terminators are missing still gives its last text.
     const wchar_t multi[] = { L'x', L'\0', L'y', L'z' };
     set_raw("MultiUnterminated", REG_MULTI_SZ, multi, sizeof multi);
-    EXPECT_EQ(system::reg_read("HKCU", path, "MultiUnterminated"),
-        (RegValue { true, std::vector<std::string> { "x", "yz" }, "sz" }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "MultiUnterminated"),
+        (RegValue { true, std::vector<std::string> { "x", "yz" }, system::RegType::Sz }));
 }
 
 TEST_F(ScratchKey, LongValuesAreReadPastTheFirstBuffer)
 {
     std::string text(5000, 'x');
     text += "конец";
-    ASSERT_TRUE(system::reg_write("HKCU", path, "Long", text, "sz").has_value());
-    EXPECT_EQ(system::reg_read("HKCU", path, "Long"), (RegValue { true, text, "sz" }));
+    ASSERT_TRUE(system::reg_write(system::HKCU, path, "Long", text, system::RegType::Sz).has_value());
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Long"), (RegValue { true, text, system::RegType::Sz }));
 }
 
 TEST_F(ScratchKey, MissingValuesAndKeysReadAsAbsent)
 {
-    ASSERT_TRUE(system::reg_write("HKCU", path, "Present", std::uint64_t { 1 }, "dword").has_value());
-    EXPECT_EQ(system::reg_read("HKCU", path, "Absent"), RegValue {});
-    EXPECT_EQ(system::reg_read("HKCU", path + "\\NoSuchKey", "Present"), RegValue {});
-    EXPECT_EQ(system::reg_value_json(system::reg_read("HKCU", path, "Absent").value), nullptr);
+    ASSERT_TRUE(system::reg_write(system::HKCU, path, "Present", std::uint64_t { 1 }, system::RegType::Dword).has_value());
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Absent"), RegValue {});
+    EXPECT_EQ(system::reg_read(system::HKCU, path + "\\NoSuchKey", "Present"), RegValue {});
+    EXPECT_EQ(system::reg_value_json(system::reg_read(system::HKCU, path, "Absent").value), nullptr);
 
-    system::reg_delete("HKCU", path, "Present");
-    EXPECT_EQ(system::reg_read("HKCU", path, "Present"), RegValue {});
+    system::reg_delete(system::HKCU, path, "Present");
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Present"), RegValue {});
     // Deleting what is not there is quietly nothing.
-    system::reg_delete("HKCU", path, "Present");
-    system::reg_delete("HKCU", path + "\\NoSuchKey", "Present");
+    system::reg_delete(system::HKCU, path, "Present");
+    system::reg_delete(system::HKCU, path + "\\NoSuchKey", "Present");
 }
 
 TEST_F(ScratchKey, SubkeysAndValueNamesComeInEnumerationOrder)
 {
     for (const char* name : { "Zeta", "alpha", "Ми", "beta" })
-        ASSERT_TRUE(system::reg_write("HKCU", path + "\\" + name, "v", std::uint64_t { 0 }, "dword").has_value());
+        ASSERT_TRUE(system::reg_write(system::HKCU, path + "\\" + name, "v", std::uint64_t { 0 }, system::RegType::Dword).has_value());
     for (const char* name : { "second", "first" })
-        ASSERT_TRUE(system::reg_write("HKCU", path, name, std::uint64_t { 0 }, "dword").has_value());
+        ASSERT_TRUE(system::reg_write(system::HKCU, path, name, std::uint64_t { 0 }, system::RegType::Dword).has_value());
 
     // The order is whatever RegEnumKeyExW gives, index by index.
     std::vector<std::string> enumerated;
@@ -156,18 +156,18 @@ TEST_F(ScratchKey, SubkeysAndValueNamesComeInEnumerationOrder)
         enumerated.push_back(narrow(std::wstring(name, length)));
     RegCloseKey(key);
     ASSERT_EQ(enumerated.size(), 4u);
-    EXPECT_EQ(system::reg_subkeys("HKCU", path), enumerated);
+    EXPECT_EQ(system::reg_subkeys(system::HKCU, path), enumerated);
 
     auto values = platform::registry().value_names(platform::Hive::CurrentUser, path);
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, (std::vector<std::string> { "first", "second" }));
-    EXPECT_TRUE(system::reg_subkeys("HKCU", path + "\\NoSuchKey").empty());
+    EXPECT_TRUE(system::reg_subkeys(system::HKCU, path + "\\NoSuchKey").empty());
 }
 
 TEST_F(ScratchKey, AWriteRefusedByTheKeysSecurityCarriesTheSystemText)
 {
     // A key whose access list denies setting values and creating subkeys to everyone.
-    ASSERT_TRUE(system::reg_write("HKCU", path + "\\Locked", "v", std::uint64_t { 1 }, "dword").has_value());
+    ASSERT_TRUE(system::reg_write(system::HKCU, path + "\\Locked", "v", std::uint64_t { 1 }, system::RegType::Dword).has_value());
     PSECURITY_DESCRIPTOR sd = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &sd,
         nullptr));
@@ -179,7 +179,7 @@ TEST_F(ScratchKey, AWriteRefusedByTheKeysSecurityCarriesTheSystemText)
     LocalFree(sd);
     ASSERT_EQ(set, ERROR_SUCCESS);
 
-    auto r = system::reg_write("HKCU", path + "\\Locked", "v", std::uint64_t { 2 }, "dword");
+    auto r = system::reg_write(system::HKCU, path + "\\Locked", "v", std::uint64_t { 2 }, system::RegType::Dword);
     if (r.has_value())
         GTEST_SKIP() << "this Wine does not enforce registry access lists";
     EXPECT_EQ(r.error().code, ERROR_ACCESS_DENIED);
@@ -188,7 +188,7 @@ TEST_F(ScratchKey, AWriteRefusedByTheKeysSecurityCarriesTheSystemText)
         expected.pop_back();
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(r.error().message, expected);
-    EXPECT_EQ(system::reg_read("HKCU", path + "\\Locked", "v"), (RegValue { true, std::uint64_t { 1 }, "dword" }));
+    EXPECT_EQ(system::reg_read(system::HKCU, path + "\\Locked", "v"), (RegValue { true, std::uint64_t { 1 }, system::RegType::Dword }));
 }
 
 TEST(WinHost, ReportsWindowsElevationAndItsOwnPath)

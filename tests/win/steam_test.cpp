@@ -219,10 +219,10 @@ TEST_F(WinSteam, RootAndLibrariesFromTheRegistryAndTheDrives)
     // the drive scan's.
     const std::string command_key = "steam\\Shell\\Open\\Command";
     ASSERT_TRUE(
-        system::reg_write("HKCR", command_key, "", std::string("\"C:\\PROGRAM FILES (X86)\\STEAM\\steam.exe\" -- \"%1\""), "sz"));
-    system::reg_delete("HKCU", "Software\\Valve\\Steam", "SteamPath");
+        system::reg_write(system::HKCR, command_key, "", std::string("\"C:\\PROGRAM FILES (X86)\\STEAM\\steam.exe\" -- \"%1\""), system::RegType::Sz));
+    system::reg_delete(system::HKCU, "Software\\Valve\\Steam", "SteamPath");
     EXPECT_EQ(steam::steam_roots(), std::vector<std::string> { "C:\\PROGRAM FILES (X86)\\STEAM" });
-    system::reg_delete("HKCR", command_key, "");
+    system::reg_delete(system::HKCR, command_key, "");
     EXPECT_EQ(steam::steam_roots(), std::vector<std::string> { ROOT }) << "the drive scan alone";
     auto imported = system::run_args("reg", { "import", fixtures() + "\\registry.reg" });
     ASSERT_EQ(imported.code, 0) << imported.output;
@@ -313,7 +313,7 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
     OwnedKey gpu_owned(HKEY_CURRENT_USER, std::string(steam::GPU_PREF));
     OwnedKey layers_owned(HKEY_CURRENT_USER, std::string(steam::LAYERS));
     OwnedKey ifeo_owned(HKEY_LOCAL_MACHINE, std::string(steam::IFEO) + "\\cs2.exe");
-    ASSERT_TRUE(system::reg_write("HKCU", steam::LAYERS, exe, std::string("~ RUNASADMIN"), "sz"));
+    ASSERT_TRUE(system::reg_write(system::HKCU, steam::LAYERS, exe, std::string("~ RUNASADMIN"), system::RegType::Sz));
 
     wintest::TempDir dir;
     system::Backup journal(dir.file("backup.json"));
@@ -344,8 +344,8 @@ TEST_F(WinSteam, PresetAppliedChangedAndReset)
     EXPECT_EQ(reg_query(perf_key, "CpuPriorityClass"), "");
     EXPECT_EQ(steam::current_preset(exe), "не настроена");
 
-    EXPECT_EQ(journal.restore_all(), 3);
+    EXPECT_EQ(journal.restore_all().count, 3);
     EXPECT_EQ(reg_query(layers_key, exe), "REG_SZ ~ RUNASADMIN");
     EXPECT_EQ(reg_query(gpu_key, exe), "");
-    system::reg_delete("HKCU", steam::LAYERS, exe);
+    system::reg_delete(system::HKCU, steam::LAYERS, exe);
 }

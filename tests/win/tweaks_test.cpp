@@ -49,7 +49,7 @@ void PrintTo(const Raw& r, std::ostream* os)
     *os << (r.exists ? "type " + std::to_string(r.type) + ", " + std::to_string(r.bytes.size()) + " bytes" : "missing");
 }
 
-Raw raw_read(const std::string& hive, const std::string& path, const std::string& name)
+Raw raw_read(system::Hive hive, const std::string& path, const std::string& name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive_root(hive), wide(path).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
@@ -67,7 +67,7 @@ Raw raw_read(const std::string& hive, const std::string& path, const std::string
     return r.exists ? r : Raw {};
 }
 
-void raw_write(const std::string& hive, const std::string& path, const std::string& name, const Raw& r)
+void raw_write(system::Hive hive, const std::string& path, const std::string& name, const Raw& r)
 {
     HKEY key = nullptr;
     if (!r.exists) {
@@ -277,8 +277,8 @@ TEST_F(CatalogueRegistry, EveryRegistryTweakAppliesAndRevertsToWhatWasThere)
         EXPECT_TRUE(applied(id, j.journal)) << id;
         EXPECT_TRUE(tweaks::TWEAK_BY_ID(id)->can_revert(j.journal)) << id;
     }
-    EXPECT_EQ(system::reg_read("HKLM", tweaks::MM, "NetworkThrottlingIndex"),
-        (system::RegValue { true, std::uint64_t { 4294967295u }, "dword" }));
+    EXPECT_EQ(system::reg_read(system::HKLM, tweaks::MM, "NetworkThrottlingIndex"),
+        (system::RegValue { true, std::uint64_t { 4294967295u }, system::RegType::Dword }));
     expect_listed_by_reg_exe(true);
 
     j.batch({}, ids);
@@ -302,7 +302,7 @@ TEST_F(CatalogueRegistry, RestoreAllAfterRegistryAndCommandTweaksLeavesAnEmptyJo
         values.insert(system::Backup::key(s.reg->hive, s.reg->path, s.reg->name));
 
     size_t before_restore = stubs.lines().size();
-    EXPECT_EQ(j.journal.restore_all(), static_cast<int>(values.size() + commands.size()));
+    EXPECT_EQ(j.journal.restore_all().count, static_cast<int>(values.size() + commands.size()));
     EXPECT_EQ(j.file(), EMPTY_JOURNAL);
     EXPECT_FALSE(j.journal.has_changes());
     expect_as_before();
@@ -383,4 +383,128 @@ TEST(WinTweaks, CommandTweaksRunTheirCommandsAndOnRevertTheirUndo)
     for (const auto& c : cases)
         EXPECT_FALSE(applied(c.id, j.journal)) << c.id;
     EXPECT_EQ(j.file(), EMPTY_JOURNAL);
+}
+
+TEST(WinTweaks, TwoSchemesAndUltimateTwiceComeBackToTheUsersOwn)
+{
+    Stubs stubs;
+    model_powercfg(stubs);
+    const std::string own = "1f2e3d4c-5b6a-4978-8695-a4b3c2d1e0f9";
+    stubs.state({ { "active", own } });
+    Journal j;
+    j.batch({ "power_high" });
+    j.batch({ "power_ultimate" });
+    j.batch({ "power_ultimate" });
+    EXPECT_EQ(stubs.state()["active"], ULTIMATE_COPY);
+    int copies = 0;
+    for (const auto& line : stubs.lines("powercfg"))
+        copies += line.find("-duplicatescheme") != std::string::npos;
+    EXPECT_EQ(copies, 1) << "applied twice, copied once";
+
+    EXPECT_EQ(j.journal.restore_all(), (system::Backup::RestoreSummary { 2, "" }));
+    EXPECT_EQ(stubs.state()["active"], own) << "the user's scheme, not High performance";
+    EXPECT_EQ(stubs.state()["deleted"], ULTIMATE_COPY);
+    EXPECT_EQ(j.file(), EMPTY_JOURNAL);
+}
+
+// Originals of every registry type and of shapes a plain read would change, written with
+// the Win32 calls, journalled, overwritten by a tweak's DWORD, and put back from the saved
+// journal; compared type for type and byte for byte through RegQueryValueExW. (A string
+// without its terminator is missing: Wine's RegSetValueExW adds one, so Wine cannot hold it.)
+TEST(WinJournal, EveryShapeOfOriginalComesBackExactly)
+{
+    struct Case {
+        const char* name;
+        Raw original;
+    };
+    const Case cases[] = {
+        { "none", { true, REG_NONE, std::string("\x01\x00", 2) } },
+        { "none empty", { true, REG_NONE, "" } },
+        { "sz", text(REG_SZ, "400") },
+        { "sz empty", { true, REG_SZ, "" } },
+        { "sz only terminator", text(REG_SZ, "") },
+        { "sz embedded nul", { true, REG_SZ, utf16(std::wstring(L"ab\0cd\0", 6)) } },
+        { "sz odd length", { true, REG_SZ, std::string("a\0b", 3) } },
+        { "expand sz", text(REG_EXPAND_SZ, "%SystemRoot%\\system32") },
+        { "binary", { true, REG_BINARY, std::string("\x00\xFF\x10", 3) } },
+        { "binary empty", { true, REG_BINARY, "" } },
+        { "dword", dword(3) },
+        { "dword 3 bytes", { true, REG_DWORD, std::string("\x01\x02\x03", 3) } },
+        { "dword 8 bytes", { true, REG_DWORD, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8) } },
+        { "dword big endian", { true, REG_DWORD_BIG_ENDIAN, std::string("\x00\x00\x00\x01", 4) } },
+        { "link", { true, REG_LINK, utf16(L"\\Registry\\Machine\\Software") } },
+        { "multi sz", { true, REG_MULTI_SZ, utf16(std::wstring(L"первый\0second\0\0", 15)) } },
+        { "multi sz empty element", { true, REG_MULTI_SZ, utf16(std::wstring(L"a\0\0b\0\0", 6)) } },
+        { "multi sz empty", { true, REG_MULTI_SZ, utf16(std::wstring(L"\0", 1)) } },
+        { "multi sz nothing", { true, REG_MULTI_SZ, "" } },
+        { "resource list", { true, REG_RESOURCE_LIST, std::string("\x01\x00\x00\x00", 4) } },
+        { "full resource descriptor", { true, REG_FULL_RESOURCE_DESCRIPTOR, std::string("\x02", 1) } },
+        { "requirements list", { true, REG_RESOURCE_REQUIREMENTS_LIST, std::string("\x03\x00", 2) } },
+        { "qword", qword(0x100000001ull) },
+        { "qword 4 bytes", { true, REG_QWORD, std::string("\x01\x02\x03\x04", 4) } },
+        { "unknown type", { true, 0x1234, std::string("xyz") } },
+    };
+    const std::string path = "Software\\VorlixTest\\Shapes";
+    CreatedKeys keys;
+    keys.watch(system::HKCU, path);
+    TempDir dir;
+    {
+        system::Backup journal(dir.file("backup.json"));
+        for (const auto& c : cases) {
+            raw_write(system::HKCU, path, c.name, c.original);
+            ASSERT_EQ(raw_read(system::HKCU, path, c.name), c.original) << c.name << ": Wine stores it as given";
+            journal.remember_reg(system::HKCU, path, c.name);
+        }
+        ASSERT_TRUE(journal.commit());
+    }
+    for (const auto& c : cases)
+        ASSERT_TRUE(system::reg_write(system::HKCU, path, c.name, std::uint64_t { 1 }));
+
+    system::Backup reloaded(dir.file("backup.json"));
+    EXPECT_EQ(reloaded.restore_all(), (system::Backup::RestoreSummary { static_cast<int>(std::size(cases)), "" }));
+    for (const auto& c : cases)
+        EXPECT_EQ(raw_read(system::HKCU, path, c.name), c.original) << c.name;
+}
+
+// Another program holds backup.json open without read sharing while the program starts:
+// the journal is not taken for empty, nothing is changed while it stays unreadable, and
+// once it can be read again its first states win over what was recorded meanwhile.
+TEST(WinJournal, ALockedJournalIsNeverReplaced)
+{
+    const std::string path = "Software\\VorlixTest\\Locked";
+    CreatedKeys keys;
+    keys.watch(system::HKCU, path);
+    raw_write(system::HKCU, path, "v", dword(7));
+    TempDir dir;
+    const std::string file = dir.file("backup.json");
+    {
+        system::Backup first(file);
+        first.remember_reg(system::HKCU, path, "v");
+        ASSERT_TRUE(first.commit());
+    }
+    ASSERT_TRUE(system::reg_write(system::HKCU, path, "v", std::uint64_t { 1 }));  // the program's own value
+    const std::string before = read_file(file);
+
+    HANDLE lock = CreateFileW(wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    system::Backup journal(file);
+    EXPECT_FALSE(journal.has_reg(system::Backup::key(system::HKCU, path, "v")));
+    const auto& game_mode = *tweaks::TWEAK_BY_ID("game_mode");
+    std::mutex app_lock;
+    auto r = tweaks::apply_tweaks({ "game_mode" }, {}, false, journal, app_lock);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->errors.size(), 1u);
+    EXPECT_NE(r->errors[0].find("backup.json сейчас не читается"), std::string::npos) << r->errors[0];
+    EXPECT_FALSE(game_mode.is_applied(nullptr)) << "nothing changed";
+    journal.remember_reg(system::HKCU, path, "v");  // records the program's value as if first
+    EXPECT_FALSE(journal.commit());
+    EXPECT_NE(journal.restore_all().error.find("не читается"), std::string::npos);
+    CloseHandle(lock);
+    EXPECT_EQ(read_file(file), before) << "never replaced while unreadable";
+
+    // Readable again: the next change goes ahead, and the file's first state wins.
+    journal.remember_reg(system::HKCU, path, "v");
+    ASSERT_TRUE(journal.commit());
+    EXPECT_EQ(journal.restore_all(), (system::Backup::RestoreSummary { 1, "" }));
+    EXPECT_EQ(raw_read(system::HKCU, path, "v"), dword(7));
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/utf8.h"
 #include "win_text.h"
 
@@ -170,9 +171,9 @@ private:
     TempDir m_dir;
 };
 
-inline HKEY hive_root(const std::string& hive)
+inline HKEY hive_root(vorlix::platform::Hive hive)
 {
-    return hive == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    return hive == vorlix::platform::Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 inline bool key_exists(HKEY root, const std::string& path)
@@ -198,7 +199,7 @@ public:
             RegDeleteTreeW(root, wide(path).c_str());
     }
 
-    void watch(const std::string& hive, const std::string& path)
+    void watch(vorlix::platform::Hive hive, const std::string& path)
     {
         HKEY root = hive_root(hive);
         for (size_t end = path.find('\\');; end = path.find('\\', end + 1)) {

@@ -12,6 +12,11 @@ public:
     {
         return fail("Реестр доступен только в Windows");
     }
+    std::optional<RegRaw> read_odd(Hive, std::string_view, std::string_view) override { return std::nullopt; }
+    Status write_raw(Hive, std::string_view, std::string_view, const RegRaw&) override
+    {
+        return fail("Реестр доступен только в Windows");
+    }
     void remove_value(Hive, std::string_view, std::string_view) override { }
     std::vector<std::string> subkeys(Hive, std::string_view) override { return {}; }
     std::vector<std::string> value_names(Hive, std::string_view) override { return {}; }

@@ -48,24 +48,6 @@ int poll_timeout(std::chrono::milliseconds timeout)
 
 } // namespace
 
-Socket::~Socket() { close(); }
-
-Socket::Socket(Socket&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, NONE))
-{
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, NONE);
-    }
-    return *this;
-}
-
-bool Socket::valid() const { return m_handle != NONE; }
-
 Received Socket::receive(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout)
 {
     if (!valid() || capacity == 0)
@@ -145,24 +127,6 @@ Result<Listener> Listener::listen_loopback(std::uint16_t port)
         return os_fail("Не удалось узнать порт");
     listener.m_port = ntohs(addr.sin_port);
     return listener;
-}
-
-Listener::~Listener() { close(); }
-
-Listener::Listener(Listener&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, NONE))
-    , m_port(std::exchange(other.m_port, 0))
-{
-}
-
-Listener& Listener::operator=(Listener&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, NONE);
-        m_port = std::exchange(other.m_port, 0);
-    }
-    return *this;
 }
 
 Result<Socket> Listener::accept()

@@ -183,45 +183,72 @@ bool encode(const RegData& data, DWORD& type, std::string& bytes)
     return false;
 }
 
+// The value's type and bytes as stored; nullopt when the key or value is missing or unreadable.
+std::optional<RegRaw> query(Hive hive, std::string_view path, std::string_view name)
+{
+    Key key;
+    if (!open_key(key, hive, path, KEY_QUERY_VALUE))
+        return std::nullopt;
+    std::wstring value_name = wide(name);
+    std::string buffer(256, '\0');
+    for (;;) {
+        DWORD type = REG_NONE;
+        DWORD size = static_cast<DWORD>(buffer.size());
+        LSTATUS rc = RegQueryValueExW(key.get(), value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+            &size);
+        if (rc == ERROR_MORE_DATA) {
+            // The value may grow again before the next call; the loop copes with that.
+            buffer.resize(size > buffer.size() ? size : buffer.size() * 2);
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            return std::nullopt;
+        buffer.resize(size);
+        return RegRaw { type, std::move(buffer) };
+    }
+}
+
 class Win32Registry final : public Registry {
 public:
     std::optional<RegData> read(Hive hive, std::string_view path, std::string_view name) override
     {
-        Key key;
-        if (!open_key(key, hive, path, KEY_QUERY_VALUE))
+        auto raw = query(hive, path, name);
+        if (!raw)
             return std::nullopt;
-        std::wstring value_name = wide(name);
-        std::string buffer(256, '\0');
-        for (;;) {
-            DWORD type = REG_NONE;
-            DWORD size = static_cast<DWORD>(buffer.size());
-            LSTATUS rc = RegQueryValueExW(key.get(), value_name.c_str(), nullptr, &type,
-                reinterpret_cast<BYTE*>(buffer.data()), &size);
-            if (rc == ERROR_MORE_DATA) {
-                // The value may grow again before the next call; the loop copes with that.
-                buffer.resize(size > buffer.size() ? size : buffer.size() * 2);
-                continue;
-            }
-            if (rc != ERROR_SUCCESS)
-                return std::nullopt;
-            buffer.resize(size);
-            return decode(type, std::move(buffer));
-        }
+        return decode(raw->type, std::move(raw->bytes));
     }
 
     Status write(Hive hive, std::string_view path, std::string_view name, const RegData& data) override
     {
+        RegRaw raw;
         DWORD type = REG_NONE;
-        std::string bytes;
-        if (!encode(data, type, bytes))
+        if (!encode(data, type, raw.bytes))
             return fail("Этот тип значения реестра не записывается", ERROR_INVALID_PARAMETER);
+        raw.type = type;
+        return write_raw(hive, path, name, raw);
+    }
+
+    std::optional<RegRaw> read_odd(Hive hive, std::string_view path, std::string_view name) override
+    {
+        auto raw = query(hive, path, name);
+        if (!raw)
+            return std::nullopt;
+        DWORD type = REG_NONE;
+        std::string again;
+        if (encode(decode(raw->type, raw->bytes), type, again) && type == raw->type && again == raw->bytes)
+            return std::nullopt;
+        return raw;
+    }
+
+    Status write_raw(Hive hive, std::string_view path, std::string_view name, const RegRaw& raw) override
+    {
         Key key;
         LSTATUS rc = RegCreateKeyExW(root_of(hive), wide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
             KEY_WRITE | KEY_WOW64_64KEY, nullptr, key.out(), nullptr);
         if (rc != ERROR_SUCCESS)
             return fail(system_message(static_cast<unsigned long>(rc)), rc);
-        rc = RegSetValueExW(key.get(), wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-            static_cast<DWORD>(bytes.size()));
+        rc = RegSetValueExW(key.get(), wide(name).c_str(), 0, raw.type, reinterpret_cast<const BYTE*>(raw.bytes.data()),
+            static_cast<DWORD>(raw.bytes.size()));
         if (rc != ERROR_SUCCESS)
             return fail(system_message(static_cast<unsigned long>(rc)), rc);
         return {};

@@ -82,15 +82,20 @@ json read_state(const std::wstring& dir)
     return state.is_object() ? state : json::object();
 }
 
+// Written aside and renamed over the old state, so that a stub killed halfway (the kill
+// tests end whole process trees at random moments) never leaves a cut state behind.
 void write_state(const std::wstring& dir, const json& state)
 {
-    HANDLE h = CreateFileW((dir + L"\\state.json").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::wstring temp = dir + L"\\state." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return;
     std::string text = state.dump();
     DWORD done = 0;
-    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+    bool written = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
     CloseHandle(h);
+    if (!written || !MoveFileExW(temp.c_str(), (dir + L"\\state.json").c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(temp.c_str());
 }
 
 std::string with_state(std::string text, const json& state)
