@@ -95,12 +95,26 @@ ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
     return raw;
 }
 
+const ordered_json* catalogue_row(const GameEntry& entry)
+{
+    if (entry.appid)
+        if (auto row = games_db::game_by_appid(*entry.appid))
+            return row;
+    return games_db::game_by_name(utf8::lower(entry.name));
+}
+
 std::optional<double> record_correction(State& st, const std::string& game_id, double measured, double shown)
 {
     auto game = st.find_game(game_id);
     if (!game || !(measured > 0) || !(shown > 0))
         return std::nullopt;
-    std::string key = fix_key(*game);
+    // Keyed by the row the shown estimate came from: an entry's own appid or name may differ
+    // from its row's (a Steam appid the database row lacks, an Epic game matched by name).
+    const ordered_json* row = catalogue_row(*game);
+    std::string key = row ? fix_key(*row) : fix_key(*game);
+    std::optional<long long> community_appid = row ? appid_of(*row)
+        : game->appid && *game->appid != 0                   ? game->appid
+                                                             : std::nullopt;
     std::lock_guard lock(settings::lock());
     ordered_json fixes = settings::load().value("fps_fix", ordered_json::object());
     if (!fixes.is_object())
@@ -108,7 +122,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     double base = 1.0;
     if (fixes.contains(key) && fixes[key].is_number() && fixes[key].get<double>() != 0)
         base = fixes[key].get<double>();
-    else if (auto [k, n] = community::factor(game->appid && *game->appid != 0 ? game->appid : std::nullopt); k)
+    else if (auto [k, n] = community::factor(community_appid); k)
         base = *k;
     double m = std::clamp(base * measured / shown, 0.3, 3.0);
     m = std::nearbyint(m * 1000) / 1000;

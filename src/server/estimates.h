@@ -21,6 +21,11 @@ std::pair<double, double> calib(const nlohmann::ordered_json& settings);
 std::string fix_key(const nlohmann::ordered_json& game);
 std::string fix_key(const GameEntry& game);
 
+// The games database's row an installed game is estimated by: by its Steam appid, else by
+// its lower-case name; null when there is none. The snapshot's estimate and the user's
+// correction both go through it, so a correction is stored where the estimate looks.
+const nlohmann::ordered_json* catalogue_row(const GameEntry& entry);
+
 // What every estimate of one request shares: read once, not once per game.
 struct EstimateContext {
     std::shared_ptr<const Hardware> hardware;  // null before the hardware is known

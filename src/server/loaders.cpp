@@ -42,13 +42,12 @@ bool start_scan(State& st, bool keep)
         [&st, keep](jobs::Context&) {
             if (guarded("поиск игр", [&] { _steam(st, keep); }))
                 return;
-            if (!st.games.load())
-                st.games.store(std::make_shared<const std::vector<GameEntry>>());
-            st.games_done = true;
+            auto list = st.games.load();
+            st.games.publish(list ? list : std::make_shared<const std::vector<GameEntry>>(), true);
         },
         // Cleared inside the start, before the scan runs: a snapshot taken right after a
         // rescan was accepted never shows the previous scan's "done".
-        [&st] { st.games_done = false; });
+        [&st] { st.games.set_done(false); });
 }
 
 // A source that fails contributes nothing.
@@ -120,8 +119,8 @@ void _steam(State& st, bool keep)
     all->reserve(keyed.size());
     for (auto& [key, g] : keyed)
         all->push_back(std::move(g));
-    st.games.store(std::move(all));
-    st.games_done = true;
+    // The list and its end in one step.
+    st.games.publish(std::move(all), true);
 }
 
 void _community(State& st)
@@ -141,7 +140,7 @@ bool rescan(State& st)
 {
     // Before the first scan has ended there is nothing to scan again: the start-up scan
     // still runs, or has not started yet.
-    if (!st.games_done.load())
+    if (!st.games.done())
         return false;
     return start_scan(st, true);
 }

@@ -20,22 +20,12 @@ using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
-namespace {
-
-const ordered_json* row_of(const GameEntry& entry)
-{
-    if (entry.appid)
-        if (auto row = games_db::game_by_appid(*entry.appid))
-            return row;
-    return games_db::game_by_name(utf8::lower(entry.name));
-}
-
-} // namespace
-
 ordered_json snapshot(const State& st)
 {
     auto hardware = st.hardware.load();
-    auto games = st.games.load();
+    // The list and its done flag as one scan left them, read once.
+    auto scan = st.games.both();
+    const auto& games = scan->list;
     ordered_json settings = settings::load();
     EstimateContext ctx = estimate_context(settings, hardware);
 
@@ -48,7 +38,7 @@ ordered_json snapshot(const State& st)
         { "windows", system::IS_WINDOWS() },
         { "ready", hardware != nullptr },
         { "games_ready", games != nullptr },
-        { "games_done", st.games_done.load() },
+        { "games_done", scan->done },
         { "has_backup", st.backup.has_changes() },
         { "categories", tweaks::CATEGORIES() },
         { "tweaks", std::move(tweaks) },
@@ -94,7 +84,7 @@ ordered_json snapshot(const State& st)
     if (games)
         for (const auto& g : *games) {
             ordered_json entry = game_json(g);
-            const ordered_json* row = row_of(g);
+            const ordered_json* row = catalogue_row(g);
             entry["fps"] = row ? fps(*row, ctx) : ordered_json();
             bool steam = g.source == GameSource::Steam;
             entry["launch"] = steam && row && row->contains("launch") ? (*row)["launch"] : ordered_json("");

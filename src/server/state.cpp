@@ -11,6 +11,24 @@ using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
+void GameList::publish(std::shared_ptr<const std::vector<GameEntry>> list, bool done)
+{
+    std::lock_guard lock(m_write);
+    m_value.store(std::make_shared<const Value>(Value { std::move(list), done }));
+}
+
+void GameList::store(std::shared_ptr<const std::vector<GameEntry>> list)
+{
+    std::lock_guard lock(m_write);
+    m_value.store(std::make_shared<const Value>(Value { std::move(list), m_value.load()->done }));
+}
+
+void GameList::set_done(bool done)
+{
+    std::lock_guard lock(m_write);
+    m_value.store(std::make_shared<const Value>(Value { m_value.load()->list, done }));
+}
+
 State::State(GameSources game_sources)
     : laptop(system::IS_WINDOWS() && platform::sysinfo().has_battery())
     , sources(std::move(game_sources))

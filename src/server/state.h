@@ -45,6 +45,37 @@ struct GameSources {
     std::function<std::optional<long long>(const std::string& name)> store_appid;
 };
 
+// The game list and whether the scan that made it has ended, published as one value, so
+// that a reader never pairs one scan's list with another scan's end (a snapshot that said
+// "done" beside the previous list would stop the front-end's polling on stale games).
+class GameList {
+public:
+    struct Value {
+        // Sorted by name; null until the first Steam scan has published.
+        std::shared_ptr<const std::vector<GameEntry>> list;
+        bool done = false;
+    };
+    // Both together, as one scan left them.
+    std::shared_ptr<const Value> both() const { return m_value.load(); }
+    std::shared_ptr<const std::vector<GameEntry>> load() const { return both()->list; }
+    bool done() const { return both()->done; }
+    // A new list and its state in one step.
+    void publish(std::shared_ptr<const std::vector<GameEntry>> list, bool done);
+    // A new list; the done flag stays as it is.
+    void store(std::shared_ptr<const std::vector<GameEntry>> list);
+    GameList& operator=(std::shared_ptr<const std::vector<GameEntry>> list)
+    {
+        store(std::move(list));
+        return *this;
+    }
+    // The flag alone; the list stays.
+    void set_done(bool done);
+
+private:
+    std::mutex m_write;  // one change at a time, each on the value the last one left
+    Published<const Value> m_value { std::make_shared<const Value>() };
+};
+
 struct State {
     // `sources`: where games are found (the real launchers in the program).
     explicit State(GameSources sources = {});
@@ -58,10 +89,8 @@ struct State {
 
     // Null until the hardware loader has finished.
     Published<const Hardware> hardware;
-    // The discovered games sorted by name; null until the first Steam scan has finished.
-    // Replaced whole, never changed in place.
-    Published<const std::vector<GameEntry>> games;
-    std::atomic<bool> games_done { false };
+    // The discovered games and whether the last scan has ended; replaced whole.
+    GameList games;
 
     // Liveness: seconds since the epoch, 0 = never.
     std::atomic<double> heartbeat { 0 };

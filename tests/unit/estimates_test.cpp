@@ -89,3 +89,33 @@ TEST(Estimates, TheCorrectionRoute)
     EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"999001": 3.0})"));
     EXPECT_FALSE(pc.st.est_get(1)) << "the estimate cache is cleared";
 }
+
+TEST(Estimates, ACorrectionIsKeptWhereTheShownEstimateLooks)
+{
+    // Both ways an installed entry and its database row can differ: the entry has a Steam
+    // appid the row lacks (Valorant's row has none), and the entry lacks the appid the row has
+    // (an Epic copy of Counter-Strike 2 whose store look-up failed).
+    FixturePc pc;
+    pc.st.games.store(test::game_list({ test::game("epic:valorant", GameSource::Epic, 999999, "Valorant"),
+        test::game("epic:cs2", GameSource::Epic, std::nullopt, "Counter-Strike 2") }));
+    auto shown = [&](const char* id) {
+        auto s = server::snapshot(pc.st);
+        for (const auto& g : s["games"])
+            if (g["id"] == id)
+                return g["fps"];
+        return ordered_json();
+    };
+    for (const char* id : { "epic:valorant", "epic:cs2" }) {
+        SCOPED_TRACE(id);
+        auto before = shown(id);
+        ASSERT_TRUE(before.is_object());
+        double est = before["1080"].get<double>();
+        EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", { { "id", id }, { "fps", est * 1.2 }, { "est", est } })["fix"], 1.2);
+        auto after = shown(id);
+        EXPECT_EQ(after["fixed"], true) << "the stored correction is the one the estimate reads";
+        double now_shown = after["1080"].get<double>();
+        // Measuring what is now shown confirms it: the multiplier stays, it does not compound.
+        EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", { { "id", id }, { "fps", now_shown }, { "est", now_shown } })["fix"], 1.2);
+    }
+    EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"valorant": 1.2, "730": 1.2})"));
+}
