@@ -1,37 +1,13 @@
 // The cleaner's routes: junk categories, their measurement and cleaning; the disk analyser's
 // drives, scan and folder tree; the memory status and purge.
-#include "common/url.h"
 #include "core/system.h"
 #include "server/cleaner_json.h"
+#include "server/query.h"
 #include "server/routes.h"
 
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
-
-namespace {
-
-// The first value of `key` in a query string, percent-decoded ('+' stands for a blank, as
-// forms send it); "" when absent.
-std::string query_value(std::string_view query, std::string_view key)
-{
-    while (!query.empty()) {
-        auto amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view {} : query.substr(amp + 1);
-        auto eq = pair.find('=');
-        if (pair.substr(0, eq) != key)
-            continue;
-        std::string value(eq == std::string_view::npos ? std::string_view {} : pair.substr(eq + 1));
-        for (auto& ch : value)
-            if (ch == '+')
-                ch = ' ';
-        return url::percent_decode(value);
-    }
-    return {};
-}
-
-} // namespace
 
 http::Response get_clean_cats(const Call&)
 {

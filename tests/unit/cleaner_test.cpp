@@ -9,6 +9,7 @@
 #include "api_support.h"
 #include "core/cleaner.h"
 #include "platform/cleanup.h"
+#include "server/query.h"
 #include "platform/utf8.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
@@ -400,4 +401,25 @@ TEST(Memory, PurgeModesFallbackAndTheErrorCode)
     fake.admin = false;
     EXPECT_EQ(test::post_json(st, "/api/mem/purge"), (ordered_json { { "ok", false }, { "error", "admin" } }));
     EXPECT_EQ(cleaner::_standby_from("no number"), 0u);
+}
+
+TEST(DiskRoutes, NodeReadsTheFirstPathOfTheQuery)
+{
+    struct Case {
+        std::string query, path;
+    };
+    const Case cases[] = {
+        { "path=C%3A%5CGames+x&path=D:", "C:\\Games x" },
+        { "other=1&path=D:%5C%D0%94%D0%B8%D1%81%D0%BA", "D:\\Диск" },
+        { "path", "" },
+        { "", "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(server::query_value(c.query, "path"), c.path);
+    }
+    test::FakePlatform fake;
+    server::State st;
+    EXPECT_EQ(test::api_json(st, "GET", "/api/disk/node"), (ordered_json { { "path", nullptr }, { "size", 0 }, { "items", ordered_json::array() } }));
+    EXPECT_EQ(test::api_json(st, "GET", "/api/disk/top"), ordered_json::array());
 }
