@@ -17,6 +17,7 @@ namespace {
 struct Pending {
     fs::path dir;
     int depth;
+    bool leave = false;  // the folder's subtree is done: tell on_leave
 };
 
 bool cancelled(const Options& o)
@@ -64,6 +65,10 @@ Summary walk(const fs::path& root, const Options& o, const Visit& visit)
         } else {
             at = std::move(pending.back());
             pending.pop_back();
+        }
+        if (at.leave) {
+            o.on_leave(at.dir, at.depth);
+            continue;
         }
         std::vector<Pending> subdirs;
         std::error_code ec;
@@ -115,6 +120,9 @@ Summary walk(const fs::path& root, const Options& o, const Visit& visit)
         }
         if (ec && it != end)
             sum.failures.push_back({ at.dir, ec });
+        // Below the subfolders, so it comes up once they are all done.
+        if (o.on_leave && o.order == Order::DepthFirst)
+            pending.push_back({ at.dir, at.depth, true });
         // A stack takes the subfolders in reverse, so they are walked in listing order.
         if (o.order == Order::BreadthFirst)
             for (auto& s : subdirs)

@@ -39,6 +39,10 @@ struct Options {
     // Read each file's size / last write time (one more system call per file each).
     bool sizes = false;
     bool times = false;
+    // Depth first only: called with each folder entered (the root included) once everything
+    // below it has been reported, so a caller can total a folder's subtree the moment it is
+    // complete without a recursion of its own.
+    std::function<void(const std::filesystem::path& folder, int depth)> on_leave;
 };
 
 struct Entry {

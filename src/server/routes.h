@@ -91,6 +91,19 @@ http::Response post_game_preset(const Call& c);
 http::Response post_game_reset(const Call& c);
 http::Response post_games_rescan(const Call& c);
 
+// The cleaner: junk categories and cleaning, the disk analyser, the memory status and purge.
+http::Response get_clean_cats(const Call& c);
+http::Response get_clean_status(const Call& c);
+http::Response post_clean_scan(const Call& c);
+http::Response post_clean_run(const Call& c);
+http::Response get_disk_drives(const Call& c);
+http::Response get_disk_status(const Call& c);
+http::Response get_disk_node(const Call& c);
+http::Response get_disk_top(const Call& c);
+http::Response post_disk_scan(const Call& c);
+http::Response get_mem(const Call& c);
+http::Response post_mem_purge(const Call& c);
+
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
 // A reply of raw bytes with its content type.

@@ -21,6 +21,7 @@
 
 #include "common/published.h"
 #include "core/backup.h"
+#include "core/cleaner.h"
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
@@ -111,6 +112,10 @@ struct State {
     jobs::Runner games_job;
     // The tweak batches, one at a time.
     jobs::Runner tweaks_job;
+
+    // The junk measurement and the disk scan, each on its own runner, one run at a time.
+    cleaner::JunkScan junk;
+    cleaner::DiskScan disk;
 
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;

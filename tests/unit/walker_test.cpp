@@ -228,3 +228,24 @@ TEST(Walker, GibRoundsToOneDecimalHalvesToEven)
         EXPECT_EQ(walker::gib(c.bytes), c.gb) << c.bytes;
 }
 
+
+TEST(Walker, OnLeaveComesOnceAFoldersWholeSubtreeIsDone)
+{
+    test::TempDir tmp;
+    fs::path r = tmp.path();
+    test::write_file(r / "a" / "deep" / "x.txt", "");
+    test::write_file(r / "b" / "z.txt", "");
+    std::vector<std::string> events;
+    walker::Options o;
+    o.on_leave = [&](const fs::path& folder, int) { events.push_back("leave " + folder.lexically_relative(r).generic_string()); };
+    walker::walk(r, o, [&](const walker::Entry& e) {
+        events.push_back(e.path.lexically_relative(r).generic_string());
+        return walker::Step::Next;
+    });
+    auto pos = [&](const std::string& s) { return std::find(events.begin(), events.end(), s) - events.begin(); };
+    ASSERT_EQ(events.size(), 9u);
+    EXPECT_EQ(events.back(), "leave .") << "the root last";
+    EXPECT_LT(pos("a/deep/x.txt"), pos("leave a/deep"));
+    EXPECT_LT(pos("leave a/deep"), pos("leave a"));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& s) { return s.rfind("leave", 0) == 0; }), 4);
+}

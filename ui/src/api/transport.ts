@@ -121,6 +121,12 @@ export class Transport {
     return this.checked(await this.request('GET', path));
   }
 
+  // A GET route that answers a JSON list (drives, categories, files).
+  async getList(path: string): Promise<unknown[]> {
+    const reply = await this.request('GET', path, undefined, undefined, true);
+    return Array.isArray(reply.list) ? reply.list : [];
+  }
+
   async post(path: string, body: unknown = {}, signal?: AbortSignal): Promise<Json> {
     return this.checked(await this.request('POST', path, body, signal));
   }
@@ -264,7 +270,14 @@ export class Transport {
 
   // Sends one request and returns the reply object, throwing ApiError for
   // everything that is not a readable 2xx JSON object.
-  private async request(method: 'GET' | 'POST', path: string, body?: unknown, signal?: AbortSignal): Promise<Json> {
+  // With `listReply`, a JSON list is readable too and comes back as {list}.
+  private async request(
+    method: 'GET' | 'POST',
+    path: string,
+    body?: unknown,
+    signal?: AbortSignal,
+    listReply = false,
+  ): Promise<Json> {
     const headers: Record<string, string> = {};
     const init: RequestInit = { method, headers, cache: 'no-store' };
     if (signal) init.signal = signal;
@@ -296,6 +309,7 @@ export class Transport {
       const error = isObject(data) && typeof data.error === 'string' ? data.error.trim() : '';
       throw new ApiError('internal', error || MESSAGES.internal);
     }
+    if (status >= 200 && status <= 299 && listReply && Array.isArray(data)) return { list: data };
     if (status < 200 || status > 299 || !isObject(data)) throw badReply();
     return data;
   }

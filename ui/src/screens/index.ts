@@ -21,6 +21,9 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
   { id: 'games', label: 'Игры', icon: 'gamepad', load: () => import('./games/GamesScreen') },
   { id: 'library', label: 'Библиотека', icon: 'package', load: () => import('./library/LibraryScreen') },
+  { id: 'clean', label: 'Очистка', icon: 'trash', load: () => import('./clean/CleanScreen') },
+  { id: 'disk', label: 'Диск', icon: 'disk', load: () => import('./disk/DiskScreen') },
+  { id: 'memory', label: 'Память', icon: 'memory', load: () => import('./memory/MemoryScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

@@ -1,0 +1,52 @@
+// What the junk cleaner and the memory purge need from the system beyond plain files: the
+// real location of a path, a delete that cannot be redirected by a link swapped in after the
+// walk, the Recycle Bin, and the memory lists. The backend is chosen by the build; a test
+// installs its own with `install_cleanup`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vorlix::platform {
+
+enum class Removal { Deleted, Refused, Failed };
+
+struct BinContents {
+    std::uint64_t bytes = 0;
+    std::uint64_t items = 0;
+};
+
+class Cleanup {
+public:
+    virtual ~Cleanup() = default;
+    // The location an existing path really names, links and junctions followed (UTF-8, no
+    // "\\?\" prefix); nullopt when it does not exist or cannot be opened. Off Windows: the
+    // canonical path.
+    virtual std::optional<std::string> resolve(const std::string& path) = 0;
+    // Deletes the file `path` through one handle: opened without following a reparse point,
+    // refused when it is a link or a folder or when `allowed` rejects the location the handle
+    // really has (so a folder swapped for a junction between the walk and the delete cannot
+    // redirect it), its read-only attribute cleared, then deleted. Failed: in use, access
+    // denied, gone. Off Windows: the same with lstat and realpath of its folder.
+    virtual Removal remove_file(const std::string& path, const std::function<bool(const std::string& resolved)>& allowed) = 0;
+    // SHQueryRecycleBinW for all drives; zeros when it fails. Off Windows: zeros.
+    virtual BinContents recycle_bin() = 0;
+    // SHEmptyRecycleBinW for all drives without confirmation, progress or sound; the result
+    // is not told. Off Windows: nothing.
+    virtual void empty_recycle_bin() = 0;
+    // Enables a privilege in the process token; true only when it really was. Off Windows: false.
+    virtual bool enable_privilege(const std::string& name) = 0;
+    // NtSetSystemInformation(SystemMemoryListInformation) with `command`; its NTSTATUS.
+    // Off Windows: 0xC0000002 (not implemented).
+    virtual std::uint32_t memory_list_command(std::uint32_t command) = 0;
+    // EmptyWorkingSet on every process that can be opened; how many were trimmed. Off Windows: 0.
+    virtual int empty_working_sets() = 0;
+};
+
+Cleanup& cleanup();
+// Replaces the backend (a test's fake); null puts the system's back.
+void install_cleanup(Cleanup* backend);
+
+} // namespace vorlix::platform

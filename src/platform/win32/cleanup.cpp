@@ -1,0 +1,171 @@
+// Windows: final paths through GetFinalPathNameByHandleW, deletes through one handle opened
+// without following reparse points, the shell's Recycle Bin calls, and the memory lists of
+// NtSetSystemInformation (taken from ntdll at run time: it has no import library entry in
+// every toolchain).
+#define PSAPI_VERSION 2
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "platform/cleanup.h"
+#include "platform/win32/text.h"
+
+namespace vorlix::platform::detail {
+
+namespace {
+
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~Handle()
+    {
+        if (h != INVALID_HANDLE_VALUE && h != nullptr)
+            CloseHandle(h);
+    }
+    bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+};
+
+// "\\?\C:\x" gives "C:\x", "\\?\UNC\server\share" gives "\\server\share".
+std::string plain(std::wstring path)
+{
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        path = L"\\" + path.substr(7);
+    else if (path.rfind(L"\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    return narrow(path);
+}
+
+std::optional<std::string> final_path(HANDLE h)
+{
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (int tries = 0; tries < 2; ++tries) {
+        DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+        if (n == 0)
+            return std::nullopt;
+        if (n < buffer.size())
+            return plain(std::wstring(buffer.data(), n));
+        buffer.resize(n + 1);
+    }
+    return std::nullopt;
+}
+
+class Win32Cleanup final : public Cleanup {
+public:
+    std::optional<std::string> resolve(const std::string& path) override
+    {
+        Handle f;
+        f.h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (!f.ok())
+            return std::nullopt;
+        return final_path(f.h);
+    }
+
+    Removal remove_file(const std::string& path, const std::function<bool(const std::string&)>& allowed) override
+    {
+        Handle f;
+        f.h = CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (!f.ok())
+            return Removal::Failed;
+        FILE_BASIC_INFO basic {};
+        if (!GetFileInformationByHandleEx(f.h, FileBasicInfo, &basic, sizeof basic))
+            return Removal::Failed;
+        if (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+            return Removal::Refused;
+        // The handle's own location: whatever the folders on the way became since the walk,
+        // this is the file that would go.
+        auto where = final_path(f.h);
+        if (!where || !allowed(*where))
+            return Removal::Refused;
+        if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+            basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+            if (basic.FileAttributes == 0)
+                basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            if (!SetFileInformationByHandle(f.h, FileBasicInfo, &basic, sizeof basic))
+                return Removal::Failed;
+        }
+        FILE_DISPOSITION_INFO disposition { TRUE };
+        if (!SetFileInformationByHandle(f.h, FileDispositionInfo, &disposition, sizeof disposition))
+            return Removal::Failed;
+        return Removal::Deleted;
+    }
+
+    BinContents recycle_bin() override
+    {
+        SHQUERYRBINFO info {};
+        info.cbSize = sizeof info;
+        if (SHQueryRecycleBinW(nullptr, &info) != S_OK)
+            return {};
+        return { static_cast<std::uint64_t>(info.i64Size), static_cast<std::uint64_t>(info.i64NumItems) };
+    }
+
+    void empty_recycle_bin() override
+    {
+        SHEmptyRecycleBinW(nullptr, nullptr, SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND);
+    }
+
+    bool enable_privilege(const std::string& name) override
+    {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+            return false;
+        Handle guard;
+        guard.h = token;
+        TOKEN_PRIVILEGES tp {};
+        tp.PrivilegeCount = 1;
+        if (!LookupPrivilegeValueW(nullptr, wide(name).c_str(), &tp.Privileges[0].Luid))
+            return false;
+        tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        SetLastError(0);
+        // ERROR_NOT_ALL_ASSIGNED comes with success when the token lacks the privilege.
+        return AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr) && GetLastError() == 0;
+    }
+
+    std::uint32_t memory_list_command(std::uint32_t command) override
+    {
+        using SetInfo = LONG(WINAPI*)(int, PVOID, ULONG);
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        auto fn = ntdll ? reinterpret_cast<SetInfo>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetSystemInformation"))) : nullptr;
+        if (!fn)
+            return 0xC0000002u;
+        constexpr int SYSTEM_MEMORY_LIST_INFORMATION = 80;
+        ULONG value = command;
+        return static_cast<std::uint32_t>(fn(SYSTEM_MEMORY_LIST_INFORMATION, &value, sizeof value));
+    }
+
+    int empty_working_sets() override
+    {
+        std::vector<DWORD> ids(4096);
+        DWORD bytes = 0;
+        while (true) {
+            if (!EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes))
+                return 0;
+            if (bytes < ids.size() * sizeof(DWORD))
+                break;
+            ids.resize(ids.size() * 2);
+        }
+        int trimmed = 0;
+        for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+            Handle p;
+            p.h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, ids[i]);
+            if (!p.ok())
+                continue;
+            if (EmptyWorkingSet(p.h))
+                ++trimmed;
+        }
+        return trimmed;
+    }
+};
+
+} // namespace
+
+Cleanup& system_cleanup()
+{
+    static Win32Cleanup c;
+    return c;
+}
+
+} // namespace vorlix::platform::detail

@@ -1,0 +1,161 @@
+// The junk cleaner and the disk analyser on real Windows files: ages, attributes, a file
+// another process holds open, the service commands, and the analyser's thresholds on sparse
+// files.
+#include "core/cleaner.h"
+#include "core/system.h"
+#include "platform/platform.h"
+#include "win_support.h"
+
+#include <algorithm>
+
+using namespace vorlix;
+using namespace vorlix::wintest;
+
+namespace {
+
+void set_age(const std::string& path, double hours)
+{
+    FILETIME now {};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(hours * 3600.0 * 1e7);
+    FILETIME then { t.LowPart, t.HighPart };
+    HANDLE h = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    CloseHandle(h);
+}
+
+bool exists(const std::string& path)
+{
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A file of `bytes` whose contents are never written: Wine leaves the space unallocated.
+void sparse(const std::string& path, LONGLONG bytes)
+{
+    std::filesystem::create_directories(utf8::to_path(path).parent_path());
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    LARGE_INTEGER at;
+    at.QuadPart = bytes;
+    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+}
+
+// %TEMP% pointed at a folder of its own for one test.
+struct OwnTemp {
+    TempDir dir;
+    std::string saved = env("TEMP");
+    std::string temp = dir.file("Temp");
+    OwnTemp()
+    {
+        std::filesystem::create_directories(utf8::to_path(temp));
+        set_env("TEMP", temp);
+    }
+    ~OwnTemp() { set_env("TEMP", saved); }
+};
+
+} // namespace
+
+TEST(WinCleaner, TempFilesByAgeReadOnlyInUseAndEmptyFolders)
+{
+    OwnTemp t;
+    const auto& cat = *cleaner::CAT_BY_ID("temp_user");
+    std::string young = t.temp + "\\young.tmp", old = t.temp + "\\old.tmp";
+    std::string locked = t.temp + "\\locked.log", ro = t.temp + "\\sub\\deeper\\ro.tmp";
+    write_file(young, std::string(3, 'y'));
+    write_file(old, std::string(5, 'o'));
+    write_file(ro, std::string(7, 'r'));
+    write_file(locked, "");
+    set_age(young, 23);
+    set_age(old, 25);
+    set_age(ro, 25);
+    SetFileAttributesW(wide(ro).c_str(), FILE_ATTRIBUTE_READONLY);
+    std::filesystem::create_directories(utf8::to_path(t.temp + "\\empty\\inner"));
+
+    // A sleeper inherits our handle of the file, opened without any sharing, and holds it
+    // after we close ours.
+    SECURITY_ATTRIBUTES inherit { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+    HANDLE h = CreateFileW(wide(locked).c_str(), GENERIC_READ, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    STARTUPINFOW si {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi {};
+    std::wstring line = L"sleeper 8000";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    CloseHandle(h);
+    set_age(locked, 25);
+
+    EXPECT_EQ(cleaner::measure(cat), (cleaner::Amount { 12, 3 }));
+    EXPECT_EQ(cleaner::clean(cat), (cleaner::Cleaned { 12, 1 })) << "the file in use is skipped, its bytes not freed";
+    EXPECT_TRUE(exists(young));
+    EXPECT_FALSE(exists(old));
+    EXPECT_FALSE(exists(ro)) << "read-only files go too";
+    EXPECT_TRUE(exists(locked));
+    EXPECT_FALSE(exists(t.temp + "\\sub")) << "emptied folders go, deepest first";
+    EXPECT_FALSE(exists(t.temp + "\\empty"));
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    DeleteFileW(wide(young).c_str());
+    Sleep(300);
+    cleaner::clean(cat);
+    EXPECT_TRUE(exists(t.temp)) << "the target folder itself stays";
+}
+
+TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
+{
+    Stubs stubs;
+    TempDir win;
+    std::string saved = env("WINDIR");
+    set_env("WINDIR", win.str());
+    write_file(win.file("SoftwareDistribution\\Download\\kb.cab"), "1234");
+    auto r = cleaner::clean(*cleaner::CAT_BY_ID("wu"));
+    set_env("WINDIR", saved);
+    EXPECT_EQ(r, (cleaner::Cleaned { 4, 0 }));
+    EXPECT_EQ(stubs.lines("net"), (std::vector<std::string> { "net stop wuauserv", "net start wuauserv" }));
+    EXPECT_TRUE(exists(win.file("SoftwareDistribution\\Download")));
+}
+
+TEST(WinDiskScan, ThresholdsTieRuleAndHints)
+{
+    TempDir tmp;
+    std::string root = tmp.file("drive");
+    sparse(root + "\\below\\a.bin", 1048575);
+    sparse(root + "\\DOWNLOADS\\a.bin", 1048576);
+    sparse(root + "\\pagefile.sys", 209715200);
+    sparse(root + "\\almost.bin", 209715199);
+    for (int i = 0; i < 59; ++i)
+        sparse(root + "\\many\\f" + std::to_string(100 + i), 1048576);
+    cleaner::DiskScan disk;
+    disk.start(root);
+    disk.wait();
+    auto n = disk.node("");
+    ASSERT_EQ(n.path, root);
+    std::vector<std::string> names;
+    for (auto& i : n.items)
+        names.push_back(i.name);
+    EXPECT_EQ(names, (std::vector<std::string> { "pagefile.sys", "many", "DOWNLOADS" }));
+    EXPECT_EQ(n.items[2].hint, "Загрузки — проверь, что там лежит");
+    EXPECT_EQ(n.items[2].kind, "ok");
+    EXPECT_EQ(n.items[0].hint, "Файл подкачки Windows");
+    EXPECT_EQ(disk.node(root + "\\below").size, 0u) << "below MIN_NODE no size entry";
+
+    // 63 files: the two big ones, 60 of exactly 1 MiB and the 1 MiB - 1 one. Of the 1 MiB
+    // files, the 58 admitted first stay; an equal one never replaces a kept one.
+    auto top = disk.top_files();
+    ASSERT_EQ(top.size(), 60u);
+    EXPECT_EQ(top[0].name, "pagefile.sys");
+    EXPECT_EQ(top[0].kind, "sys");
+    EXPECT_EQ(top[1].name, "almost.bin");
+    for (auto& f : top)
+        EXPECT_NE(f.size, 1048575u);
+    for (size_t i = 3; i < top.size(); ++i)
+        EXPECT_GT(top[i - 1].path, top[i].path);
+}
