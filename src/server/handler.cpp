@@ -287,7 +287,10 @@ bool truthy(const ordered_json& v)
         return v.get<bool>();
     if (v.is_number())
         return v.get<double>() != 0;
-    if (v.is_string() || v.is_array() || v.is_object())
+    // json::empty() is false for every string, so a text's own length decides.
+    if (v.is_string())
+        return !v.get_ref<const std::string&>().empty();
+    if (v.is_array() || v.is_object())
         return !v.empty();
     return true;
 }

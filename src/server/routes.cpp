@@ -19,6 +19,7 @@ const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
     { "/api/version", false, get_version },
+    { "/api/startup", false, get_startup },
     { "/api/game/", true, get_game_detail },
     { "/img/", true, get_image },
 };
@@ -49,6 +50,9 @@ const PostRoute POST_ROUTES[] = {
     { "/api/game/preset", post_game_preset },
     { "/api/game/reset", post_game_reset },
     { "/api/steam", post_steam },
+    { "/api/startup/toggle", post_startup_toggle },
+    { "/api/startup/cleanup", post_startup_cleanup },
+    { "/api/startup/restore", post_startup_restore },
     { "/api/games/rescan", post_games_rescan },
     { "/api/game_fps", post_game_fps },
     { "/api/open_url", post_open_url },

@@ -91,6 +91,12 @@ http::Response post_game_preset(const Call& c);
 http::Response post_game_reset(const Call& c);
 http::Response post_games_rescan(const Call& c);
 
+// The startup manager: the list of programs started at sign-in and their switches.
+http::Response get_startup(const Call& c);
+http::Response post_startup_toggle(const Call& c);
+http::Response post_startup_cleanup(const Call& c);
+http::Response post_startup_restore(const Call& c);
+
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
 // A reply of raw bytes with its content type.
