@@ -5,12 +5,14 @@ import { isObject, list, strings, type Json } from './decoders';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
+import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
 
 export * from './games';
 export * from './library';
 export * from './pc';
+export * from './startup';
 export * from './tweaks';
 export {
   ApiError,
@@ -76,12 +78,13 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, StartupRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this));
+    Object.assign(this, startupRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

@@ -10,6 +10,7 @@ import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
 import { gameHref, SEARCHING } from '../library/library';
 import { placeOnLadder } from '../pc/ladder';
+import { StartupCard } from '../startup/StartupCard';
 import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
 import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
@@ -42,7 +43,13 @@ function useVersion(): string | null {
 // The cards of «Главная», in order. Each screen added later (benchmarks,
 // cleaning, startup, drivers, news) puts its card here: a component that
 // reads the snapshot and links to its screen.
-const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard];
+const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
+  OptimiseCard,
+  ScoreCard,
+  GamesStrip,
+  ChangesCard,
+  StartupCard,
+];
 
 export default function HomeScreen() {
   const { snapshot } = useSnapshot();
