@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <thread>
 
 #include "core/settings.h"
 #include "core/startup.h"
@@ -398,4 +399,21 @@ TEST(Startup, Routes)
     EXPECT_TRUE(cleaned["done"].is_array());
     EXPECT_EQ(test::post_json(st, "/api/startup/restore"), ordered_json::parse(R"({"ok": true, "count": 5, "left": 0})"))
         << "the bogus id is dropped without a write";
+}
+
+TEST(Startup, ConcurrentSwitchesKeepEveryRememberedState)
+{
+    StartupPc pc;
+    const std::vector<std::string> names { "Steam", "Discord", "Helper" };
+    std::vector<std::thread> threads;
+    for (const auto& name : names)
+        threads.emplace_back([name] {
+            for (int i = 0; i < 5; ++i)
+                startup::set_enabled("hkcu|" + name, i % 2 == 1);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(startup::changed_count(), 3);
+    for (const auto& name : names)
+        EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, name)[0], '\x03') << name;
 }
