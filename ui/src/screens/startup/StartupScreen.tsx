@@ -251,7 +251,7 @@ function StartupRow({ item, elevated, disabled, busy, onToggle }: RowProps) {
         <label for={id} class="startup-row__name">
           {item.name}
         </label>
-        {item.label && (
+        {item.label && item.label !== item.name && (
           <span class={item.exists ? 'startup-row__label' : 'startup-row__label startup-row__label--gone'}>
             {item.label}
           </span>
