@@ -103,6 +103,11 @@ http::Response get_disk_top(const Call& c);
 http::Response post_disk_scan(const Call& c);
 http::Response get_mem(const Call& c);
 http::Response post_mem_purge(const Call& c);
+// The startup manager: the list of programs started at sign-in and their switches.
+http::Response get_startup(const Call& c);
+http::Response post_startup_toggle(const Call& c);
+http::Response post_startup_cleanup(const Call& c);
+http::Response post_startup_restore(const Call& c);
 
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});

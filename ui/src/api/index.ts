@@ -6,6 +6,7 @@ import { cleanerRoutes, type CleanerRoutes } from './cleaner';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
+import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
 
@@ -13,6 +14,7 @@ export * from './cleaner';
 export * from './games';
 export * from './library';
 export * from './pc';
+export * from './startup';
 export * from './tweaks';
 export {
   ApiError,
@@ -78,12 +80,13 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
+    Object.assign(this, startupRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

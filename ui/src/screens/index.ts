@@ -24,6 +24,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'clean', label: 'Очистка', icon: 'trash', load: () => import('./clean/CleanScreen') },
   { id: 'disk', label: 'Диск', icon: 'disk', load: () => import('./disk/DiskScreen') },
   { id: 'memory', label: 'Память', icon: 'memory', load: () => import('./memory/MemoryScreen') },
+  { id: 'startup', label: 'Автозагрузка', icon: 'play', load: () => import('./startup/StartupScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

@@ -11,6 +11,7 @@ import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
 import { gameHref, SEARCHING } from '../library/library';
 import { placeOnLadder } from '../pc/ladder';
+import { StartupCard } from '../startup/StartupCard';
 import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
 import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
@@ -49,6 +50,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   GamesStrip,
   ChangesCard,
   CleanHomeCard,
+  StartupCard,
 ];
 
 export default function HomeScreen() {
