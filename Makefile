@@ -1,5 +1,5 @@
 # The two commands of the README (run, test), and the further targets it lists under "More".
-.PHONY: run test deps build run-fresh run-native screenshots
+.PHONY: run test deps build run-fresh run-native screenshots bench
 
 # The product under Wine on the demo PC; the script does its own dependency step, timed.
 run:
@@ -22,3 +22,9 @@ run-native: deps
 
 screenshots: deps
 	scripts/screenshots.sh
+
+
+# Every benchmark next to its peer on the optimised build; rewrites docs/performance.md.
+bench: deps
+	scripts/build.sh linux-release windows-release
+	bench/run.sh
