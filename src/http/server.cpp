@@ -142,6 +142,9 @@ Result<std::unique_ptr<Server>> Server::bind(std::uint16_t port, Options options
     Result<platform::Listener> listener = platform::Listener::listen_loopback(port);
     if (!listener)
         return std::unexpected(listener.error());
+    // A static file or a snapshot is a few buffers of tens of KiB allocated and freed per
+    // request; they are worth keeping, not returning and mapping again each time.
+    platform::keep_freed_heap(4 * 1024 * 1024);
     auto state = std::make_shared<State>();
     state->port = listener->port();
     state->listener = std::move(*listener);
@@ -231,11 +234,12 @@ void Server::work(const std::shared_ptr<State>& state, platform::Socket socket)
         connection_ended(*state);
 
         std::unique_lock lock(state->pool_mutex);
-        // More parked threads than a burst needs would only hold their stacks.
+        // Parked threads serve the next burst; one idle for long ends, so an idle program
+        // keeps no stacks it does not use.
         if (state->stopping || state->parked >= state->options.max_parked)
             return;
         ++state->parked;
-        state->pool_work.wait(lock, [&] { return !state->queue.empty() || state->stopping; });
+        state->pool_work.wait_for(lock, state->options.thread_idle, [&] { return !state->queue.empty() || state->stopping; });
         --state->parked;
         if (state->queue.empty())
             return;

@@ -20,8 +20,9 @@
 //   take every thread and the memory; once all connections of a burst have ended, the freed
 //   heap goes back to the system;
 // - threads: each has a stack of thread_stack bytes [256 KiB; more under sanitizers], several
-//   times what the deepest route was measured to use (bench/stack_depth.sh); at most
-//   max_parked [32] wait for the next connection, the others end after theirs;
+//   times what the deepest route was measured to use (bench/peers.py); after its connection
+//   a thread waits up to thread_idle [30 s] for the next one, at most max_parked [128] wait at
+//   once (as many as connections may be open, so a steady load makes no threads at all);
 // - reply: each stall of the send waits at most send_timeout [10 s]; a client that goes away
 //   mid-reply is dropped silently;
 // - after the reply: shutdown of the write side, then unread input is drained for at most
@@ -58,7 +59,8 @@ struct Options {
 #else
     std::size_t thread_stack = 256 * 1024;
 #endif
-    std::size_t max_parked = 32;
+    std::size_t max_parked = 128;
+    std::chrono::milliseconds thread_idle { 30'000 };
 };
 
 // The admission check's verdict on a request head, before any of its body is read.

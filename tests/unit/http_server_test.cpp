@@ -399,18 +399,28 @@ TEST(HttpServer, ThreadsGrowForParallelConnectionsAndAreReusedAfterwards)
     EXPECT_GT(most_on_one_thread, 1) << "a parked thread serves the next connection";
 }
 
-TEST(HttpServer, WithoutParkedThreadsEachConnectionHasAFreshOne)
+TEST(HttpServer, AThreadNotParkedOrIdleTooLongIsNotReused)
 {
-    Options options;
-    options.max_parked = 0;
-    std::atomic<int> most = 0;
-    Running server([&](const Request&) {
-        int n = ++served_on_this_thread;
-        for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
-            ;
-        return text("ok");
-    }, options);
-    for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok"));
-    EXPECT_EQ(most, 1);
+    struct Case {
+        const char* name;
+        std::size_t max_parked;
+        std::chrono::milliseconds idle, pause;
+    };
+    for (const Case& c : { Case { "no parking", 0, 30s, 0ms }, Case { "idle too long", 8, 20ms, 200ms } }) {
+        Options options;
+        options.max_parked = c.max_parked;
+        options.thread_idle = c.idle;
+        std::atomic<int> most = 0;
+        Running server([&](const Request&) {
+            int n = ++served_on_this_thread;
+            for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
+                ;
+            return text("ok");
+        }, options);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok")) << c.name;
+            std::this_thread::sleep_for(c.pause);
+        }
+        EXPECT_EQ(most, 1) << c.name;
+    }
 }
