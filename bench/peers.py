@@ -114,6 +114,19 @@ class Program:
         counts = re.findall(r"allocations (\d+)", self.err.read())
         return int(counts[-1])
 
+    def stack_use_kib(self, stack_kib=256):
+        """The most any connection thread has touched of its stack: the resident part of the
+        largest mapping of the pool's stack size (its guard page is a mapping of its own)."""
+        most = 0
+        size = None
+        with open(f"/proc/{self.proc.pid}/smaps") as f:
+            for line in f:
+                if line.startswith("Size:"):
+                    size = int(line.split()[1])
+                elif line.startswith("Rss:") and size in (stack_kib, stack_kib - 4):
+                    most = max(most, int(line.split()[1]))
+        return most
+
     def stop(self):
         try:
             self.proc.stdin.write(b"\n")
@@ -260,6 +273,19 @@ def linux_rows(args, tmp):
                 "ping": allocations_per_request(program, "/api/ping", method="POST",
                                                 headers=[("X-Vorlix-Token", token(program.port))]),
             }
+            # The deepest routes: the snapshot, a game's page, and a body nested as deep as
+            # the body parser accepts.
+            tok = token(program.port)
+            for path in ("/api/state", "/api/usage", "/api/game/steam:730", "/"):
+                get(program.port, path)
+            nested = "[" * 64 + "]" * 64
+            head = (f"POST /api/ping HTTP/1.0\r\nHost: 127.0.0.1\r\nX-Vorlix-Token: {tok}\r\n"
+                    f"Content-Length: {len(nested) + 6}\r\n\r\n{{\"a\":{nested}}}")
+            with socket.create_connection(("127.0.0.1", program.port), timeout=10) as c:
+                c.sendall(head.encode())
+                while c.recv(65536):
+                    pass
+            allocs["stack_kib"] = program.stack_use_kib()
         finally:
             nginx.stop()
     finally:
@@ -444,8 +470,11 @@ def table(lin, allocs, state_bytes, wine, disc, args):
     d, f = disc
     rows.append(("discovery of 2,000 manifests, linux-release", f"reading the same files only: {f:.1f} ms",
                  f"{d:.1f} ms ({d / f:.2f}× reading)", "≤ 1.3× reading"))
+    stack = allocs.pop("stack_kib")
     rows.append(("allocations per request, linux-release (whole request path, counted in the process)", "—",
                  ", ".join(f"{k} {v:.0f}" for k, v in allocs.items()), "fewer on every path"))
+    rows.append(("deepest stack a connection thread touched, every route above, linux-release", "—",
+                 f"{stack} KiB of its 256 KiB", "the pool's stack several times this"))
     return rows
 
 
