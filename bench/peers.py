@@ -18,6 +18,7 @@ import shutil
 import signal
 import socket
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -330,17 +331,28 @@ def wine_rows(args, tmp):
                               for _ in range(args.rounds)]
         finally:
             e2e.quit_wine(proc)
-        # Start to first answer, against a minimal Win32 server under the same Wine.
-        minimal = build_minimal_win32(tmp)
-        ours, peer = [], []
-        for _ in range(args.rounds):
-            ours.append(start_to_answer(["wine", os.path.join(ROOT, "build", "windows", "Vorlix.exe"), "--no-watch"],
-                                        env_extra, read_port=True))
-            peer.append(start_to_answer(["wine", minimal, str(free_port())], env_extra, read_port=False))
-        out["start"] = (ours, peer)
     finally:
         undo()
     return out
+
+
+def wine_start(args, tmp):
+    """Start to first answer, against a minimal Win32 server under the same Wine. Runs before
+    anything else has served on the program's port, whose closed connections would keep it
+    taken for a minute (the program would then wait to retry)."""
+    env_extra, undo = e2e.install_library_fixtures()
+    try:
+        e2e.clear_wine_data()
+        minimal = build_minimal_win32(tmp)
+        exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+        start_to_answer(["wine", exe, "--no-watch"], env_extra, read_port=True)  # the first run's data folder
+        ours, peer = [], []
+        for _ in range(args.rounds):
+            ours.append(start_to_answer(["wine", exe, "--no-watch"], env_extra, read_port=True))
+            peer.append(start_to_answer(["wine", minimal, str(free_port())], env_extra, read_port=False))
+        return ours, peer
+    finally:
+        undo()
 
 
 MIXED_LUA = """
@@ -395,6 +407,18 @@ def build_minimal_win32(tmp):
     return exe
 
 
+def probe(port, path):
+    """Whether `port` answers `path`; the connection ends with a reset, so it leaves no
+    closed connection behind that would keep the port taken for the next start."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as c:
+            c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            c.sendall(f"GET {path} HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            return c.recv(12).startswith(b"HTTP/1.0 200")
+    except OSError:
+        return False
+
+
 def start_to_answer(cmd, env_extra, read_port):
     """Milliseconds from starting `cmd` under the warm wineserver to its first HTTP answer."""
     env = dict(e2e.wine_env(), **env_extra)
@@ -405,12 +429,8 @@ def start_to_answer(cmd, env_extra, read_port):
         line = proc.stdout.readline().decode("utf-8", "replace")
         port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
         path = "/api/version" if read_port else "/"
-        while True:
-            try:
-                if get(port, path, timeout=5)[0] == 200:
-                    break
-            except OSError:
-                time.sleep(0.002)
+        while not probe(port, path):
+            time.sleep(0.002)
         return (time.perf_counter() - t) * 1000
     finally:
         e2e.stop_group(proc)
@@ -498,8 +518,9 @@ def main():
         args.rounds, args.seconds, args.calls = 1, 1, 50
     tmp = tempfile.mkdtemp(prefix="vorlix-bench-")
     try:
+        start = None if args.no_wine else wine_start(args, tmp)
         lin, allocs, state_bytes = linux_rows(args, tmp)
-        wine = None if args.no_wine else wine_rows(args, tmp)
+        wine = None if args.no_wine else dict(wine_rows(args, tmp), start=start)
         disc = discovery(args)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
