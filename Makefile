@@ -1,5 +1,5 @@
 # The two commands of the README (run, test), and the further targets it lists under "More".
-.PHONY: run test deps build run-fresh run-native screenshots release
+.PHONY: run test deps build run-fresh run-native screenshots release bench
 
 # The product under Wine on the demo PC; the script does its own dependency step, timed.
 run:
@@ -26,3 +26,8 @@ screenshots: deps
 # The Windows release: the installer, its SHA-256 and the update manifest in build/release.
 release: deps
 	scripts/release.sh
+
+# Every benchmark next to its peer on the optimised build; rewrites docs/performance.md.
+bench: deps
+	scripts/build.sh linux-release windows-release
+	bench/run.sh

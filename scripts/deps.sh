@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   python3 wrk curl iproute2 nsis
   chromium xvfb xdotool
+  nginx
 )
 
 missing=()

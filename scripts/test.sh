@@ -7,8 +7,8 @@ root=$(pwd)
 started=$(date +%s)
 step() { printf '\n==== %s (%ss)\n' "$*" "$(( $(date +%s) - started ))"; }
 
-step "build: front-end, Linux, Linux with sanitizers, Windows"
-scripts/build.sh linux-debug linux-asan linux-tsan windows-release
+step "build: front-end, Linux, Linux with sanitizers, Linux optimised, Windows"
+scripts/build.sh linux-debug linux-asan linux-tsan linux-release windows-release
 
 if [ -f ui/package.json ]; then
   step "front-end unit tests"

@@ -61,14 +61,16 @@ bool iequals(std::string_view a, std::string_view b)
     });
 }
 
-std::string without_crlf(std::string_view s)
+// Appends `s` without its CR and LF bytes, so no header can end early or add a line.
+void append_without_crlf(std::string& out, std::string_view s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (c != '\r' && c != '\n')
-            out += c;
-    return out;
+    while (!s.empty()) {
+        std::size_t stop = std::min(s.find('\r'), s.find('\n'));
+        out.append(s.substr(0, stop));
+        if (stop == std::string_view::npos)
+            break;
+        s.remove_prefix(stop + 1);
+    }
 }
 
 } // namespace
@@ -145,6 +147,9 @@ ParseResult parse_head(std::string_view bytes, const HeadLimits& limits)
     req.target = target;
     req.version = version;
 
+    // One allocation for the header list instead of its doublings (a line a header, at most).
+    req.headers.reserve(std::min<std::size_t>(limits.max_header_count,
+        static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'))));
     std::size_t content_lengths = 0;
     while (!rest.empty()) {
         if (!next_line(line))
@@ -268,15 +273,23 @@ std::string_view reason_phrase(int status)
 std::string serialize(const Response& response)
 {
     int status = (response.status >= 100 && response.status <= 599) ? response.status : 500;
-    std::string out = "HTTP/1.0 ";
-    out += std::to_string(status);
+    // Sized up front: the reply is one allocation however large the body.
+    std::size_t size = 9 + 4 + reason_phrase(status).size() + 2 + 2 + response.body.size();
+    for (const auto& h : response.headers)
+        size += h.name.size() + 2 + h.value.size() + 2;
+    std::string out;
+    out.reserve(size);
+    out += "HTTP/1.0 ";
+    char digits[3] = { static_cast<char>('0' + status / 100), static_cast<char>('0' + status / 10 % 10),
+        static_cast<char>('0' + status % 10) };
+    out.append(digits, 3);
     out += ' ';
     out += reason_phrase(status);
     out += CRLF;
     for (const auto& h : response.headers) {
-        out += without_crlf(h.name);
+        append_without_crlf(out, h.name);
         out += ": ";
-        out += without_crlf(h.value);
+        append_without_crlf(out, h.value);
         out += CRLF;
     }
     out += CRLF;

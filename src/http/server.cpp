@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/memory.h"
 #include "platform/socket.h"
+#include "platform/thread.h"
 
 namespace vorlix::http {
 
@@ -123,6 +126,15 @@ struct Server::State {
     std::mutex mutex;
     std::condition_variable ended;
     bool serving = false; // guarded by mutex
+
+    // The connection threads. One serves one connection at a time, then parks here for the
+    // next, so a connection costs a hand-over instead of making and tearing down a thread.
+    std::mutex pool_mutex;
+    std::condition_variable pool_work;
+    std::deque<platform::Socket> queue; // accepted, waiting for a parked thread (pool_mutex)
+    std::size_t parked = 0;             // threads waiting on pool_work (pool_mutex)
+    std::shared_ptr<const Handler> handler;
+    std::shared_ptr<const Admit> admit;
 };
 
 Result<std::unique_ptr<Server>> Server::bind(std::uint16_t port, Options options)
@@ -130,6 +142,9 @@ Result<std::unique_ptr<Server>> Server::bind(std::uint16_t port, Options options
     Result<platform::Listener> listener = platform::Listener::listen_loopback(port);
     if (!listener)
         return std::unexpected(listener.error());
+    // A static file or a snapshot is a few buffers of tens of KiB allocated and freed per
+    // request; they are worth keeping, not returning and mapping again each time.
+    platform::keep_freed_heap(4 * 1024 * 1024);
     auto state = std::make_shared<State>();
     state->port = listener->port();
     state->listener = std::move(*listener);
@@ -154,9 +169,10 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
             return;
         state->serving = true;
     }
-    // Connection threads are detached and may outlive the Server, so they share the handler.
-    auto shared_handler = std::make_shared<const Handler>(std::move(handler));
-    auto shared_admit = std::make_shared<const Admit>(std::move(admit));
+    // Connection threads are detached and may outlive the Server; they reach the handler
+    // through the state they share. Set once, before the first connection is accepted.
+    state->handler = std::make_shared<const Handler>(std::move(handler));
+    state->admit = std::make_shared<const Admit>(std::move(admit));
     while (!state->stopping) {
         Result<platform::Socket> accepted = state->listener.accept();
         if (state->stopping)
@@ -175,25 +191,61 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
         }
         for (std::size_t p = state->peak; now_active > p && !state->peak.compare_exchange_weak(p, now_active);)
             ;
-        try {
-            std::thread([socket = std::move(*accepted), shared_handler, shared_admit, state]() mutable {
-                try {
-                    serve_connection(socket, *shared_handler, *shared_admit, state->options);
-                } catch (...) {
-                    // Out of memory or the like: the connection just closes.
-                }
-                socket.close();
-                connection_ended(*state);
-            }).detach();
-        } catch (...) {
-            // No thread to be had: the socket in the lambda closed with it.
-            --state->active;
+        {
+            std::lock_guard lock(state->pool_mutex);
+            // Every queued socket has a parked thread of its own to take it.
+            if (state->parked > state->queue.size()) {
+                state->queue.push_back(std::move(*accepted));
+                state->pool_work.notify_one();
+                continue;
+            }
         }
+        bool started = false;
+        try {
+            auto socket = std::make_shared<platform::Socket>(std::move(*accepted));
+            started = platform::start_thread(state->options.thread_stack, [state, socket]() mutable {
+                work(state, std::move(*socket));
+            });
+        } catch (...) {
+        }
+        if (!started)
+            --state->active; // no thread to be had: the socket closes with the lambda
+    }
+    {
+        // Parked threads end; a socket already handed over is still served.
+        std::lock_guard lock(state->pool_mutex);
+        state->pool_work.notify_all();
     }
     std::lock_guard lock(state->mutex);
     state->listener.close();
     state->serving = false;
     state->ended.notify_all();
+}
+
+void Server::work(const std::shared_ptr<State>& state, platform::Socket socket)
+{
+    for (;;) {
+        try {
+            serve_connection(socket, *state->handler, *state->admit, state->options);
+        } catch (...) {
+            // Out of memory or the like: the connection just closes.
+        }
+        socket.close();
+        connection_ended(*state);
+
+        std::unique_lock lock(state->pool_mutex);
+        // Parked threads serve the next burst; one idle for long ends, so an idle program
+        // keeps no stacks it does not use.
+        if (state->stopping || state->parked >= state->options.max_parked)
+            return;
+        ++state->parked;
+        state->pool_work.wait_for(lock, state->options.thread_idle, [&] { return !state->queue.empty() || state->stopping; });
+        --state->parked;
+        if (state->queue.empty())
+            return;
+        socket = std::move(state->queue.front());
+        state->queue.pop_front();
+    }
 }
 
 void Server::connection_ended(State& state)

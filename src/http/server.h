@@ -1,5 +1,6 @@
-// The local HTTP/1.0 server the API runs on: listens on 127.0.0.1, one detached thread per
-// connection, one request per connection, replies written byte for byte as the handler gives
+// The local HTTP/1.0 server the API runs on: listens on 127.0.0.1, one thread per connection
+// while it is served (a request may take minutes), taken from a pool of detached threads that
+// park between connections; one request per connection, replies written byte for byte as the handler gives
 // them (see message.h for the wire format). Usage:
 //     auto server = vorlix::http::Server::bind(47823);   // retry another port on failure
 //     (*server)->serve([](const Request& r) { return Response { 200, {...}, "..." }; });
@@ -18,6 +19,10 @@
 // - connections [128 at once]: one more is closed as soon as it is accepted, so a flood cannot
 //   take every thread and the memory; once all connections of a burst have ended, the freed
 //   heap goes back to the system;
+// - threads: each has a stack of thread_stack bytes [256 KiB; more under sanitizers], several
+//   times what the deepest route was measured to use (bench/peers.py); after its connection
+//   a thread waits up to thread_idle [30 s] for the next one, at most max_parked [128] wait at
+//   once (as many as connections may be open, so a steady load makes no threads at all);
 // - reply: each stall of the send waits at most send_timeout [10 s]; a client that goes away
 //   mid-reply is dropped silently;
 // - after the reply: shutdown of the write side, then unread input is drained for at most
@@ -35,6 +40,7 @@
 
 #include "http/message.h"
 #include "platform/error.h"
+#include "platform/socket.h"
 
 namespace vorlix::http {
 
@@ -48,6 +54,13 @@ struct Options {
     std::chrono::milliseconds drain_timeout { 1'000 };
     std::size_t drain_limit = 8 * 1024 * 1024;
     std::size_t max_connections = 128;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::size_t thread_stack = 2 * 1024 * 1024; // sanitizers' frames are several times larger
+#else
+    std::size_t thread_stack = 256 * 1024;
+#endif
+    std::size_t max_parked = 128;
+    std::chrono::milliseconds thread_idle { 30'000 };
 };
 
 // The admission check's verdict on a request head, before any of its body is read.
@@ -73,7 +86,7 @@ public:
     Server& operator=(const Server&) = delete;
 
     std::uint16_t port() const;
-    // Accepts connections until stop(), each served on its own detached thread. Blocks.
+    // Accepts connections until stop(), each served on a pool thread of its own. Blocks.
     void serve(Handler handler, Admit admit = {});
     // serve() on a detached background thread; returns at once (connections are already
     // queued by the listener, so a client may connect right away).
@@ -86,6 +99,7 @@ private:
     struct State;
     explicit Server(std::shared_ptr<State> state);
     static void accept_loop(const std::shared_ptr<State>& state, Handler handler, Admit admit);
+    static void work(const std::shared_ptr<State>& state, platform::Socket socket);
     static void connection_ended(State& state);
     std::shared_ptr<State> m_state;
 };

@@ -342,6 +342,7 @@ http::Response send_bytes(int status, std::string body, const std::string& conte
 {
     http::Response r;
     r.status = status;
+    r.headers.reserve(3 + extra.size());
     r.headers.push_back({ "Content-Type", content_type });
     r.headers.push_back({ "Content-Length", std::to_string(body.size()) });
     r.headers.push_back({ "Cache-Control", content_type.rfind("image/", 0) == 0 ? "max-age=86400" : "no-cache" });

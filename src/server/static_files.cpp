@@ -2,7 +2,6 @@
 // index.html so the page can authenticate its POST requests.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/utf8.h"
 #include "server/routes.h"
@@ -57,12 +56,14 @@ http::Response static_file(const std::string& web_root, const std::string& path)
     if (!inside || !fs::is_regular_file(full, ec))
         return not_found();
 
+    // Read straight into a body of the file's size: one allocation and one copy.
     std::ifstream in(full, std::ios::binary);
-    if (!in)
+    std::uintmax_t size = fs::file_size(full, ec);
+    if (!in || ec)
         return not_found();
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string body = ss.str();
+    std::string body(static_cast<std::size_t>(size), '\0');
+    in.read(body.data(), static_cast<std::streamsize>(body.size()));
+    body.resize(static_cast<std::size_t>(in.gcount()));
 
     if (name == "index.html") {
         size_t head = body.find("</head>");

@@ -1,11 +1,14 @@
 // The HTTP server on real sockets: the real server on 127.0.0.1, a free port, real clients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/server.h"
 #include "platform/socket.h"
@@ -357,4 +360,67 @@ TEST(HttpServer, ConnectionsBeyondTheCapCloseAtOnce)
             std::this_thread::sleep_for(50ms);
     }
     EXPECT_EQ(answer, text_reply("ok")) << "served again once the others have gone";
+}
+
+// How many connections the thread serving the current one has served, this one included.
+thread_local int served_on_this_thread = 0;
+
+TEST(HttpServer, ThreadsGrowForParallelConnectionsAndAreReusedAfterwards)
+{
+    constexpr int PARALLEL = 8;
+    std::mutex mutex;
+    std::condition_variable all_in;
+    int inside = 0;
+    int most_on_one_thread = 0;
+    Running server([&](const Request& r) {
+        std::unique_lock lock(mutex);
+        most_on_one_thread = std::max(most_on_one_thread, ++served_on_this_thread);
+        if (r.target == "/wait") {
+            // Answers only once every parallel request is inside: each needs a thread of its own.
+            ++inside;
+            all_in.notify_all();
+            if (!all_in.wait_for(lock, 5s, [&] { return inside == PARALLEL; }))
+                return text("alone");
+        }
+        return text("ok");
+    });
+    std::vector<std::thread> clients;
+    std::vector<std::string> answers(PARALLEL);
+    for (int i = 0; i < PARALLEL; ++i)
+        clients.emplace_back([&, i] { answers[i] = exchange(server.port(), "GET /wait HTTP/1.0\r\n\r\n").bytes; });
+    for (auto& c : clients)
+        c.join();
+    for (const auto& a : answers)
+        EXPECT_EQ(a, text_reply("ok"));
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok"));
+    std::lock_guard lock(mutex);
+    EXPECT_GT(most_on_one_thread, 1) << "a parked thread serves the next connection";
+}
+
+TEST(HttpServer, AThreadNotParkedOrIdleTooLongIsNotReused)
+{
+    struct Case {
+        const char* name;
+        std::size_t max_parked;
+        std::chrono::milliseconds idle, pause;
+    };
+    for (const Case& c : { Case { "no parking", 0, 30s, 0ms }, Case { "idle too long", 8, 20ms, 200ms } }) {
+        Options options;
+        options.max_parked = c.max_parked;
+        options.thread_idle = c.idle;
+        std::atomic<int> most = 0;
+        Running server([&](const Request&) {
+            int n = ++served_on_this_thread;
+            for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
+                ;
+            return text("ok");
+        }, options);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok")) << c.name;
+            std::this_thread::sleep_for(c.pause);
+        }
+        EXPECT_EQ(most, 1) << c.name;
+    }
 }

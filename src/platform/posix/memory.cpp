@@ -15,4 +15,14 @@ void trim_heap()
 #endif
 }
 
+void keep_freed_heap(std::size_t bytes)
+{
+#if defined(__GLIBC__)
+    // Fixes the trim threshold of every arena (and stops glibc from moving it on its own).
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes));
+#else
+    (void)bytes;
+#endif
+}
+
 } // namespace vorlix::platform

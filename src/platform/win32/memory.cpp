@@ -12,4 +12,7 @@ void trim_heap()
     HeapCompact(GetProcessHeap(), 0);
 }
 
+// The Windows heaps decommit only above their own threshold of freed memory; nothing to tune.
+void keep_freed_heap(std::size_t) { }
+
 } // namespace vorlix::platform
