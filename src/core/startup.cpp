@@ -19,11 +19,11 @@ using nlohmann::ordered_json;
 namespace vorlix::startup {
 
 const std::array<Source, 5> SOURCES { {
-    { "hkcu", "HKCU", false, "Run", false },
-    { "hklm", "HKLM", false, "Run", true },
-    { "hklm32", "HKLM", false, "Run32", true },
-    { "ufolder", "HKCU", true, "StartupFolder", false },
-    { "cfolder", "HKLM", true, "StartupFolder", true },
+    { "hkcu", system::HKCU, false, "Run", false },
+    { "hklm", system::HKLM, false, "Run", true },
+    { "hklm32", system::HKLM, false, "Run32", true },
+    { "ufolder", system::HKCU, true, "StartupFolder", false },
+    { "cfolder", system::HKLM, true, "StartupFolder", true },
 } };
 
 const std::array<const char*, 4> IMPACT { "нет", "немного", "средне", "сильно" };
@@ -202,13 +202,12 @@ std::string _exe_of(std::string_view cmd)
     return text.substr(0, text.find(' '));
 }
 
-std::vector<std::pair<std::string, std::string>> _reg_values(std::string_view hive, std::string_view path)
+std::vector<std::pair<std::string, std::string>> _reg_values(platform::Hive hive, std::string_view path)
 {
     std::vector<std::pair<std::string, std::string>> out;
     if (!system::IS_WINDOWS())
         return out;
-    auto h = hive == "HKLM" ? platform::Hive::LocalMachine : platform::Hive::CurrentUser;
-    for (const auto& name : platform::registry().value_names(h, path)) {
+    for (const auto& name : platform::registry().value_names(hive, path)) {
         if (name.empty())
             continue;
         auto data = system::reg_read_data(hive, path, name);
@@ -218,14 +217,14 @@ std::vector<std::pair<std::string, std::string>> _reg_values(std::string_view hi
     return out;
 }
 
-bool _approved(std::string_view hive, std::string_view path, std::string_view name)
+bool _approved(platform::Hive hive, std::string_view path, std::string_view name)
 {
     auto v = system::reg_read(hive, path, name);
     auto bytes = std::get_if<system::Bytes>(&v.value);
     return approval_reads_enabled(v.exists && bytes ? std::optional<std::string>(bytes->data) : std::nullopt);
 }
 
-Status _set_approved(std::string_view hive, std::string_view path, std::string_view name, bool enabled)
+Status _set_approved(platform::Hive hive, std::string_view path, std::string_view name, bool enabled)
 {
     platform::RegData data;
     data.type = platform::RegType::Binary;

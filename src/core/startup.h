@@ -16,6 +16,7 @@
 
 #include "core/startup_files.h"
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace vorlix::startup {
 
@@ -28,7 +29,7 @@ std::string COMMON_FOLDER();
 
 struct Source {
     const char* key;
-    const char* hive;      // of the entries and of their approval values
+    platform::Hive hive;   // of the entries and of their approval values
     bool folder;           // files of a Startup folder, else values of a Run key
     const char* approval;  // the approval key's last segment under APPROVED
     bool admin;            // changing its entries needs administrator rights
@@ -80,9 +81,9 @@ struct Verdict {
 
 std::string _exe_of(std::string_view cmd);
 // The named text values of a Run key, in enumeration order.
-std::vector<std::pair<std::string, std::string>> _reg_values(std::string_view hive, std::string_view path);
-bool _approved(std::string_view hive, std::string_view path, std::string_view name);
-Status _set_approved(std::string_view hive, std::string_view path, std::string_view name, bool enabled);
+std::vector<std::pair<std::string, std::string>> _reg_values(platform::Hive hive, std::string_view path);
+bool _approved(platform::Hive hive, std::string_view path, std::string_view name);
+Status _set_approved(platform::Hive hive, std::string_view path, std::string_view name, bool enabled);
 // Shortcut targets and version details of many paths in one PowerShell run.
 std::map<std::string, FileInfo> _file_info(const std::vector<std::string>& paths);
 // The PowerShell script behind _file_info.

@@ -66,7 +66,7 @@ TEST(Startup, ApprovalValueBytesAndReadingRule)
     for (auto [name, on] : std::initializer_list<std::pair<const char*, bool>> { { "absent", true }, { "empty", true },
              { "text", true }, { "number", true }, { "two", true }, { "six", true }, { "three", false }, { "one", false } }) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(startup::_approved("HKCU", RUN_APPROVED, name), on);
+        EXPECT_EQ(startup::_approved(system::HKCU, RUN_APPROVED, name), on);
     }
 }
 

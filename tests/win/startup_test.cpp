@@ -106,9 +106,9 @@ TEST(WinStartup, SwitchesThroughApprovalValuesAndPutsEverythingBack)
     PlainDir dir;
     Stubs stubs;
     CreatedKeys created;
-    created.watch("HKCU", RUN_APPROVED);
-    created.watch("HKCU", FOLDER_APPROVED);
-    created.watch("HKLM", RUN_APPROVED);
+    created.watch(system::HKCU, RUN_APPROVED);
+    created.watch(system::HKCU, FOLDER_APPROVED);
+    created.watch(system::HKLM, RUN_APPROVED);
     RunValues values;
     values.names = { { HKEY_CURRENT_USER, "VxTest Steam" }, { HKEY_LOCAL_MACHINE, "VxTest Gone" } };
 
