@@ -13,6 +13,7 @@
 
 #include "core/nvsmi_output.h"
 #include "core/system.h"
+#include "platform/console.h"
 #include "platform/localtime.h"
 #include "platform/measure.h"
 #include "platform/platform.h"
@@ -70,9 +71,10 @@ unsigned processors(const Hooks& h)
     return n == 0 ? 4 : n;
 }
 
-std::vector<std::pair<double, double>> workers_cpu(unsigned n, double seconds)
+} // namespace
+
+std::vector<std::pair<double, double>> all_core_run(const std::string& exe, unsigned n, double seconds)
 {
-    std::string exe = platform::host().executable_path();
     std::vector<std::pair<double, double>> out(n, { 0.0, 0.0 });
     std::vector<std::string> errors(n);
     std::vector<std::thread> threads;
@@ -98,6 +100,8 @@ std::vector<std::pair<double, double>> workers_cpu(unsigned n, double seconds)
             throw jobs::JobFailure("Не удалось запустить тест всех ядер процессора: " + e);
     return out;
 }
+
+namespace {
 
 // The first `n` characters of UTF-8 text.
 std::string first_chars(const std::string& text, std::size_t n)
@@ -438,8 +442,7 @@ std::optional<int> run_worker(const std::vector<std::string>& args)
         auto [z, sh] = cpu_work(std::clamp(arg, 0.1, 120.0));
         char line[64];
         std::snprintf(line, sizeof line, "%.6f %.6f\n", z, sh);
-        std::fputs(line, stdout);
-        std::fflush(stdout);
+        platform::write_stdout(line);
         return 0;
     }
     if (args[1] == WORKER_STRESS) {
@@ -458,7 +461,7 @@ Hooks system_hooks()
 {
     Hooks h;
     h.one_core = cpu_work;
-    h.all_cores = workers_cpu;
+    h.all_cores = [](unsigned n, double seconds) { return all_core_run(platform::host().executable_path(), n, seconds); };
     h.ram = test_ram;
     h.disk = [](const std::function<void(double)>& progress) { return test_disk(progress, system::APP_DIR()); };
     h.processors = platform::logical_processors;

@@ -162,6 +162,9 @@ std::optional<std::string> _nvsmi();
 std::optional<Sensors> gpu_sensors();
 
 // ---- the worker children: "<exe> --vorlix-worker <job> <argument>"
+// `n` one-core runs of `seconds` at once, each in a worker child of `exe`; a worker that
+// fails fails the phase.
+std::vector<std::pair<double, double>> all_core_run(const std::string& exe, unsigned n, double seconds);
 // Runs a worker job of this unit; nullopt when `job` is none of them.
 std::optional<int> run_worker(const std::vector<std::string>& args);
 
