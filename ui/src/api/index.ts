@@ -1,6 +1,7 @@
 // The one door to the program's local API: one client composed of the
 // transport (token, ping, goodbye, errors) and a module of typed routes per
 // domain. Screens call methods on `api` and never build a URL themselves.
+import { benchRoutes, type BenchRoutes } from './bench';
 import { isObject, list, strings, type Json } from './decoders';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
@@ -8,6 +9,7 @@ import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
 
+export * from './bench';
 export * from './games';
 export * from './library';
 export * from './pc';
@@ -76,12 +78,12 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, BenchRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
-    Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this));
+    Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), benchRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

@@ -125,6 +125,12 @@ export class Transport {
     return this.checked(await this.request('POST', path, body, signal));
   }
 
+  // For the few routes that answer with a list (the benchmark history).
+  async getList(path: string): Promise<unknown[]> {
+    const reply = await this.request('GET', path, undefined, undefined, true);
+    return Array.isArray(reply) ? reply : [];
+  }
+
   // For routes whose "ok" false is an answer rather than a failure (a scan
   // already running, figures refused, a partial batch): the reply resolves,
   // and only a named error ("admin", a Russian reason) throws.
@@ -264,7 +270,7 @@ export class Transport {
 
   // Sends one request and returns the reply object, throwing ApiError for
   // everything that is not a readable 2xx JSON object.
-  private async request(method: 'GET' | 'POST', path: string, body?: unknown, signal?: AbortSignal): Promise<Json> {
+  private async request(method: 'GET' | 'POST', path: string, body?: unknown, signal?: AbortSignal, list = false): Promise<Json> {
     const headers: Record<string, string> = {};
     const init: RequestInit = { method, headers, cache: 'no-store' };
     if (signal) init.signal = signal;
@@ -296,8 +302,8 @@ export class Transport {
       const error = isObject(data) && typeof data.error === 'string' ? data.error.trim() : '';
       throw new ApiError('internal', error || MESSAGES.internal);
     }
-    if (status < 200 || status > 299 || !isObject(data)) throw badReply();
-    return data;
+    if (status < 200 || status > 299 || !(isObject(data) || (list && Array.isArray(data)))) throw badReply();
+    return data as Json;
   }
 
   // Turns {"ok": false, "error": ...} into the matching ApiError; passes any

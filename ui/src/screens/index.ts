@@ -21,6 +21,8 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
   { id: 'games', label: 'Игры', icon: 'gamepad', load: () => import('./games/GamesScreen') },
   { id: 'library', label: 'Библиотека', icon: 'package', load: () => import('./library/LibraryScreen') },
+  { id: 'bench', label: 'Тест ПК', icon: 'chart', load: () => import('./bench/BenchScreen') },
+  { id: 'stress', label: 'Стресс-тест', icon: 'bolt', load: () => import('./stress/StressScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

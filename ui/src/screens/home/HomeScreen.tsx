@@ -6,6 +6,7 @@ import { showError } from '../../app/showError';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
 import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBar } from '../../design';
+import { BenchHomeCard } from '../bench/BenchHomeCard';
 import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
 import { gameHref, SEARCHING } from '../library/library';
@@ -42,7 +43,7 @@ function useVersion(): string | null {
 // The cards of «Главная», in order. Each screen added later (benchmarks,
 // cleaning, startup, drivers, news) puts its card here: a component that
 // reads the snapshot and links to its screen.
-const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard];
+const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard, BenchHomeCard];
 
 export default function HomeScreen() {
   const { snapshot } = useSnapshot();
