@@ -635,12 +635,6 @@ bool Bench::start_stress(double minutes, bool cpu, int limit)
     m_stress = StressRecord { true, true, now, now + minutes * 60, {}, cpu, limit, "", std::nullopt, std::nullopt };
     m_samples.clear();
     m_workers.clear();
-    if (cpu && h.stress_worker) {
-        unsigned n = processors(h);
-        for (unsigned i = 0; i < n; ++i)
-            if (auto child = h.stress_worker(m_stress.stop_at))
-                m_workers.push_back(std::move(child));
-    }
     std::uint64_t test = m_test;
     m_watchers.emplace_back([this, test] { watch(test); });
     return true;
@@ -649,6 +643,32 @@ bool Bench::start_stress(double minutes, bool cpu, int limit)
 void Bench::watch(std::uint64_t test)
 {
     Hooks h = hooks();
+    // The workers start here, not in the request: starting a process per logical processor
+    // takes long enough on some systems to hold up the reply.
+    std::vector<std::unique_ptr<platform::Child>> workers;
+    double until = 0;
+    bool cpu = false;
+    {
+        std::lock_guard lock(m_stress_mutex);
+        until = m_stress.stop_at;
+        cpu = m_stress.cpu;
+    }
+    if (cpu && h.stress_worker)
+        for (unsigned i = 0, n = processors(h); i < n; ++i)
+            if (auto child = h.stress_worker(until))
+                workers.push_back(std::move(child));
+    {
+        std::lock_guard lock(m_stress_mutex);
+        if (m_test == test && m_stress.running) {
+            for (auto& w : workers)
+                m_workers.push_back(std::move(w));
+            workers.clear();
+        }
+    }
+    // Stopped while they started: they belong to no test.
+    for (auto& w : workers)
+        w->terminate();
+
     std::string reason;
     double stop_at = 0;
     for (;;) {

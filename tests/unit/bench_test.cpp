@@ -311,7 +311,9 @@ TEST(BenchStress, TemperatureLimit)
         *spc.temp = t;
         Bench b(spc.hooks());
         ASSERT_TRUE(b.start_stress(1, true));
-        EXPECT_EQ(*spc.alive, 3);
+        if (t < 87) {
+            EXPECT_TRUE(eventually([&] { return *spc.alive == 3; })) << "one worker per processor";
+        }
         ASSERT_TRUE(eventually([&] { return b.stress_status().samples.size() >= 3 || !b.stress_status().running; }));
         auto s = b.stress_status();
         if (t >= 87) {
@@ -348,6 +350,7 @@ TEST(BenchStress, ManualStopThenNewTestKeepsItsWorkers)
     ASSERT_TRUE(b.start_stress(1, true));
     b.stop_stress();
     ASSERT_TRUE(b.start_stress(2, true)) << "at once";
+    EXPECT_TRUE(eventually([&] { return *spc.alive == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto s = b.stress_status();
     EXPECT_TRUE(s.running) << "the old watcher left the new test alone";
