@@ -98,7 +98,7 @@ export async function measure(scene: Scene, width: number, height: number, ms: n
     // Reading a pixel waits for the frame to be filled.
     scene.gl.readPixels(0, 0, 1, 1, scene.gl.RGBA, scene.gl.UNSIGNED_BYTE, pixels);
     frames++;
-    if (frames % 4 === 0) await frameDone();
+    await frameDone();
   }
   const seconds = (performance.now() - start) / 1000;
   return seconds > 0 ? (frames * LAYERS_PER_FRAME * width * height) / seconds / 1e6 : 0;
@@ -135,13 +135,23 @@ export async function mediumGpuTest() {
   }
 }
 
-// The stress test's graphics load: draws until `running` says stop.
-export async function gpuLoad(running: () => boolean): Promise<void> {
+// The stress test's graphics load: frames paced by the display, each filled
+// for a few milliseconds of the page's time, so the page keeps answering (its
+// charts, its polling) while the graphics card works. Ends when `running`
+// says stop.
+export function gpuLoad(running: () => boolean): void {
   const scene = createScene(1920, 1080);
   if (!scene) return;
-  try {
-    while (running()) await measure(scene, 1920, 1080, 500);
-  } finally {
-    scene.dispose();
-  }
+  let frame = 0;
+  const tick = () => {
+    if (!running()) {
+      scene.dispose();
+      return;
+    }
+    const start = performance.now();
+    do scene.draw(1920, 1080, frame++);
+    while (performance.now() - start < 8);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
 }

@@ -41,7 +41,7 @@ export default function StressScreen() {
     try {
       if (await api.stressStart(minutes, cpu)) {
         const r = await poll();
-        if (r && r.running) void gpuLoad(() => running.current);
+        if (r && r.running) gpuLoad(() => running.current);
       }
     } catch (error) {
       showError(error);
