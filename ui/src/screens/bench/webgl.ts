@@ -148,9 +148,14 @@ export function gpuLoad(running: () => boolean): void {
       scene.dispose();
       return;
     }
+    // Each frame is waited for (a pixel read) before the next is queued, so no backlog of
+    // frames builds up behind the page's own drawing.
+    const pixel = new Uint8Array(4);
     const start = performance.now();
-    do scene.draw(1920, 1080, frame++);
-    while (performance.now() - start < 8);
+    do {
+      scene.draw(1920, 1080, frame++);
+      scene.gl.readPixels(0, 0, 1, 1, scene.gl.RGBA, scene.gl.UNSIGNED_BYTE, pixel);
+    } while (performance.now() - start < 8);
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
