@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libxml2-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 wrk curl iproute2 nsis
+  python3 wrk curl iproute2 nsis fio
   chromium xvfb xdotool
   nginx
 )

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/bench.h"
 #include "core/system.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -138,6 +139,8 @@ std::optional<int> run_worker(const std::vector<std::string>& args)
     if (args.empty() || args[0] != WORKER_FLAG)
         return std::nullopt;
     // Jobs (benchmark loads, driver calls) register here with their features.
+    if (auto code = bench::run_worker(args))
+        return *code;
     platform::write_stdout("{\"ok\": false, \"error\": \"unknown worker\"}\n");
     return 2;
 }

@@ -70,6 +70,18 @@ bool start_as_desktop_user(const std::string& exe);
 http::Response get_state(const Call& c);
 http::Response get_usage(const Call& c);
 
+// Benchmarks, calibration and the stress test.
+http::Response get_bench_status(const Call& c);
+http::Response get_bench_history(const Call& c);
+http::Response get_bench_stress(const Call& c);
+http::Response get_bench_sensors(const Call& c);
+http::Response post_bench_quick(const Call& c);
+http::Response post_bench_gpu(const Call& c);
+http::Response post_bench_medium(const Call& c);
+http::Response post_bench_medium_gpu(const Call& c);
+http::Response post_bench_stress_start(const Call& c);
+http::Response post_bench_stress_stop(const Call& c);
+
 // Tweaks, the journal's restores and the first-run backup.
 http::Response post_tweaks(const Call& c);
 http::Response post_restore_all(const Call& c);

@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "core/tweaks.h"
 #include "platform/utf8.h"
+#include "server/bench_json.h"
 #include "server/estimates.h"
 #include "server/games_json.h"
 #include "server/hardware_json.h"
@@ -59,8 +60,10 @@ ordered_json snapshot(const State& st)
             { "cpu_known", hardware->known.second } };
         s["pc_score"] = games_db::pc_score(gpu, cpu);
         s["gpu_vendor"] = gpu_vendor::vendor(hardware->gpu.name);
-        // The benchmark's game score joins here with the benchmarks.
         s["game_score"] = nullptr;
+        auto history = load_history();
+        if (auto best = bench::best_local(history))
+            s["game_score"] = bench::game_score(history[*best]);
         s["weak"] = gpu < 60 || cpu < 65;
         s["ladder"] = games_db::reference_ladder();
         ordered_json advice = ordered_json::array();

@@ -22,6 +22,7 @@
 #include "common/published.h"
 #include "core/backup.h"
 #include "core/cleaner.h"
+#include "core/bench.h"
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
@@ -76,6 +77,10 @@ private:
     Published<const Value> m_value { std::make_shared<const Value>() };
 };
 
+// The benchmarks' ways to the PC: the system's, with the processor load measured against
+// the baseline GET /api/usage keeps.
+bench::Hooks bench_hooks(hardware::UsageBaseline& usage);
+
 struct State {
     // `sources`: where games are found (the real launchers in the program).
     explicit State(GameSources sources = {});
@@ -119,6 +124,9 @@ struct State {
 
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;
+
+    // The benchmarks and the stress test (`BENCH`); its stress samples share `usage`.
+    bench::Bench bench { bench_hooks(usage) };
 
     // The first game whose id equals `id`; nullopt also before the first scan.
     std::optional<GameEntry> find_game(const std::string& id) const;

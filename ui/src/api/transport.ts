@@ -131,6 +131,7 @@ export class Transport {
     return this.checked(await this.request('POST', path, body, signal));
   }
 
+  // For the few routes that answer with a list (the benchmark history).
   // For routes whose "ok" false is an answer rather than a failure (a scan
   // already running, figures refused, a partial batch): the reply resolves,
   // and only a named error ("admin", a Russian reason) throws.

@@ -7,6 +7,7 @@ import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
 import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBar } from '../../design';
 import { CleanHomeCard } from '../clean/CleanHomeCard';
+import { BenchHomeCard } from '../bench/BenchHomeCard';
 import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
 import { gameHref, SEARCHING } from '../library/library';
@@ -49,6 +50,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   ScoreCard,
   GamesStrip,
   ChangesCard,
+  BenchHomeCard,
   CleanHomeCard,
   StartupCard,
 ];

@@ -1,0 +1,99 @@
+// The benchmark routes: the quick run and its graphics figure, the history, the medium run
+// and its calibration, the stress test and the NVIDIA sensors.
+#include <cmath>
+
+#include "core/bench.h"
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "server/bench_json.h"
+#include "server/routes.h"
+#include "server/server.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+bench::Hooks bench_hooks(hardware::UsageBaseline& usage)
+{
+    bench::Hooks h = bench::system_hooks();
+    h.cpu_load = [&usage]() -> std::optional<double> {
+        auto u = hardware::usage(usage);
+        if (auto it = u.find("cpu"); it != u.end() && it->is_number())
+            return it->get<double>();
+        return std::nullopt;
+    };
+    return h;
+}
+
+http::Response get_bench_status(const Call& c)
+{
+    return send(200, bench_state_json(*c.st.bench.state()));
+}
+
+http::Response get_bench_history(const Call&)
+{
+    ordered_json list = ordered_json::array();
+    for (const auto& r : load_history())
+        list.push_back(bench_result_json(r));
+    return send(200, list);
+}
+
+http::Response post_bench_quick(const Call& c)
+{
+    return send(200, ordered_json { { "ok", c.st.bench.start_quick() } });
+}
+
+http::Response post_bench_gpu(const Call& c)
+{
+    bench::HwNames names;
+    if (auto hw = c.st.hardware.load()) {
+        names.cpu = hw->hw.cpu ? hw->hw.cpu->name : "";
+        names.gpu = hw->gpu.name;
+        names.ram = static_cast<double>(hw->hw.ram.total_gb);
+    }
+    auto r = c.st.bench.finish_quick(c.number("mpix"), names, c.text("renderer"));
+    // A failed write is the server's failure, reported as such.
+    if (auto saved = save_history(r); !saved)
+        throw std::runtime_error("bench_history.json: " + saved.error().message);
+    return send(200, bench_result_json(r));
+}
+
+http::Response post_bench_medium(const Call& c)
+{
+    return send(200, ordered_json { { "ok", c.st.bench.start_medium() } });
+}
+
+http::Response post_bench_medium_gpu(const Call& c)
+{
+    auto calib = c.st.bench.finish_medium(c.number("mpix720"), c.number("mpix1080"), c.number("mpix1440"),
+        c.number("sustain", 1), c.text("renderer"), c.st.scores());
+    auto j = calibration_json(calib);
+    if (auto u = settings::update(ordered_json { { "calib", j } }); !u)
+        throw std::runtime_error("settings.json: " + u.error().message);
+    c.st.est_clear();
+    return send(200, j);
+}
+
+http::Response get_bench_stress(const Call& c)
+{
+    return send(200, stress_json(c.st.bench.stress_status()));
+}
+
+http::Response get_bench_sensors(const Call&)
+{
+    return send(200, ordered_json { { "gpu", sensors_json(bench::gpu_sensors()) } });
+}
+
+http::Response post_bench_stress_start(const Call& c)
+{
+    double minutes = std::clamp(std::trunc(c.number("minutes", 10)), 1.0, 30.0);
+    return send(200, ordered_json { { "ok", c.st.bench.start_stress(minutes, c.flag("cpu", true), 87) } });
+}
+
+http::Response post_bench_stress_stop(const Call& c)
+{
+    c.st.bench.stop_stress(bench::REASON_MANUAL);
+    return send(200, ordered_json { { "ok", true } });
+}
+
+} // namespace vorlix::server
