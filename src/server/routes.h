@@ -91,6 +91,13 @@ http::Response post_game_preset(const Call& c);
 http::Response post_game_reset(const Call& c);
 http::Response post_games_rescan(const Call& c);
 
+// Drivers: the survey, Windows Update's driver updates, the Device Manager.
+http::Response get_drivers(const Call& c);
+http::Response post_drivers_rescan(const Call& c);
+http::Response post_drivers_wu_search(const Call& c);
+http::Response post_drivers_wu_install(const Call& c);
+http::Response post_devmgmt(const Call& c);
+
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
 // A reply of raw bytes with its content type.

@@ -21,6 +21,7 @@
 
 #include "common/published.h"
 #include "core/backup.h"
+#include "core/drivers.h"
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
@@ -111,6 +112,9 @@ struct State {
     jobs::Runner games_job;
     // The tweak batches, one at a time.
     jobs::Runner tweaks_job;
+
+    // The driver survey, the update search and the installation (DRV).
+    drivers::Drivers drivers;
 
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;
