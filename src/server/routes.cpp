@@ -18,6 +18,7 @@ namespace {
 const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
+    { "/api/gpu_panel", false, get_gpu_panel },
     { "/api/version", false, get_version },
     { "/api/drivers", false, get_drivers },
     { "/api/game/", true, get_game_detail },
@@ -53,6 +54,7 @@ const PostRoute POST_ROUTES[] = {
     { "/api/drivers/rescan", post_drivers_rescan },
     { "/api/drivers/wu_search", post_drivers_wu_search },
     { "/api/drivers/wu_install", post_drivers_wu_install },
+    { "/api/gpu_panel/open", post_gpu_panel_open },
     { "/api/games/rescan", post_games_rescan },
     { "/api/game_fps", post_game_fps },
     { "/api/open_url", post_open_url },

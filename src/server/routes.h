@@ -98,6 +98,10 @@ http::Response post_drivers_wu_search(const Call& c);
 http::Response post_drivers_wu_install(const Call& c);
 http::Response post_devmgmt(const Call& c);
 
+// The AMD and Intel graphics panel.
+http::Response get_gpu_panel(const Call& c);
+http::Response post_gpu_panel_open(const Call& c);
+
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
 // A reply of raw bytes with its content type.
