@@ -102,6 +102,13 @@ http::Response post_devmgmt(const Call& c);
 http::Response get_gpu_panel(const Call& c);
 http::Response post_gpu_panel_open(const Call& c);
 
+// NVIDIA driver settings, globally or for one game, and the NVIDIA App.
+http::Response get_nvidia(const Call& c);
+http::Response post_nvidia_apply(const Call& c);
+http::Response post_nvidia_preset(const Call& c);
+http::Response post_nvidia_restore(const Call& c);
+http::Response post_nvidia_update_driver(const Call& c);
+
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
 // A reply of raw bytes with its content type.
