@@ -25,14 +25,19 @@ class WinNvidia : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::error_code ec;
-        std::filesystem::remove(utf8::to_path(nvidia::BACKUP()), ec);
+        // The children keep their backup file in a data folder of this test's own. This
+        // process never asks for its data folder: it is fixed on first use, and another
+        // test decides where it lies.
+        m_appdata = env("APPDATA");
+        std::filesystem::create_directories(utf8::to_path(m_dir.file("AppData")));
+        set_env("APPDATA", m_dir.file("AppData"));
         m_path = env("PATH");
         set_env("VORLIX_FAKE_NVAPI", m_dir.file("driver.txt"));
     }
     void TearDown() override
     {
         set_env("PATH", m_path);
+        set_env("APPDATA", m_appdata);
         set_env("VORLIX_FAKE_NVAPI", "");
     }
     void with_driver(const std::string& state = "")
@@ -53,6 +58,7 @@ protected:
 
     TempDir m_dir;
     std::string m_path;
+    std::string m_appdata;
 };
 
 const fake::Profile* named(const fake::Driver& d, const std::string& name)
