@@ -5,9 +5,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "core/bench.h"
+#include "common/json_text.h"
+#include "core/nvidia.h"
 #include "core/system.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -141,6 +144,12 @@ std::optional<int> run_worker(const std::vector<std::string>& args)
     // Jobs (benchmark loads, driver calls) register here with their features.
     if (auto code = bench::run_worker(args))
         return *code;
+    // NVIDIA driver calls: one operation, its arguments as JSON, the answer as one line.
+    if (args.size() == 4 && args[1] == nvidia::WORKER_JOB) {
+        auto parsed = nlohmann::ordered_json::parse(args[3], nullptr, false);
+        platform::write_stdout(json_text::dump(nvidia::_worker(args[2], parsed)) + "\n");
+        return 0;
+    }
     platform::write_stdout("{\"ok\": false, \"error\": \"unknown worker\"}\n");
     return 2;
 }

@@ -120,6 +120,23 @@ http::Response get_startup(const Call& c);
 http::Response post_startup_toggle(const Call& c);
 http::Response post_startup_cleanup(const Call& c);
 http::Response post_startup_restore(const Call& c);
+// Drivers: the survey, Windows Update's driver updates, the Device Manager.
+http::Response get_drivers(const Call& c);
+http::Response post_drivers_rescan(const Call& c);
+http::Response post_drivers_wu_search(const Call& c);
+http::Response post_drivers_wu_install(const Call& c);
+http::Response post_devmgmt(const Call& c);
+
+// The AMD and Intel graphics panel.
+http::Response get_gpu_panel(const Call& c);
+http::Response post_gpu_panel_open(const Call& c);
+
+// NVIDIA driver settings, globally or for one game, and the NVIDIA App.
+http::Response get_nvidia(const Call& c);
+http::Response post_nvidia_apply(const Call& c);
+http::Response post_nvidia_preset(const Call& c);
+http::Response post_nvidia_restore(const Call& c);
+http::Response post_nvidia_update_driver(const Call& c);
 
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});

@@ -2,6 +2,7 @@
 // paths and folders with the user's default handlers.
 #include <filesystem>
 
+#include "core/drivers.h"
 #include "core/system.h"
 #include "core/version.h"
 #include "platform/platform.h"
@@ -98,9 +99,12 @@ http::Response post_open_folder(const Call& c)
 
 std::vector<std::string> open_url_allow_list()
 {
-    // The GPU vendors' driver pages and the pro presets' sources join this list with
-    // their features.
-    return {};
+    // The pro presets' sources join this list with their feature.
+    std::vector<std::string> list;
+    // The graphics vendors' driver pages that the driver survey links to.
+    for (const auto& link : drivers::VENDOR_LINKS)
+        list.emplace_back(link.url);
+    return list;
 }
 
 } // namespace vorlix::server

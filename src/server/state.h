@@ -23,6 +23,7 @@
 #include "core/backup.h"
 #include "core/cleaner.h"
 #include "core/bench.h"
+#include "core/drivers.h"
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
@@ -121,6 +122,8 @@ struct State {
     // The junk measurement and the disk scan, each on its own runner, one run at a time.
     cleaner::JunkScan junk;
     cleaner::DiskScan disk;
+    // The driver survey, the update search and the installation (DRV).
+    drivers::Drivers drivers;
 
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;
