@@ -35,6 +35,7 @@ State::State(GameSources game_sources)
     , web(WEB())
     , games_job("поиск игр", log_error)
     , tweaks_job("твики", log_error)
+    , update_job("обновление", log_error)
 {
 }
 

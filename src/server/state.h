@@ -24,6 +24,7 @@
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
+#include "core/updater.h"
 
 namespace vorlix::server {
 
@@ -111,6 +112,10 @@ struct State {
     jobs::Runner games_job;
     // The tweak batches, one at a time.
     jobs::Runner tweaks_job;
+
+    // The self-updater (`UPD`) and the runner of its download.
+    updater::Updater upd;
+    jobs::Runner update_job;
 
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;
