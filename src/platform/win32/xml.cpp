@@ -75,14 +75,16 @@ Result<std::vector<XmlElement>> xml_elements(std::string_view document, std::str
     int child_depth = -1;
     XmlNodeType type;
     HRESULT hr = S_OK;
+    // Depth is counted here: readers differ in what depth they report for an end tag.
+    int level = 0;
     while (limit > 0 && (hr = r.p->Read(&type)) == S_OK) {
-        UINT depth = 0;
-        r.p->GetDepth(&depth);
-        int d = static_cast<int>(depth);
         if (type == XmlNodeType_DocumentType)
             return fail("XML с DTD или сущностями не читается");
         if (type == XmlNodeType_Element) {
             bool empty = r.p->IsEmptyElement();
+            int d = level;
+            if (!empty)
+                ++level;
             if (depth_item < 0) {
                 if (local_name(r.p) == name) {
                     out.emplace_back();
@@ -103,10 +105,10 @@ Result<std::vector<XmlElement>> xml_elements(std::string_view document, std::str
                 if (empty)
                     child = nullptr;
             }
-        } else if ((type == XmlNodeType_Text || type == XmlNodeType_CDATA || type == XmlNodeType_Whitespace) && child
-            && d > child_depth) {
+        } else if ((type == XmlNodeType_Text || type == XmlNodeType_CDATA || type == XmlNodeType_Whitespace) && child) {
             child->text += value(r.p);
         } else if (type == XmlNodeType_EndElement) {
+            int d = --level;
             if (child && d == child_depth)
                 child = nullptr;
             else if (d == depth_item) {
