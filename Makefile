@@ -1,5 +1,5 @@
 # The two commands of the README (run, test), and the further targets it lists under "More".
-.PHONY: run test deps build run-fresh run-native screenshots
+.PHONY: run test deps build run-fresh run-native screenshots release
 
 # The product under Wine on the demo PC; the script does its own dependency step, timed.
 run:
@@ -22,3 +22,7 @@ run-native: deps
 
 screenshots: deps
 	scripts/screenshots.sh
+
+# The Windows release: the installer, its SHA-256 and the update manifest in build/release.
+release: deps
+	scripts/release.sh

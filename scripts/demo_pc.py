@@ -127,13 +127,15 @@ for a; do
   shift
   case $a in
     --user-data-dir=*) a="--user-data-dir=$(winepath -u "${{a#--user-data-dir=}}" 2>/dev/null)" ;;
-    --app=*) printf '%s\\n' "${{a#--app=}}" > {sh_quote(self.window_url)} ;;
+    --app=*) url=${{a#--app=}} ;;
   esac
   set -- "$@" "$a"
 done
 [ -n "$DISPLAY" ] || set -- --ozone-platform=wayland "$@"
 [ "$(id -u)" -ne 0 ] || set -- --no-sandbox "$@"
+# The address last: make run takes it as the sign that the window is there.
 printf '%s\\n' $$ > {sh_quote(self.window_pid)}
+printf '%s\\n' "$url" > {sh_quote(self.window_url)}
 exec chromium "$@" >> {sh_quote(os.path.join(self.folder, "window.log"))} 2>&1
 """
         path = os.path.join(self.prefix, "drive_c", CHROME)

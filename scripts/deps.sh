@@ -11,8 +11,8 @@ PACKAGES=(
   nlohmann-json3-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libxml2-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 wrk curl iproute2
-  chromium
+  python3 wrk curl iproute2 nsis
+  chromium xvfb xdotool
 )
 
 missing=()

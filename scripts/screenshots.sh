@@ -21,6 +21,6 @@ node tests/e2e/browser.mjs
 
 mkdir -p docs/screenshots
 for name in home tweaks pc library game-page; do
-  cp "build/screenshots/$name.png" "docs/screenshots/$name.png"
+  cp "build/screenshots/$name-1280x800.png" "docs/screenshots/$name.png"
 done
 echo "screenshots: docs/screenshots/ refreshed from build/screenshots/"

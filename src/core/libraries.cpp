@@ -200,14 +200,17 @@ void add_manifests(EpicList& list, const ScanReport& report)
                 return;
             auto text = walker::read_text(item.path);
             json manifest = text ? json_text::parse(*text) : json(json::value_t::discarded);
+            auto skipped = [&](const std::string& why) {
+                if (report)
+                    report("Манифест Epic пропущен: " + utf8::from_path(item.path) + ": " + why);
+            };
+            if (manifest.is_discarded())
+                return skipped(text ? "не JSON" : "не читается");
             try {
-                if (manifest.is_discarded())
-                    throw std::runtime_error("не JSON");
                 if (auto game = _epic_manifest(manifest, is_folder))
                     list.add(*game);
             } catch (const std::exception& e) {
-                if (report)
-                    report("Манифест Epic пропущен: " + utf8::from_path(item.path) + ": " + e.what());
+                skipped(e.what());
             }
         });
     }

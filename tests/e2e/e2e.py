@@ -115,8 +115,8 @@ def clear_wine_data():
         shutil.rmtree(d, ignore_errors=True)
 
 
-def start_wine(extra_env=None):
-    exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+def start_wine(extra_env=None, exe=None):
+    exe = exe or os.path.join(ROOT, "build", "windows", "Vorlix.exe")
     proc = subprocess.Popen(["wine", exe, "--no-watch"], env=dict(wine_env(), **(extra_env or {})), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
     line = b""
@@ -305,12 +305,13 @@ def test_wine_library():
 
 
 class RunCommand:
-    """`make run` without a display, on a demo PC in `folder`, its output read line by line."""
+    """`make run` on a demo PC in `folder`, without a display unless one is given, its output
+    read line by line."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, display=""):
         import queue
         import threading
-        env = dict(os.environ, DISPLAY="", VORLIX_DEMO_DIR=folder)
+        env = dict(os.environ, DISPLAY=display, VORLIX_DEMO_DIR=folder)
         env.pop("WAYLAND_DISPLAY", None)
         self.proc = subprocess.Popen(["make", "--no-print-directory", "run"], cwd=ROOT, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
@@ -362,6 +363,33 @@ def wine_processes(prefix):
     return found
 
 
+class Xvfb:
+    """A virtual desktop of its own on the first free display number."""
+
+    def __init__(self):
+        n = next(n for n in range(90, 400) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.display = f":{n}"
+        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.time() + 20
+        while not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            if time.time() > deadline or self.proc.poll() is not None:
+                self.stop()
+                raise AssertionError(f"Xvfb {self.display} did not start")
+            time.sleep(0.1)
+
+    def stop(self):
+        stop_group(self.proc)
+
+
+def cmdline(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+    except OSError:
+        return []
+
+
 def test_run():
     print("The product on the demo PC, started by the README's run command without a display")
     import shutil
@@ -375,7 +403,7 @@ def test_run():
         shutil.rmtree(folder, ignore_errors=True)
 
     clean()
-    run = None
+    run = desktop = None
     try:
         run = RunCommand(folder)
         m = run.wait_line(r"^Open in a browser: (http://127\.0\.0\.1:\d+/)", 900)
@@ -423,9 +451,47 @@ def test_run():
         run.wait_end()
         check(run.proc.returncode == 0 and "Vorlix stopped." in run.lines[-1], "Enter stops it, status 0")
         check(wine_processes(prefix) == [], "nothing of the demo PC runs any more")
+
+        print("  third run, on a desktop")
+        desktop = Xvfb()
+        run = RunCommand(folder, desktop.display)
+        base = run.wait_line(r"^The Vorlix window opens in Chromium: (http://127\.0\.0\.1:\d+/)", 300).group(1)
+        check(any(line.startswith("Окно Vorlix открывается в Chromium: " + base) for line in run.lines),
+              "it says so in Russian and English")
+        with open(os.path.join(folder, "window.pid"), encoding="utf-8") as f:
+            window = int(f.read())
+        args = cmdline(window)
+        profile = next((a.split("=", 1)[1] for a in args if a.startswith("--user-data-dir=")), "")
+        check("--app=" + base in args and "--window-size=1320,860" in args,
+              "Vorlix.exe started Chromium in app mode with the launcher's arguments")
+        deadline = time.time() + 60
+        while not os.path.isfile(os.path.join(profile, "Local State")) and time.time() < deadline:
+            time.sleep(0.5)
+        check(os.path.realpath(profile).startswith(os.path.join(prefix, "drive_c", "users")) and profile.endswith("/Vorlix/window")
+              and os.path.isfile(os.path.join(profile, "Local State")),
+              f"its profile is the program's window folder in the prefix ({profile})")
+        xdotool = dict(os.environ, DISPLAY=desktop.display)
+        deadline = time.time() + 60
+        found = ""
+        while not found and time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--name", " — Vorlix$"], env=xdotool, capture_output=True,
+                                   text=True).stdout.split()
+            time.sleep(0.3)
+        title = subprocess.run(["xdotool", "getwindowname", found[0]], env=xdotool, capture_output=True,
+                               text=True).stdout.strip() if found else ""
+        check(title == "Главная — Vorlix", f"the window shows the home screen ({title!r})")
+        # Ctrl+W as a user closes the window: the page says goodbye, the program ends 5 s later.
+        closed = time.time()
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "ctrl+w"], env=xdotool, check=True)
+        run.wait_end(60)
+        check(run.proc.returncode == 0 and "Vorlix has ended (status 0)." in run.lines[-1] and time.time() - closed < 20,
+              f"closing the window ends the program ({time.time() - closed:.1f} s)")
+        check(wine_processes(prefix) == [] and not cmdline(window), "nothing of the demo PC runs any more")
     finally:
         if run and run.proc.poll() is None:
             stop_group(run.proc)
+        if desktop:
+            desktop.stop()
         clean()
 
 
@@ -451,12 +517,78 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
         return None
 
 
+def exe_resources(exe):
+    """The bytes of the executable's resource section, through mingw's objdump."""
+    out = subprocess.run(["x86_64-w64-mingw32-objdump", "-s", "-j", ".rsrc", exe], capture_output=True, text=True,
+                         check=True).stdout
+    data = bytearray()
+    for line in out.splitlines():
+        m = re.match(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ?){1,4})", line)
+        if m:
+            data += bytes.fromhex(m.group(1).replace(" ", ""))
+    return bytes(data)
+
+
+def test_install():
+    print("The installer under Wine: silent install with the updater's arguments, the installed program, the uninstaller")
+    built = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
+    rsrc = exe_resources(built)
+    check(b"asInvoker" in rsrc and b"PerMonitorV2" in rsrc and b"longPathAware" in rsrc and b"UTF-8" in rsrc,
+          "the application manifest is linked in (asInvoker, per-monitor DPI, long paths, UTF-8)")
+    check("1.8.3".encode("utf-16-le") in rsrc and "Vorlix".encode("utf-16-le") in rsrc,
+          "the version resource says Vorlix 1.8.3")
+    subprocess.run([os.path.join(ROOT, "scripts", "release.sh"), "--no-build"], check=True, stdout=subprocess.DEVNULL)
+    release = os.path.join(ROOT, "build", "release")
+    setup = os.path.join(release, "VorlixSetup-1.8.3.exe")
+    with open(os.path.join(release, "manifest.json"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    import hashlib
+    with open(setup, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    check(manifest["version"] == "1.8.3" and manifest["sha256"] == digest and manifest["size"] == os.path.getsize(setup),
+          "the update manifest names the installer's version, SHA-256 and size")
+
+    env = wine_env()
+    prefix = env["WINEPREFIX"]
+    users = [u for u in os.listdir(os.path.join(prefix, "drive_c", "users")) if u != "Public"]
+    home = os.path.join(prefix, "drive_c", "users", users[0])
+    installed = os.path.join(home, "AppData", "Local", "Programs", "Vorlix")
+    data = os.path.join(home, "AppData", "Roaming", "Vorlix")
+    r = subprocess.run(["wine", setup, "/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"], env=env,
+                       capture_output=True, timeout=180)
+    check(r.returncode == 0, f"the installer ran silently with the updater's arguments (exit {r.returncode})")
+    for name in ("Vorlix.exe", "config.json", os.path.join("web", "index.html"), "Uninstall.exe"):
+        check(os.path.exists(os.path.join(installed, name)), f"installed: {name}")
+    code, out = reg("query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix", "/v", "InstallLocation")
+    check(code == 0 and "Programs\\Vorlix" in out, "the uninstall entry names the install folder")
+
+    proc, base = start_wine(exe=os.path.join(installed, "Vorlix.exe"))
+    try:
+        status, body = request(base + "api/version")
+        check(status == 200 and json.loads(body) == {"version": "1.8.3"}, "the installed program answers GET /api/version")
+        quit_wine(proc)
+    finally:
+        stop_group(proc)
+    check(os.path.isdir(data), "the installed program made its data folder")
+
+    # The uninstaller copies itself away and works from there: wait for its result.
+    subprocess.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"], env=env, capture_output=True, timeout=120)
+    deadline = time.time() + 60
+    while os.path.exists(os.path.join(installed, "Vorlix.exe")) and time.time() < deadline:
+        time.sleep(0.5)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+    check(not os.path.exists(installed), "the uninstaller removed the program's folder")
+    code, _ = reg("query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix")
+    check(code != 0, "and its uninstall entry")
+    check(os.path.isdir(data), "the user's data folder is kept")
+
+
 def main():
     if sys.argv[1:] == ["serve_fixture_pc"]:
         serve_fixture_pc()
         return
     tests = {"linux": test_linux, "run": test_run, "wine": test_wine, "wine_tweaks": test_wine_tweaks,
-             "wine_library": test_wine_library}
+             "wine_library": test_wine_library, "install": test_install}
     for name in sys.argv[1:] or tests:
         tests[name]()
     print("e2e: all green")

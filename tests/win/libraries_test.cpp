@@ -166,7 +166,10 @@ TEST_F(OtherLaunchers, EpicListsEachGameOnceAfterItsSkipRules)
         (std::vector<std::string> {
             "c:\\programdata\\epic\\EpicGamesLauncher\\Data\\Manifests", "C:\\VorlixFixtures\\EpicData\\Manifests" }));
 
-    json list = server::games_json(libraries::epic_games());
+    std::vector<std::string> reports;
+    json list = server::games_json(libraries::epic_games([&](const std::string& m) { reports.push_back(m); }));
+    ASSERT_EQ(reports.size(), 1u) << "only the broken manifest is reported";
+    EXPECT_NE(reports[0].find("broken.item"), std::string::npos) << reports[0];
     auto games = by_id(list);
     ASSERT_EQ(games.size(), list.size()) << "an app listed twice: " << list.dump();
     // Not listed: UE_5.3, the plugin, the incomplete install without its folder, the manifest

@@ -109,7 +109,9 @@ export function App() {
           Перейти к содержимому
         </a>
         <Nav current={screen} />
-        <main id="screen" class="screen" ref={main} tabIndex={-1}>
+        {/* Focusable, so the keyboard can scroll a screen that has no control in
+            view; the skip link lands here too. */}
+        <main id="screen" class="screen" ref={main} tabIndex={0} aria-label="Содержимое раздела">
           <ScreenHost entry={screen} />
         </main>
       </div>

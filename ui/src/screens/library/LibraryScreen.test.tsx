@@ -124,6 +124,11 @@ describe('LibraryScreen', () => {
     );
   const cards = () => [...document.querySelectorAll('[data-testid^="game-card-"]')].map((card) => card.getAttribute('data-testid'));
   const card = (game: { id: string }) => byTestId(`game-card-${game.id}`)!;
+  // A card's actions exist while it is hovered or focused.
+  const reveal = (...games: { id: string }[]) =>
+    act(() => {
+      for (const game of games) card(game).dispatchEvent(new Event('mouseenter'));
+    });
   const toastText = () => [...document.querySelectorAll('.toast')].map((toast) => toast.textContent!.replace(/\s+/g, ' ')).join(' | ');
   const poll = () =>
     act(async () => {
@@ -149,6 +154,8 @@ describe('LibraryScreen', () => {
     const root = await open();
 
     expect(cards()).toEqual(GAMES.map((game) => `game-card-${game.id}`));
+    expect(card(CS2).querySelector('button')).toBeNull();
+    await reveal(CS2, FIVEM, FORZA);
     expect(words(root.querySelector('.library-summary')!)).toBe('Установлено на этом ПК: 5 игр , на дисках 194,2 ГБ .');
     expect(words(card(CS2))).toBe(
       'CS Counter-Strike 2 Steam 33,4 ГБ 240 / 202 FPS в 1080p и 1440p, Отлично ' +
@@ -220,6 +227,7 @@ describe('LibraryScreen', () => {
       '/api/launch': ({ id }: { id: string }) => ({ ok: id !== FORZA.id }),
     });
     await open();
+    await reveal(FORZA, CS2);
 
     await click(byTestId(`game-play-${FORZA.id}`));
     expect(toastText()).toBe(cannotLaunch('Forza Horizon 5'));
@@ -244,9 +252,8 @@ describe('LibraryScreen', () => {
       '1080p',
       '1440p',
       'Оценка',
-      'Действия',
     ]);
-    expect(words(root.querySelector('tbody tr')!)).toBe('Forza Horizon 5 Xbox 110,2 ГБ — — нет оценки Играть в Forza Horizon 5');
+    expect(words(root.querySelector('tbody tr')!)).toBe('Forza Horizon 5 Xbox 110,2 ГБ — — нет оценки');
     expect(location.hash).toBe('#/library?sort=size&view=list');
 
     cleanUp();
@@ -255,9 +262,22 @@ describe('LibraryScreen', () => {
     expect((byTestId('library-sort') as HTMLSelectElement).value).toBe('size');
   });
 
+  it('shows a card’s actions while it holds keyboard focus, and drops them when focus leaves it', async () => {
+    fakeProgram({ '/api/state': state() });
+    await open();
+    const link = card(CS2).querySelector('a')!;
+    await act(() => void link.dispatchEvent(new FocusEvent('focusin', { bubbles: true })));
+    expect(byTestId(`game-play-${CS2.id}`)).not.toBeNull();
+    await act(
+      () => void link.dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: card(FIVEM).querySelector('a') })),
+    );
+    expect(byTestId(`game-play-${CS2.id}`)).toBeNull();
+  });
+
   it('opens the store and details pages in Steam', async () => {
     const program = fakeProgram({ '/api/state': state(), '/api/steam': { ok: true } });
     await open();
+    await reveal(CS2);
 
     await click(button('Магазин: Counter-Strike 2', card(CS2)));
     await click(card(CS2).querySelector('[title*="библиотеке"]'));

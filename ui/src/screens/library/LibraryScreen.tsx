@@ -28,6 +28,7 @@ import {
   WAITING_FOR_GAMES,
   type LibraryFilter,
   type LibrarySort,
+  type LibraryView,
 } from './library';
 import './library.css';
 
@@ -36,6 +37,11 @@ const GIB = 1024 ** 3;
 const COVER = ['cover'] as const;
 
 export { ALREADY_SEARCHING } from './rescan';
+
+const VIEWS: readonly { id: LibraryView; label: string; icon: 'grid' | 'list' }[] = [
+  { id: 'grid', label: 'Обложки', icon: 'grid' },
+  { id: 'list', label: 'Список', icon: 'list' },
+];
 
 function screenArea(): HTMLElement | null {
   return document.getElementById('screen');
@@ -165,28 +171,20 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
               </select>
             </label>
             <div class="library-views" role="group" aria-label="Вид">
-              <button
-                type="button"
-                class="icon-button"
-                data-testid="library-view-grid"
-                aria-pressed={filter.view === 'grid' ? 'true' : 'false'}
-                title="Обложки"
-                aria-label="Обложки"
-                onClick={() => onFilter({ ...filter, view: 'grid' })}
-              >
-                <Icon name="grid" size={16} />
-              </button>
-              <button
-                type="button"
-                class="icon-button"
-                data-testid="library-view-list"
-                aria-pressed={filter.view === 'list' ? 'true' : 'false'}
-                title="Список"
-                aria-label="Список"
-                onClick={() => onFilter({ ...filter, view: 'list' })}
-              >
-                <Icon name="list" size={16} />
-              </button>
+              {VIEWS.map((view) => (
+                <button
+                  key={view.id}
+                  type="button"
+                  class="icon-button"
+                  data-testid={`library-view-${view.id}`}
+                  aria-pressed={filter.view === view.id ? 'true' : 'false'}
+                  title={view.label}
+                  aria-label={view.label}
+                  onClick={() => onFilter({ ...filter, view: view.id })}
+                >
+                  <Icon name={view.icon} size={16} />
+                </button>
+              ))}
             </div>
             {options.length > 1 && (
               <div class="library-sources" role="group" aria-label="Лаунчер" data-testid="library-source">
@@ -296,8 +294,20 @@ function SourceButton({ label, count, pressed, onClick }: SourceButtonProps) {
 // A cover with its name and FPS; the actions show on hover and on keyboard
 // focus, so a grid of hundreds stays dense.
 function GameCard({ game }: { game: GameEntry }) {
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
   return (
-    <li class="game-card" data-testid={`game-card-${game.id}`}>
+    <li
+      class="game-card"
+      data-testid={`game-card-${game.id}`}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      onFocusIn={() => setFocused(true)}
+      onFocusOut={(event) => {
+        // Focus moving between the link and the buttons stays inside.
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+      }}
+    >
       <a class="game-card__link" href={gameHref(game.id)}>
         <GameArt name={game.name} appid={game.appid} kinds={COVER} cover={coverOf(game)} class="game-card__art" />
         <span class="game-card__name clamp-2" title={game.name}>
@@ -309,56 +319,69 @@ function GameCard({ game }: { game: GameEntry }) {
         {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
       </div>
       <FpsLine fps={game.fps} compact />
-      <div class="game-card__actions">
-        <PlayButton game={game} compact />
-        <SteamLinks game={game} compact />
-      </div>
+      {(hovered || focused) && (
+        <div class="game-card__actions">
+          <PlayButton game={game} compact />
+          <SteamLinks game={game} compact />
+        </div>
+      )}
     </li>
   );
 }
 
+// The columns the list compares by; playing and the rest are a click away
+// on the game's page. A table to the reader, a grid to the layout: table rows cannot skip their
+// layout off screen, grid rows can (content-visibility), which keeps a list
+// of hundreds smooth. The roles keep the table's meaning once the display
+// is changed.
 function GameTable({ games }: { games: readonly GameEntry[] }) {
   return (
     <div class="library-table-wrap">
-      <table class="library-table" data-testid="library-table">
-        <thead>
-          <tr>
-            <th scope="col">Игра</th>
-            <th scope="col">Лаунчер</th>
-            <th scope="col" class="num">
+      <table class="library-table" role="table" data-testid="library-table">
+        <thead role="rowgroup">
+          <tr role="row">
+            <th scope="col" role="columnheader">
+              Игра
+            </th>
+            <th scope="col" role="columnheader">
+              Лаунчер
+            </th>
+            <th scope="col" role="columnheader" class="num">
               Размер
             </th>
-            <th scope="col" class="num">
+            <th scope="col" role="columnheader" class="num">
               1080p
             </th>
-            <th scope="col" class="num">
+            <th scope="col" role="columnheader" class="num">
               1440p
             </th>
-            <th scope="col">Оценка</th>
-            <th scope="col">
-              <span class="visually-hidden">Действия</span>
+            <th scope="col" role="columnheader">
+              Оценка
             </th>
           </tr>
         </thead>
-        <tbody>
+        <tbody role="rowgroup">
           {games.map((game) => (
-            <tr key={game.id} data-testid={`game-row-${game.id}`}>
-              <th scope="row" class="library-table__name">
+            <tr key={game.id} role="row" data-testid={`game-row-${game.id}`}>
+              <th scope="row" role="rowheader" class="library-table__name">
                 <a href={gameHref(game.id)}>{game.name}</a>
               </th>
-              <td>{sourceLabel(game.source)}</td>
-              <td class="num tnum">{game.size_gb > 0 ? formatSize(game.size_gb * GIB) : '—'}</td>
-              <td class="num tnum">{game.fps ? game.fps['1080'] : '—'}</td>
-              <td class="num tnum">{game.fps ? game.fps['1440'] : '—'}</td>
-              <td>
+              <td role="cell">{sourceLabel(game.source)}</td>
+              <td role="cell" class="num tnum">
+                {game.size_gb > 0 ? formatSize(game.size_gb * GIB) : '—'}
+              </td>
+              <td role="cell" class="num tnum">
+                {game.fps ? game.fps['1080'] : '—'}
+              </td>
+              <td role="cell" class="num tnum">
+                {game.fps ? game.fps['1440'] : '—'}
+              </td>
+              <td role="cell">
                 {game.fps ? (
                   <Badge tone={verdictTone(game.fps.verdict.colour)}>{game.fps.verdict.label || 'Оценка'}</Badge>
                 ) : (
                   <span class="muted">нет оценки</span>
                 )}
-              </td>
-              <td class="library-table__play">
-                <PlayButton game={game} compact />
               </td>
             </tr>
           ))}
