@@ -7,11 +7,13 @@ import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoute
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
+import { webRoutes, type WebRoutes } from './web';
 
 export * from './games';
 export * from './library';
 export * from './pc';
 export * from './tweaks';
+export * from './web';
 export {
   ApiError,
   errorText,
@@ -76,12 +78,13 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, WebRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this));
+    Object.assign(this, webRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

@@ -121,6 +121,11 @@ export class Transport {
     return this.checked(await this.request('GET', path));
   }
 
+  // A GET whose reply is a JSON list (search results, news).
+  async getList(path: string): Promise<unknown[]> {
+    return (await this.request('GET', path, undefined, undefined, true)) as unknown as unknown[];
+  }
+
   async post(path: string, body: unknown = {}, signal?: AbortSignal): Promise<Json> {
     return this.checked(await this.request('POST', path, body, signal));
   }
@@ -264,7 +269,13 @@ export class Transport {
 
   // Sends one request and returns the reply object, throwing ApiError for
   // everything that is not a readable 2xx JSON object.
-  private async request(method: 'GET' | 'POST', path: string, body?: unknown, signal?: AbortSignal): Promise<Json> {
+  private async request(
+    method: 'GET' | 'POST',
+    path: string,
+    body?: unknown,
+    signal?: AbortSignal,
+    listReply = false,
+  ): Promise<Json> {
     const headers: Record<string, string> = {};
     const init: RequestInit = { method, headers, cache: 'no-store' };
     if (signal) init.signal = signal;
@@ -296,8 +307,8 @@ export class Transport {
       const error = isObject(data) && typeof data.error === 'string' ? data.error.trim() : '';
       throw new ApiError('internal', error || MESSAGES.internal);
     }
-    if (status < 200 || status > 299 || !isObject(data)) throw badReply();
-    return data;
+    if (status < 200 || status > 299 || !(isObject(data) || (listReply && Array.isArray(data)))) throw badReply();
+    return data as Json;
   }
 
   // Turns {"ok": false, "error": ...} into the matching ApiError; passes any

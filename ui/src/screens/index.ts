@@ -21,6 +21,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'pc', label: 'Мой ПК', icon: 'cpu', load: () => import('./pc/PcScreen') },
   { id: 'games', label: 'Игры', icon: 'gamepad', load: () => import('./games/GamesScreen') },
   { id: 'library', label: 'Библиотека', icon: 'package', load: () => import('./library/LibraryScreen') },
+  { id: 'news', label: 'Новости', icon: 'broadcast', load: () => import('./news/NewsScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

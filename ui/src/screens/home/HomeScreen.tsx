@@ -13,6 +13,7 @@ import { placeOnLadder } from '../pc/ladder';
 import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
 import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
+import { UpdateCard } from '../update/UpdateCard';
 import './home.css';
 
 const POINTS = ['балл', 'балла', 'баллов'] as const;
@@ -42,7 +43,7 @@ function useVersion(): string | null {
 // The cards of «Главная», in order. Each screen added later (benchmarks,
 // cleaning, startup, drivers, news) puts its card here: a component that
 // reads the snapshot and links to its screen.
-const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard];
+const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [OptimiseCard, ScoreCard, GamesStrip, ChangesCard, UpdateCard];
 
 export default function HomeScreen() {
   const { snapshot } = useSnapshot();
