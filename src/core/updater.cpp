@@ -42,7 +42,7 @@ Actions program_actions()
         auto exe = utf8::to_path(platform::host().executable_path());
         std::error_code ec;
         return utf8::lower(utf8::from_path(exe.filename())) == "vorlix.exe"
-            && std::filesystem::exists(exe.parent_path() / "unins000.exe", ec);
+            && std::filesystem::exists(exe.parent_path() / "Uninstall.exe", ec);
     };
     a.start_installer = [](const std::string& exe, const std::vector<std::string>& args) {
         platform::Command cmd;
