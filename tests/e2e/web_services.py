@@ -8,7 +8,10 @@ update found and downloaded with a wrong digest, retried once and refused with t
 Run 2 (manifest): the estimate from requirements_cache.json without asking the store again,
 and a right digest that starts the (stub) installer with its four arguments and ends the
 program.
-Usage: web_services.py
+Usage: web_services.py           the test
+       web_services.py serve     for the browser test: the fakes and a program on them (an
+                                 update whose digest never matches), its address on a line
+                                 "URL <address>"; it runs until standard input ends.
 """
 import hashlib
 import json
@@ -96,9 +99,9 @@ class Fake:
         return 404, b"", "text/plain"
 
 
-def program_folder(fake, manifest):
+def program_folder(fake, manifest, name="e2e-web"):
     """A copy of the program as the installer leaves it, with config.json on the fakes."""
-    folder = os.path.join(ROOT, "build", "e2e-web")
+    folder = os.path.join(ROOT, "build", name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     shutil.copy(os.path.join(BUILD, "Vorlix.exe"), folder)
@@ -214,5 +217,17 @@ def main():
     print("web services: all green")
 
 
+def serve():
+    fake = Fake()
+    proc, base = start_wine({}, exe=program_folder(fake, fake.base + "/manifest.json", "e2e-web-browser"))
+    try:
+        print("URL " + base, flush=True)
+        sys.stdin.read()
+        e2e.quit_wine(proc)
+    finally:
+        stop_group(proc)
+        fake.server.shutdown()
+
+
 if __name__ == "__main__":
-    main()
+    serve() if sys.argv[1:] == ["serve"] else main()

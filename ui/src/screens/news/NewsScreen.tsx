@@ -34,10 +34,12 @@ export default function NewsScreen() {
       <header class="page-head">
         <h1>Новости</h1>
         <p class="muted">Обновления ваших игр из Steam и новости игровой индустрии.</p>
+      </header>
+      <div class="toolbar">
         <Button icon="refresh" busy={busy} onClick={() => void load(true)} data-testid="news-refresh">
           Обновить
         </Button>
-      </header>
+      </div>
       {error && <p class="status-text status-text--red">{error}</p>}
       {items === null ? (
         <Waiting>Собираем новости…</Waiting>
@@ -58,11 +60,15 @@ export default function NewsScreen() {
 
 function NewsCard({ item }: { item: NewsItem }) {
   const [failed, setFailed] = useState(false);
+  // A picture that does not load leaves no broken frame behind.
+  const [noImage, setNoImage] = useState(false);
   const open = async () => setFailed(!(await api.openNews(item.url).catch(() => false)));
   return (
     <Card raised class="news-card">
       <div class="news-card__body">
-        {item.image && <img class="news-card__image" src={item.image} alt="" loading="lazy" />}
+        {item.image && !noImage && (
+          <img class="news-card__image" src={item.image} alt="" loading="lazy" onError={() => setNoImage(true)} />
+        )}
         <div class="stack">
           <div class="row news-card__meta">
             <Badge tone={item.kind === 'game' ? 'blue' : 'neutral'}>{item.kind === 'game' ? 'Игра' : 'Новости'}</Badge>

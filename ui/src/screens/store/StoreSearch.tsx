@@ -49,6 +49,7 @@ export function StoreSearch() {
           setQuery(v);
           setPicked(null);
         }}
+        class="store-search__field"
         data-testid="store-search"
       />
       {error && <p class="status-text status-text--red">{error}</p>}
