@@ -23,14 +23,16 @@ public:
     FakeServices()
     {
         m_server = std::move(*http::Server::bind(0));
-        m_server->start([this](const http::Request& r) {
+        // The records are shared with the connection threads, which may outlive this object
+        // (a slow answer still running when the test ends).
+        m_server->start([shared = m_shared](const http::Request& r) {
             std::string path = r.target.substr(0, r.target.find('?'));
             Answer answer;
             {
-                std::lock_guard lock(m_mutex);
-                m_targets.push_back(r.target);
-                m_requests.push_back(r);
-                if (auto it = m_answers.find(path); it != m_answers.end())
+                std::lock_guard lock(shared->mutex);
+                shared->targets.push_back(r.target);
+                shared->requests.push_back(r);
+                if (auto it = shared->answers.find(path); it != shared->answers.end())
                     answer = it->second;
             }
             if (!answer)
@@ -60,8 +62,8 @@ public:
     }
     void on(const std::string& path, Answer answer)
     {
-        std::lock_guard lock(m_mutex);
-        m_answers[path] = std::move(answer);
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->answers[path] = std::move(answer);
     }
 
     static http::Response reply(int status, const std::string& body, const std::string& type = "application/json")
@@ -72,13 +74,13 @@ public:
     // Every request target received so far, in order.
     std::vector<std::string> targets() const
     {
-        std::lock_guard lock(m_mutex);
-        return m_targets;
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->targets;
     }
     std::vector<http::Request> requests() const
     {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->requests;
     }
     // Requests whose target starts with `prefix`.
     std::size_t count(const std::string& prefix) const
@@ -90,11 +92,14 @@ public:
     }
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        std::map<std::string, Answer> answers;
+        std::vector<std::string> targets;
+        std::vector<http::Request> requests;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::unique_ptr<http::Server> m_server;
-    mutable std::mutex m_mutex;
-    std::map<std::string, Answer> m_answers;
-    std::vector<std::string> m_targets;
-    std::vector<http::Request> m_requests;
 };
 
 } // namespace vorlix::test
