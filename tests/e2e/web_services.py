@@ -151,7 +151,8 @@ def main():
     proc, base = start_wine(env, exe=program_folder(fake, ""))
     try:
         token = e2e.token_of(request(base)[1])
-        check(get(base, "api/search?q=P") == [] and fake.count("/api/storesearch/") == 0,
+        # The game loader may be matching other launchers' games in the store meanwhile.
+        check(get(base, "api/search?q=P") == [] and fake.count("/api/storesearch/?term=P&") == 0,
               "a one-character search answers [] without asking the store")
         found = get(base, "api/search?q=" + urllib.parse.quote("Portal 2"))
         check(len(found) == 24 and found[0] == {"appid": 4242, "name": "Portal 2"},
