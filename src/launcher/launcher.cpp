@@ -12,6 +12,7 @@
 #include "common/json_text.h"
 #include "core/nvidia.h"
 #include "core/system.h"
+#include "core/web.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -172,6 +173,8 @@ int run(const std::vector<std::string>& args)
     // The program's one state, served by the server and watched here. It is never
     // destroyed: the process ends by a direct exit while its threads still run.
     auto& ST = *new server::State(server::default_game_sources());
+    // The outside services' addresses, before any loader or route may reach one.
+    web::configure(web::load_config(system::join(server::BASE(), "config.json")));
     std::unique_ptr<http::Server> server;
     for (int attempt = 0; attempt < 10 && !server; ++attempt) {
         auto started = server::start(ST, server::PORT);

@@ -9,6 +9,7 @@
 #include "core/hardware.h"
 #include "core/libraries.h"
 #include "core/steam.h"
+#include "core/steam_store.h"
 #include "platform/utf8.h"
 #include "server/server.h"
 #include "server/state.h"
@@ -69,7 +70,7 @@ GameSources default_game_sources()
     auto report = [](const std::string& message) { log_error("поиск игр", message); };
     s.steam = [report] { return steam::installed_games(report); };
     s.others = [report] { return libraries::all_other(report); };
-    // The Steam store matcher of other launchers' games plugs in as `store_appid`.
+    s.store_appid = [](const std::string& name) { return steam_store::match_appid(name); };
     return s;
 }
 

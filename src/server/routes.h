@@ -137,6 +137,19 @@ http::Response post_nvidia_apply(const Call& c);
 http::Response post_nvidia_preset(const Call& c);
 http::Response post_nvidia_restore(const Call& c);
 http::Response post_nvidia_update_driver(const Call& c);
+// The Steam store: the search box, any Steam game's estimate, and the news and the updates
+// from the outside web services.
+http::Response get_search(const Call& c);
+http::Response get_estimate(const Call& c);
+// The estimate answer of a Steam appid (cached in the state once the hardware is known).
+nlohmann::ordered_json estimate(State& st, long long appid);
+http::Response get_news(const Call& c);
+http::Response post_open_news(const Call& c);
+http::Response get_update(const Call& c);
+http::Response get_update_status(const Call& c);
+http::Response post_update_install(const Call& c);
+// A query key's value, percent-decoded ("+" is a blank); "" when absent.
+std::string query_value(const std::string& query, std::string_view key);
 
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});

@@ -36,6 +36,7 @@ State::State(GameSources game_sources)
     , games_job("поиск игр", log_error)
     , tweaks_job("твики", log_error)
     , drivers(log_error)
+    , update_job("обновление", log_error)
 {
 }
 

@@ -27,6 +27,7 @@
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
+#include "core/updater.h"
 
 namespace vorlix::server {
 
@@ -124,6 +125,9 @@ struct State {
     cleaner::DiskScan disk;
     // The driver survey, the update search and the installation (DRV).
     drivers::Drivers drivers;
+    // The self-updater (`UPD`) and the runner of its download.
+    updater::Updater upd;
+    jobs::Runner update_job;
 
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;

@@ -11,6 +11,7 @@ if [ -z "${VORLIX_E2E_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && command -v ip >/dev
 fi
 python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library install
 python3 tests/e2e/journal_kill.py 20
+python3 tests/e2e/web_services.py
 if [ -f tests/e2e/browser.mjs ]; then
   node tests/e2e/browser.mjs
 fi

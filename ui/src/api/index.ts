@@ -10,6 +10,7 @@ import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
+import { webRoutes, type WebRoutes } from './web';
 
 export * from './cleaner';
 export * from './bench';
@@ -18,6 +19,7 @@ export * from './library';
 export * from './pc';
 export * from './startup';
 export * from './tweaks';
+export * from './web';
 export {
   ApiError,
   errorText,
@@ -82,13 +84,13 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
-    Object.assign(this, startupRoutes(this), benchRoutes(this));
+    Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

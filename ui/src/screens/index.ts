@@ -27,6 +27,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'disk', label: 'Диск', icon: 'disk', load: () => import('./disk/DiskScreen') },
   { id: 'memory', label: 'Память', icon: 'memory', load: () => import('./memory/MemoryScreen') },
   { id: 'startup', label: 'Автозагрузка', icon: 'play', load: () => import('./startup/StartupScreen') },
+  { id: 'news', label: 'Новости', icon: 'broadcast', load: () => import('./news/NewsScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

@@ -6,6 +6,7 @@ import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type 
 import { FpsFixDialog } from './FpsFixDialog';
 import { gameHref } from '../library/library';
 import './games.css';
+import { StoreSearch } from '../store/StoreSearch';
 
 const GAMES = ['игра', 'игры', 'игр'] as const;
 
@@ -52,6 +53,7 @@ export default function GamesScreen() {
   return (
     <div class="games">
       {head}
+      <StoreSearch />
       <p class="row muted games-summary">
         <span>
           В базе оценок <span class="tnum">{plural(items.length, GAMES)}</span>.

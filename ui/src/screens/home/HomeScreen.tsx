@@ -16,6 +16,7 @@ import { StartupCard } from '../startup/StartupCard';
 import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
 import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
+import { UpdateCard } from '../update/UpdateCard';
 import './home.css';
 
 const POINTS = ['балл', 'балла', 'баллов'] as const;
@@ -53,6 +54,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   BenchHomeCard,
   CleanHomeCard,
   StartupCard,
+  UpdateCard,
 ];
 
 export default function HomeScreen() {

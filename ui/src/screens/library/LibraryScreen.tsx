@@ -9,6 +9,7 @@ import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toas
 import { GameArt } from './GameArt';
 import { FpsLine, PlayButton, SteamLinks } from './GameActions';
 import { verdictTone } from '../games/catalog';
+import { StoreSearch } from '../store/StoreSearch';
 import { coverOf } from './cover';
 import { GamePage } from './GamePage';
 import { gameScan } from './rescan';
@@ -140,6 +141,7 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
   return (
     <div class="library" data-testid="library-screen">
       <Head action={list.length > 0 && <RescanButton busy={rescan.busy} onClick={() => void rescan.start()} />} />
+      <StoreSearch />
       {!snapshot.games_ready ? (
         <Waiting class="page-state">{WAITING_FOR_GAMES}</Waiting>
       ) : list.length === 0 && snapshot.games_done ? (

@@ -1,0 +1,52 @@
+// The Steam store look-up: search by name, a game's PC requirements rated with the games
+// database's tables, a database-like row made from them, and matching other launchers' game
+// names to Steam appids. Every answer of the store is kept in requirements_cache.json, so each
+// game is fetched at most once per installation. Safe to call from many threads.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/store_text.h"
+
+namespace vorlix::steam_store {
+
+// requirements_cache.json in the data folder.
+std::string CACHE_FILE();
+// The User-Agent of every store request.
+inline constexpr const char* UA = "Mozilla/5.0 Vorlix";
+
+// A row in the games database's shape, made from the store's requirements.
+struct StoreGame {
+    std::optional<std::string> name;
+    long long appid = 0;
+    std::optional<double> base; // null when no block could be rated
+    double cpu = 0.4;
+    int ram = 8;
+    int vram = 4;
+    std::string source; // "rec" or "min"; "" without a base
+    std::string req_gpu;
+    std::string req_cpu;
+};
+
+// At most 24 "app" items; empty on any failure.
+std::vector<SearchItem> search(const std::string& term);
+// Cached per id; nullopt when the store did not answer (nothing cached).
+std::optional<Requirements> requirements(long long appid);
+// nullopt when the store did not answer. `name` only when the store gives none.
+std::optional<StoreGame> game_from_req(long long appid, const std::string& name = "");
+// The Steam appid of a launcher's game name; nullopt when none matched or the look-up failed.
+std::optional<long long> match_appid(const std::string& name);
+
+// The rating tables as `Rate` functions (processors only when the table knows them).
+std::optional<double> rate_gpu(std::string_view name);
+std::optional<double> rate_cpu(std::string_view name);
+// The row of a requirements record, as `game_from_req` makes it.
+StoreGame game_row(const Requirements& r, long long appid, const std::string& name);
+
+// Forgets the in-memory cache, so the next call reads the file again (as a new run does).
+void reload_cache();
+
+} // namespace vorlix::steam_store

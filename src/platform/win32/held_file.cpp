@@ -1,0 +1,71 @@
+#include "platform/held_file.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include "platform/win32/text.h"
+
+namespace vorlix::platform {
+
+namespace {
+
+struct WinHeld final : HeldFile {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~WinHeld() override
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+
+} // namespace
+
+Result<std::unique_ptr<HeldFile>> hold_file(const std::string& path)
+{
+    auto held = std::make_unique<WinHeld>();
+    // Read sharing only: the installer can still be started from it (the loader opens it for
+    // reading), but no one can write, rename or delete it while it is held.
+    held->h = CreateFileW(detail::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (held->h == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        return fail("Не удалось открыть файл: " + detail::system_message(code), static_cast<long>(code));
+    }
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+        return fail("SHA-256 недоступен");
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0))) {
+        BCryptCloseAlgorithmProvider(alg, 0);
+        return fail("SHA-256 недоступен");
+    }
+    std::string buf(262144, '\0');
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(held->h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        BCryptHashData(hash, reinterpret_cast<PUCHAR>(buf.data()), got, 0);
+        held->length += got;
+    }
+    UCHAR md[32];
+    BCryptFinishHash(hash, md, sizeof(md), 0);
+    BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(alg, 0);
+    if (!ok) {
+        DWORD code = GetLastError();
+        return fail("Не удалось прочитать файл: " + detail::system_message(code), static_cast<long>(code));
+    }
+    static const char* HEX = "0123456789abcdef";
+    for (UCHAR b : md) {
+        held->sha256 += HEX[b >> 4];
+        held->sha256 += HEX[b & 15];
+    }
+    return std::unique_ptr<HeldFile>(std::move(held));
+}
+
+} // namespace vorlix::platform
