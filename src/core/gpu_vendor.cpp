@@ -115,7 +115,7 @@ namespace {
 
 std::string reg_text(const std::string& path, const char* name)
 {
-    auto v = system::reg_read("HKLM", path, name);
+    auto v = system::reg_read(system::HKLM, path, name);
     if (auto* s = std::get_if<std::string>(&v.value))
         return *s;
     return "";
@@ -181,12 +181,12 @@ std::string first_existing(const std::vector<const char*>& paths)
 
 std::optional<std::string> find_adapter(const std::function<bool(const std::string& lower_desc)>& wanted)
 {
-    for (const auto& sub : system::reg_subkeys("HKLM", hardware::GPU_CLASS)) {
+    for (const auto& sub : system::reg_subkeys(system::HKLM, hardware::GPU_CLASS)) {
         // Beside the adapters' 0000, 0001, ... the class key holds "Properties" and the like.
         if (!digits_only(sub))
             continue;
         std::string path = std::string(hardware::GPU_CLASS) + "\\" + sub;
-        auto desc = system::reg_read("HKLM", path, "DriverDesc");
+        auto desc = system::reg_read(system::HKLM, path, "DriverDesc");
         auto* text = std::get_if<std::string>(&desc.value);
         if (desc.exists && text && wanted(utf8::lower(*text)))
             return path;

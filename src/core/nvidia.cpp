@@ -600,7 +600,7 @@ gpu_vendor::DriverRecord driver_info()
     if (!path)
         return {};
     auto text = [&](const char* name) {
-        auto v = system::reg_read("HKLM", *path, name);
+        auto v = system::reg_read(system::HKLM, *path, name);
         auto* s = std::get_if<std::string>(&v.value);
         return s ? *s : std::string();
     };

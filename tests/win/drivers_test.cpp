@@ -71,11 +71,11 @@ TEST(WinDrivers, AmdAndIntelDriverRecordsFromTheRegistry)
 {
     CreatedKeys created;
     std::string key = std::string(hardware::GPU_CLASS) + "\\0007";
-    created.watch("HKLM", key);
-    ASSERT_TRUE(system::reg_write("HKLM", key, "DriverDesc", std::string("AMD Radeon RX 6600"), "sz"));
-    ASSERT_TRUE(system::reg_write("HKLM", key, "DriverVersion", std::string("31.0.24033.1003"), "sz"));
-    ASSERT_TRUE(system::reg_write("HKLM", key, "DriverDate", std::string("1-2-2024"), "sz"));
-    ASSERT_TRUE(system::reg_write("HKLM", key, "RadeonSoftwareVersion", std::string("24.5.1"), "sz"));
+    created.watch(system::HKLM, key);
+    ASSERT_TRUE(system::reg_write(system::HKLM, key, "DriverDesc", std::string("AMD Radeon RX 6600"), system::RegType::Sz));
+    ASSERT_TRUE(system::reg_write(system::HKLM, key, "DriverVersion", std::string("31.0.24033.1003"), system::RegType::Sz));
+    ASSERT_TRUE(system::reg_write(system::HKLM, key, "DriverDate", std::string("1-2-2024"), system::RegType::Sz));
+    ASSERT_TRUE(system::reg_write(system::HKLM, key, "RadeonSoftwareVersion", std::string("24.5.1"), system::RegType::Sz));
     auto amd = server::gpu_driver_json(gpu_vendor::driver_info("amd"));
     EXPECT_EQ(amd["found"], true);
     EXPECT_EQ(amd["version"], "Adrenalin 24.5.1");
@@ -83,8 +83,8 @@ TEST(WinDrivers, AmdAndIntelDriverRecordsFromTheRegistry)
     EXPECT_EQ(amd["status"], "old");
     EXPECT_EQ(server::gpu_driver_json(gpu_vendor::driver_info("intel")), json::parse(R"({"found":false})"));
 
-    ASSERT_TRUE(system::reg_write("HKLM", key, "DriverDesc", std::string("Intel(R) Arc(TM) A770 Graphics"), "sz"));
-    ASSERT_TRUE(system::reg_write("HKLM", key, "DriverVersion", std::string("31.0.101.5590"), "sz"));
+    ASSERT_TRUE(system::reg_write(system::HKLM, key, "DriverDesc", std::string("Intel(R) Arc(TM) A770 Graphics"), system::RegType::Sz));
+    ASSERT_TRUE(system::reg_write(system::HKLM, key, "DriverVersion", std::string("31.0.101.5590"), system::RegType::Sz));
     auto intel = server::gpu_driver_json(gpu_vendor::driver_info("intel"));
     EXPECT_EQ(intel["version"], "101.5590");
     EXPECT_EQ(intel["gpu"], "Intel(R) Arc(TM) A770 Graphics");
