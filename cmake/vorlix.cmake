@@ -1,6 +1,11 @@
 # Project-wide settings and helpers shared by every target.
 
 set(VORLIX_WARNINGS -Wall -Wextra -Wpedantic)
+# GCC 12 at -O2/-O3 reports -Wrestrict inside libstdc++'s own std::string code for ordinary
+# concatenations (GCC bug 105329, fixed in 13); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VORLIX_WARNINGS -Wno-restrict)
+endif()
 if(VORLIX_WERROR)
   list(APPEND VORLIX_WARNINGS -Werror)
 endif()

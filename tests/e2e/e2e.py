@@ -562,14 +562,61 @@ def test_install():
     code, out = reg("query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix", "/v", "InstallLocation")
     check(code == 0 and "Programs\\Vorlix" in out, "the uninstall entry names the install folder")
 
-    proc, base = start_wine(exe=os.path.join(installed, "Vorlix.exe"))
+    # A local update source, so GET /api/update answers with "can_install".
+    import http.server
+    import shutil
+    import tempfile
+    import threading
+
+    class Manifest(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = json.dumps(manifest).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    source = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Manifest)
+    threading.Thread(target=source.serve_forever, daemon=True).start()
+
+    def point_at_source(folder):
+        path = os.path.join(folder, "config.json")
+        with open(path, encoding="utf-8") as f:
+            config = json.load(f)
+        config["update_manifest"] = f"http://127.0.0.1:{source.server_address[1]}/manifest.json"
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(config, f)
+
+    def can_install(folder):
+        point_at_source(folder)
+        proc, base = start_wine(exe=os.path.join(folder, "Vorlix.exe"))
+        try:
+            status, body = request(base + "api/version")
+            check(status == 200 and json.loads(body) == {"version": "1.8.3"}, f"the program in {os.path.basename(folder)} answers")
+            reply = json.loads(request(base + "api/update?force", timeout=30)[1])
+            quit_wine(proc)
+            return reply.get("can_install")
+        finally:
+            stop_group(proc)
+
     try:
-        status, body = request(base + "api/version")
-        check(status == 200 and json.loads(body) == {"version": "1.8.3"}, "the installed program answers GET /api/version")
-        quit_wine(proc)
+        check(can_install(installed) is True, "GET /api/update says the installed program can be replaced (can_install true)")
+        check(os.path.isdir(data), "the installed program made its data folder")
+        # The build folder's program beside the same update source, without the installer's files.
+        loose = tempfile.mkdtemp(prefix="vorlix-build-copy-")
+        try:
+            for name in ("Vorlix.exe", "config.json"):
+                shutil.copy(os.path.join(ROOT, "build", "windows", name), loose)
+            shutil.copytree(os.path.join(ROOT, "build", "windows", "web"), os.path.join(loose, "web"))
+            check(can_install(loose) is False, "and the build folder's program cannot (can_install false)")
+        finally:
+            shutil.rmtree(loose, ignore_errors=True)
     finally:
-        stop_group(proc)
-    check(os.path.isdir(data), "the installed program made its data folder")
+        source.shutdown()
 
     # The uninstaller copies itself away and works from there: wait for its result.
     subprocess.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"], env=env, capture_output=True, timeout=120)

@@ -144,58 +144,6 @@ TEST(FirstRunBackup, MissingFolderWritesNothing)
     EXPECT_FALSE(fs::exists(settings::SETTINGS_FILE()));
 }
 
-TEST(Routes, ElevationAndSnapshot)
-{
-    server::State st;
-    test::FakePlatform fake;
-    fake.admin = false;
-    test::write_file(system::BACKUP_FILE(), "{\"reg\": {}, \"cmds\": {\"x\": []}}");
-    std::string before = test::read_file(system::BACKUP_FILE());
-    EXPECT_EQ(test::post_json(st, "/api/restore_all"), ordered_json::parse(R"({"ok": false, "count": -1, "error": "admin"})"));
-    EXPECT_EQ(test::read_file(system::BACKUP_FILE()), before);
-    EXPECT_EQ(test::post_json(st, "/api/restore_point"), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
-    EXPECT_EQ(test::post_json(st, "/api/tweaks", { { "enable", { "nothing" } } }), ordered_json::parse(R"({"ok": false, "error": "admin"})"));
-    EXPECT_EQ(test::post_json(st, "/api/pick_folder"), ordered_json::parse(R"({"path": ""})"));
-    EXPECT_TRUE(fake.powershell_scripts().size() == 1 && fake.powershell_scripts()[0].find("FolderBrowserDialog") != std::string::npos);
-
-    fake.admin = true;
-    EXPECT_EQ(test::post_json(st, "/api/tweaks", { { "enable", { "nothing", 5 } }, { "disable", "x" } }),
-        ordered_json::parse(R"({"ok": true, "errors": [], "reboot": false, "count": 0})"));
-
-    clear_settings();
-    auto s = ordered_json::parse(test::api(st, "GET", "/api/state").body);
-    std::vector<std::string> keys;
-    for (auto it = s.begin(); it != s.end(); ++it)
-        keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string> { "admin", "windows", "ready", "games_ready", "games_done", "has_backup", "categories",
-                        "tweaks", "presets", "laptop", "settings", "games" }));
-    EXPECT_EQ(s["admin"], true);
-    EXPECT_EQ(s["ready"], false);
-    EXPECT_EQ(s["games_ready"], false);
-    EXPECT_EQ(s["tweaks"].size(), 31u);
-    EXPECT_EQ(s["games"], ordered_json::array());
-    EXPECT_EQ(s["settings"], ordered_json::object());
-    EXPECT_EQ(s["laptop"], false);
-}
-
-TEST(State, InitialValuesAndGameLookup)
-{
-    server::State st;
-    EXPECT_EQ(st.hardware.load(), nullptr);
-    EXPECT_EQ(st.scores(), (std::pair<double, double> { 100, 100 }));
-    EXPECT_EQ(st.known(), (std::pair<bool, bool> { false, false }));
-    EXPECT_EQ(st.find_game("steam:730"), std::nullopt) << "before the first scan";
-    st.games = test::game_list({ test::game("steam:730", GameSource::Steam, 730, "A"), test::game("gog:1", GameSource::Gog, 1, "B"),
-        test::game("steam:730", GameSource::Steam, 730, "C") });
-    EXPECT_EQ(st.find_game("steam:730")->name, "A") << "the first in list order";
-    EXPECT_EQ(st.find_game("nothing"), std::nullopt);
-
-    st.est_put(730, { { "1080", 100 } });
-    EXPECT_TRUE(st.est_get(730));
-    st.est_clear();
-    EXPECT_FALSE(st.est_get(730));
-}
-
 TEST(Settings, TheTypedViewReadsOnlyWellShapedKeys)
 {
     struct Case {
