@@ -16,5 +16,8 @@ done
 [ -x build/linux-release/vorlix ] || { echo "bench: build linux-release first (scripts/build.sh linux-release)" >&2; exit 1; }
 [ -f build/windows/Vorlix.exe ] || { echo "bench: build windows-release first" >&2; exit 1; }
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wineprefix}
+# Wine's server creates the programs' sockets itself: one left running from another network
+# namespace (an earlier test step's) would put this run's sockets out of its reach.
+wineserver -k >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 python3 bench/peers.py "$@"

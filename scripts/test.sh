@@ -43,6 +43,9 @@ ctest --preset windows-release
 for extra in tests/e2e/run.sh fuzz/run.sh bench/smoke.sh; do
   if [ -x "$extra" ]; then
     step "$extra"
+    # Each step may run in a network namespace of its own; a Wine server left by the step
+    # before would create the new step's sockets in the old namespace.
+    cleanup
     "$extra"
   fi
 done

@@ -9,6 +9,9 @@ if [ -z "${VORLIX_E2E_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && command -v ip >/dev
    && unshare --net true 2>/dev/null; then
   exec env VORLIX_E2E_NETNS=1 unshare --net bash -c 'ip link set lo up && exec "$0"' "$0"
 fi
+# Wine's server creates the programs' sockets itself: one still running from outside this
+# namespace would put them where the tests cannot reach.
+WINEPREFIX="${WINEPREFIX:-$PWD/build/windows/wineprefix}" wineserver -k >/dev/null 2>&1 || true
 python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library install
 python3 tests/e2e/journal_kill.py 20
 python3 tests/e2e/web_services.py
