@@ -148,6 +148,10 @@ http::Response post_open_news(const Call& c);
 http::Response get_update(const Call& c);
 http::Response get_update_status(const Call& c);
 http::Response post_update_install(const Call& c);
+// The leaderboard and the AI assistant.
+http::Response get_leaderboard(const Call& c);
+http::Response post_leaderboard_submit(const Call& c);
+http::Response post_ai_chat(const Call& c);
 // A query key's value, percent-decoded ("+" is a blank); "" when absent.
 std::string query_value(const std::string& query, std::string_view key);
 
