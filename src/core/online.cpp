@@ -10,19 +10,32 @@ namespace vorlix::online {
 
 namespace {
 
-Client signed_out()
+Client real()
 {
     Client c;
-    c.signed_in = [] { return std::optional<Signed>(); };
-    c.rest = [](const Rest&) -> Result<nlohmann::ordered_json> { return fail("Сервер не настроен"); };
-    c.rest_error = [](const Error&) { return std::string("Нет связи с сервером"); };
-    c.backend = [] { return Backend {}; };
+    c.signed_in = []() -> std::optional<Signed> {
+        auto s = auth::session();
+        if (!s)
+            return std::nullopt;
+        auto user = auth::me();
+        if (!user)
+            return std::nullopt;
+        return Signed { s->access_token, user->id, user->name, user->avatar };
+    };
+    c.rest = [](const Rest& r) {
+        return auth::_req(r.path, r.method, r.body ? &*r.body : nullptr, r.token.value_or(""), r.prefer.value_or(""));
+    };
+    c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
+    c.backend = [] {
+        auto cfg = auth::config();
+        return cfg ? Backend { cfg->supabase_url, cfg->supabase_anon_key, cfg->ai_function } : Backend {};
+    };
     c.send = [](platform::HttpRequest r) { return web::fetch(std::move(r)); };
     return c;
 }
 
 std::mutex g_mutex;
-Client g_client = signed_out();
+Client g_client = real();
 
 } // namespace
 
@@ -34,7 +47,7 @@ Client client()
 
 void install(Client c)
 {
-    Client fallback = signed_out();
+    Client fallback = real();
     if (!c.signed_in)
         c.signed_in = fallback.signed_in;
     if (!c.rest)

@@ -1,6 +1,6 @@
 // How the online features (leaderboard, community reports, the assistant) reach the
-// backend service and the signed-in user. The sign-in unit installs the real ways at start;
-// a test installs its own, so these units are tested without a service or a session.
+// backend service and the signed-in user: through the sign-in unit, unless a test installs
+// its own ways, so these units are tested without a service or a session.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/auth.h"
 #include "platform/error.h"
 #include "platform/net.h"
 
@@ -46,16 +47,17 @@ struct Client {
     // The current session and its user; nullopt when nobody is signed in.
     std::function<std::optional<Signed>()> signed_in;
     // The parsed reply (null for an empty one); an error status or no answer is a failure.
-    std::function<Result<nlohmann::ordered_json>(const Rest&)> rest;
+    std::function<std::expected<nlohmann::ordered_json, auth::ReqFailure>(const Rest&)> rest;
     // The user's text for a failure of `rest`.
-    std::function<std::string(const Error&)> rest_error;
+    std::function<std::string(const auth::ReqFailure&)> rest_error;
     std::function<Backend()> backend;
     // One outbound request (the assistant's function call).
     std::function<Result<platform::HttpReply>(platform::HttpRequest)> send;
 };
 
-// The ways in use. Until the sign-in unit installs its own: nobody signed in, no backend.
+// The ways in use: the sign-in unit's, or what a test installed.
 Client client();
+// Installs `c`; its unset members, and an empty Client as a whole, are the sign-in unit's.
 void install(Client c);
 
 // "Bearer " + token.

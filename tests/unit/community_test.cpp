@@ -49,7 +49,7 @@ TEST(Community, FactorWeighsTheReports)
 TEST(Community, RefreshUsesAFreshCacheAndFetchesAStaleOne)
 {
     test::FakeOnline online;
-    online.rest = [](const online::Rest&) -> Result<ordered_json> {
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply {
         return ordered_json::parse(R"([{"appid": 730, "n": 4, "med": 1.2}, {"appid": 570, "n": 3, "med": 0}, {"appid": 440, "n": 2, "med": null}])");
     };
     community::reset();
@@ -73,7 +73,7 @@ TEST(Community, RefreshUsesAFreshCacheAndFetchesAStaleOne)
     community::refresh();
     EXPECT_EQ(online.rest_calls().size(), 1u) << "figures just fetched are not fetched again";
 
-    online.rest = [](const online::Rest&) -> Result<ordered_json> { return fail("нет связи"); };
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::unreachable(); };
     community::set_stats({ { 730, { 4, 1.2 } } }, 1);
     community::refresh();
     EXPECT_EQ(community::factor(730).second, 4) << "a failed fetch keeps what was loaded";
@@ -109,6 +109,6 @@ TEST(Community, AReportIsTheUsersRowForTheGame)
     ASSERT_TRUE(community::report(730, 1.23456, hw));
     EXPECT_EQ((*online.rest_calls()[2].body)["ratio"], 1.235);
 
-    online.rest = [](const online::Rest&) -> Result<ordered_json> { return fail("Ошибка сервера", 500); };
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::status(500, ""); };
     EXPECT_FALSE(community::report(730, 1.2, hw)) << "a failure of the service is a failed report";
 }

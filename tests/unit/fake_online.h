@@ -17,7 +17,8 @@ namespace vorlix::test {
 
 class FakeOnline {
 public:
-    using RestAnswer = std::function<Result<nlohmann::ordered_json>(const online::Rest&)>;
+    using Reply = std::expected<nlohmann::ordered_json, auth::ReqFailure>;
+    using RestAnswer = std::function<Reply(const online::Rest&)>;
     using SendAnswer = std::function<Result<platform::HttpReply>(const platform::HttpRequest&)>;
 
     FakeOnline()
@@ -27,7 +28,7 @@ public:
             std::lock_guard lock(m_mutex);
             return user;
         };
-        c.rest = [this](const online::Rest& r) -> Result<nlohmann::ordered_json> {
+        c.rest = [this](const online::Rest& r) -> Reply {
             RestAnswer a;
             {
                 // Notified under the lock: a test that was waiting may end this object as
@@ -39,8 +40,7 @@ public:
             }
             return a ? a(r) : nlohmann::ordered_json(nullptr);
         };
-        // The real text table belongs to the sign-in unit; a test only needs to tell the cases.
-        c.rest_error = [](const Error& e) { return e.code == 404 ? std::string("нет таблицы") : std::string("Нет связи с сервером"); };
+        c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
         c.backend = [this] {
             std::lock_guard lock(m_mutex);
             return backend;
@@ -65,6 +65,9 @@ public:
     RestAnswer rest;
     SendAnswer send;
     online::Backend backend { "http://backend.test", "anon-key", "" };
+
+    static Reply unreachable() { return std::unexpected(auth::ReqFailure { 0, "", "нет связи" }); }
+    static Reply status(int code, std::string body) { return std::unexpected(auth::ReqFailure { code, std::move(body), "ошибка" }); }
 
     static online::Signed signed_in(std::string id = "u1", std::string name = "Игрок Один")
     {

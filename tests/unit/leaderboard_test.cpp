@@ -53,7 +53,7 @@ TEST_F(Board, AnEqualScoreIsNotSent)
 {
     online.user = test::FakeOnline::signed_in();
     auto mine = result(1200);
-    online.rest = [&](const online::Rest&) -> Result<ordered_json> { return stored_row(mine); };
+    online.rest = [&](const online::Rest&) -> test::FakeOnline::Reply { return stored_row(mine); };
     auto s = leaderboard::submit(std::nullopt, { result(800), mine });
     EXPECT_TRUE(s.ok);
     EXPECT_FALSE(s.sent);
@@ -80,7 +80,7 @@ TEST_F(Board, AFirstRowIsWrittenWithItsNameCut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         online.user = test::FakeOnline::signed_in("u1", c.name);
-        online.rest = [](const online::Rest& r) -> Result<ordered_json> {
+        online.rest = [](const online::Rest& r) -> test::FakeOnline::Reply {
             return r.method == "GET" ? ordered_json::array() : ordered_json(nullptr);
         };
         auto before = online.rest_calls().size();
@@ -111,15 +111,15 @@ TEST_F(Board, AFirstRowIsWrittenWithItsNameCut)
 TEST_F(Board, AFailureOfTheServiceIsTheUsersText)
 {
     online.user = test::FakeOnline::signed_in();
-    online.rest = [](const online::Rest&) -> Result<ordered_json> { return fail("", 404); };
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::status(404, ""); };
     auto s = leaderboard::submit(result(1500), {});
     EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.error, "нет таблицы");
+    EXPECT_EQ(s.error, "Рейтинг ещё не включён на сервере");
 }
 
 TEST_F(Board, TopIsCachedForAMinuteAndStaleWhenTheServiceIsAway)
 {
-    online.rest = [](const online::Rest&) -> Result<ordered_json> {
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply {
         return ordered_json::parse(R"([{"user_id": "u2", "name": "B", "total": 3000, "cpu_single": 1000, "cpu_multi": 4000,
             "gpu": 2000, "ram": 500}, {"user_id": "u1", "name": "A", "total": 100}])");
     };
@@ -145,7 +145,7 @@ TEST_F(Board, TopIsCachedForAMinuteAndStaleWhenTheServiceIsAway)
     leaderboard::top(true, {});
     EXPECT_EQ(online.rest_calls().size(), 2u) << "force loads afresh";
 
-    online.rest = [](const online::Rest&) -> Result<ordered_json> { return fail("нет связи"); };
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::unreachable(); };
     t = leaderboard::top(true, {});
     EXPECT_TRUE(t.ok);
     EXPECT_TRUE(t.stale);
@@ -162,7 +162,7 @@ TEST_F(Board, TopIsCachedForAMinuteAndStaleWhenTheServiceIsAway)
 TEST_F(Board, ASentResultOutdatesTheCache)
 {
     online.user = test::FakeOnline::signed_in();
-    online.rest = [](const online::Rest& r) -> Result<ordered_json> {
+    online.rest = [](const online::Rest& r) -> test::FakeOnline::Reply {
         return r.method == "GET" ? ordered_json::array() : ordered_json(nullptr);
     };
     leaderboard::top(false, {});
