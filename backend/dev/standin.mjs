@@ -56,6 +56,7 @@ export const DEFAULT_SWITCHES = {
   discord_error: '', // non-empty: authorize returns to redirect_to with this error_description
   tables_missing: false, // true: the REST tables answer 404 as on a project without the migrations
   discord_metadata: {}, // merged into the Discord test user's user_metadata at each sign-in
+  refresh_user: true, // false: refresh replies carry no user (the contract allows that)
 };
 
 class Refused extends Error {
@@ -307,7 +308,9 @@ export async function startStandin(opts) {
           throw authError(400, 'refresh_token_not_found', 'Invalid Refresh Token: Refresh Token Not Found');
         }
         refreshTokens.delete(body.refresh_token); // used once; the reply carries the next one
-        return { status: 200, body: tokens(users.get(sessions.get(sessionId)), sessionId) };
+        const next = tokens(users.get(sessions.get(sessionId)), sessionId);
+        if (!switches.refresh_user) delete next.user;
+        return { status: 200, body: next };
       }
       throw bad(`grant_type must be pkce, password or refresh_token, got ${JSON.stringify(grant)}`);
     }

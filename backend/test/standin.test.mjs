@@ -132,6 +132,12 @@ describe('auth', () => {
     assert.equal(next.status, 200);
     assert.equal(next.body.user.id, first.user.id);
     assert.equal((await refresh(first.refresh_token)).body.error_code, 'refresh_token_not_found');
+    await s.call('/__switch', { method: 'POST', body: { refresh_user: false } });
+    const bare = await refresh(next.body.refresh_token);
+    await s.call('/__switch', { method: 'POST', body: { refresh_user: true } });
+    assert.equal(bare.status, 200);
+    assert.equal(bare.body.user, undefined);
+    next.body = bare.body;
 
     const out = await s.call('/auth/v1/logout', { method: 'POST', token: next.body.access_token, body: {} });
     assert.equal(out.status, 204);
