@@ -1,6 +1,7 @@
 // The one door to the program's local API: one client composed of the
 // transport (token, ping, goodbye, errors) and a module of typed routes per
 // domain. Screens call methods on `api` and never build a URL themselves.
+import { authRoutes, type AuthRoutes } from './auth';
 import { benchRoutes, type BenchRoutes } from './bench';
 import { isObject, list, strings, type Json } from './decoders';
 import { cleanerRoutes, type CleanerRoutes } from './cleaner';
@@ -12,6 +13,7 @@ import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } f
 import { badReply, Transport, type ClientOptions } from './transport';
 import { webRoutes, type WebRoutes } from './web';
 
+export * from './auth';
 export * from './cleaner';
 export * from './bench';
 export * from './games';
@@ -84,13 +86,14 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes, AuthRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
     Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
+    Object.assign(this, authRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

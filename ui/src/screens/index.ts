@@ -28,6 +28,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'memory', label: 'Память', icon: 'memory', load: () => import('./memory/MemoryScreen') },
   { id: 'startup', label: 'Автозагрузка', icon: 'play', load: () => import('./startup/StartupScreen') },
   { id: 'news', label: 'Новости', icon: 'broadcast', load: () => import('./news/NewsScreen') },
+  { id: 'account', label: 'Аккаунт', icon: 'user', load: () => import('./account/AccountScreen') },
 ];
 
 export const HOME = SCREENS[0]!;
