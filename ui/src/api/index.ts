@@ -7,6 +7,7 @@ import { isObject, list, strings, type Json } from './decoders';
 import { cleanerRoutes, type CleanerRoutes } from './cleaner';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
+import { onlineRoutes, type OnlineRoutes } from './online';
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
@@ -18,6 +19,7 @@ export * from './cleaner';
 export * from './bench';
 export * from './games';
 export * from './library';
+export * from './online';
 export * from './pc';
 export * from './startup';
 export * from './tweaks';
@@ -86,7 +88,7 @@ export function readSnapshot(reply: Json): Snapshot {
   return snapshot;
 }
 
-export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes, AuthRoutes {}
+export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes, AuthRoutes, OnlineRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
@@ -94,6 +96,7 @@ export class ApiClient extends Transport {
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
     Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
     Object.assign(this, authRoutes(this));
+    Object.assign(this, onlineRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

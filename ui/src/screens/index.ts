@@ -29,6 +29,8 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'startup', label: 'Автозагрузка', icon: 'play', load: () => import('./startup/StartupScreen') },
   { id: 'news', label: 'Новости', icon: 'broadcast', load: () => import('./news/NewsScreen') },
   { id: 'account', label: 'Аккаунт', icon: 'user', load: () => import('./account/AccountScreen') },
+  { id: 'board', label: 'Рейтинг', icon: 'star', load: () => import('./board/BoardScreen') },
+  { id: 'assistant', label: 'Ассистент', icon: 'info', load: () => import('./assistant/AssistantScreen') },
 ];
 
 export const HOME = SCREENS[0]!;
