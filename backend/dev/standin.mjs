@@ -480,6 +480,21 @@ export async function startStandin(opts) {
       users.get(entry.id).email_confirmed_at = new Date().toISOString();
       return { status: 204, body: null };
     }
+    if (url.pathname === '/__seed' && req.method === 'POST') {
+      // Rows of other users, written past row-level security, for tests that need a
+      // populated leaderboard or community figures. A row without user_id gets a new one.
+      const { table, rows } = json();
+      if (!TABLES[table] || !Array.isArray(rows)) throw bad('seed wants {"table": "leaderboard"|"fps_reports", "rows": [...]}');
+      const blank = { text: '', int: 0, number: 1, stamp: new Date().toISOString().replace(/\.\d+Z$/, 'Z') };
+      const filled = rows.map((r) => {
+        const row = { user_id: crypto.randomUUID() };
+        for (const [k, type] of Object.entries(TABLES[table].columns)) if (k !== 'user_id') row[k] = blank[type];
+        if (table === 'leaderboard') row.name = 'Игрок';
+        return { ...row, ...r };
+      });
+      return admin.query(`insert into public.${table} select * from json_populate_recordset(null::public.${table}, $1)`, [JSON.stringify(filled)])
+        .then((r) => ({ status: 201, body: { inserted: r.rowCount } }), (e) => { throw pgError(e, 'service_role'); });
+    }
     if (url.pathname === '/__avatar.png') return { status: 200, raw: AVATAR_PNG, headers: { 'Content-Type': 'image/png' } };
     throw bad(`no such control: ${req.method} ${url.pathname}`);
   }

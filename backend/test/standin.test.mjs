@@ -186,6 +186,15 @@ describe('tables through the stand-in', () => {
     assert.equal(top[0].updated_at, '2025-03-01T18:04:59+00:00');
   });
 
+  test('seeded rows of other users show in the top list and the community figures', async () => {
+    const seeded = await s.call('/__seed', { method: 'POST', body: { table: 'leaderboard', rows: [{ name: 'Чемпион', total: 99999 }] } });
+    assert.equal(seeded.status, 201);
+    await s.call('/__seed', { method: 'POST', body: { table: 'fps_reports', rows: [{ appid: 570, ratio: 0.8 }, { appid: 570, ratio: 0.9 }] } });
+    assert.deepEqual((await s.call(TOP)).body[0].name, 'Чемпион');
+    const stats = (await s.call('/rest/v1/fps_stats?select=appid,n,med')).body;
+    assert.deepEqual(stats.find((r) => r.appid === 570), { appid: 570, n: 2, med: 0.85 });
+  });
+
   test('the missing-table switch answers 404 with the schema-cache message', async () => {
     await s.call('/__switch', { method: 'POST', body: { tables_missing: true } });
     const r = await s.call(TOP);
