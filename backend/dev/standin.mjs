@@ -183,7 +183,10 @@ export async function startStandin(opts) {
     const ct = req.headers['content-type'];
     if (!ct || !/^application\/json\s*(;|$)/i.test(ct)) throw bad(`Content-Type must be application/json, got ${JSON.stringify(ct ?? null)}`);
     if (raw === '') throw bad('the body is empty; JSON expected');
-    try { return JSON.parse(raw); } catch { throw bad('the body is not valid JSON'); }
+    let v;
+    try { v = JSON.parse(raw); } catch { throw bad('the body is not valid JSON'); }
+    if (typeof v !== 'object' || v === null) throw bad('the body must be a JSON object');
+    return v;
   }
   function checkContentTypeIfAny(req) {
     const ct = req.headers['content-type'];

@@ -45,6 +45,7 @@ describe('request checks', () => {
         write({ body: boardRow(session.user.id, { updated_at: '2025-03-01 18:04:59' }) }), /YYYY-MM-DDTHH:MM:SSZ/],
       ['password sign-in with an extra key', '/auth/v1/token?grant_type=password',
         { method: 'POST', token: null, body: { email: 'anna@example.test', password: 'x', remember: true } }, /unexpected \[remember\]/],
+      ['a JSON text that is no object', '/auth/v1/token?grant_type=password', { method: 'POST', token: null, body: 'null' }, /must be a JSON object/],
       ['unknown grant', '/auth/v1/token?grant_type=magic', { method: 'POST', token: null, body: {} }, /grant_type must be/],
       ['sign-up without redirect_to', '/auth/v1/signup', { method: 'POST', token: null, body: { email: 'x@y.test', password: '12345678' } }, /missing \[redirect_to\]/],
     ];
