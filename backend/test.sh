@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 # The function's types as the service's runtime checks them at deploy.
 node_modules/.bin/tsc -p .
-exec node dev/pg.mjs --run -- node --test --test-reporter=spec test/*.test.mjs
+exec node dev/pg.mjs --run -- node --test --test-reporter=dot test/*.test.mjs

@@ -56,7 +56,7 @@ export const DEFAULT_SWITCHES = {
   discord_error: '', // non-empty: authorize returns to redirect_to with this error_description
   tables_missing: false, // true: the REST tables answer 404 as on a project without the migrations
   discord_metadata: {}, // merged into the Discord test user's user_metadata at each sign-in
-  refresh_user: true, // false: refresh replies carry no user (the contract allows that)
+  refresh_user: true, // false: refresh replies carry no user (the service may leave it out)
 };
 
 class Refused extends Error {
@@ -88,10 +88,10 @@ function exactKeys(what, got, want) {
 }
 
 function checkRow(table, row) {
-  const spec = TABLES[table].columns;
+  const columns = TABLES[table].columns;
   if (!row || typeof row !== 'object' || Array.isArray(row)) throw bad(`${table}: the body must be one JSON object (a row)`);
-  exactKeys(`${table} row keys`, Object.keys(row), Object.keys(spec));
-  for (const [k, type] of Object.entries(spec)) {
+  exactKeys(`${table} row keys`, Object.keys(row), Object.keys(columns));
+  for (const [k, type] of Object.entries(columns)) {
     const v = row[k];
     const ok = {
       uuid: typeof v === 'string' && UUID.test(v),
