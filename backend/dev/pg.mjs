@@ -73,8 +73,19 @@ async function waitReady(port, child, log) {
 
 // Starts a cluster and applies platform.sql and the migrations to TEMPLATE_DB. Returns
 // { port, url, adminUrl(db), authenticatorUrl(db), createDb(name), stop() }.
+// As root the server runs as nobody, who must be able to reach the data folder: a private
+// TMPDIR (root's own, mode 700) would lock it out, so then the folder goes into /tmp.
+function tempBase() {
+  const base = os.tmpdir();
+  if (process.getuid() !== 0) return base;
+  for (let d = path.resolve(base); ; d = path.dirname(d)) {
+    if ((fs.statSync(d).mode & 0o001) === 0) return '/tmp';
+    if (d === path.dirname(d)) return base;
+  }
+}
+
 export async function startPostgres() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlix-pg-'));
+  const dir = fs.mkdtempSync(path.join(tempBase(), 'vorlix-pg-'));
   const data = path.join(dir, 'data');
   fs.mkdirSync(data, { mode: 0o700 });
   if (process.getuid() === 0) {

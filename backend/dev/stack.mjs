@@ -20,6 +20,7 @@ const { values: a } = parseArgs({
     'anon-key': { type: 'string' },
     log: { type: 'string' },
     user: { type: 'string', multiple: true, default: [] },
+    'unconfirmed-user': { type: 'string', multiple: true, default: [] },
     'no-function': { type: 'boolean', default: false },
     'quota-full': { type: 'boolean', default: false },
     'confirm-signup': { type: 'boolean', default: false },
@@ -39,11 +40,12 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlix-stack-'));
 const jwtSecret = a['jwt-secret'] ?? crypto.randomBytes(32).toString('hex');
 const anonKey = a['anon-key'] ?? sign({ iss: 'supabase', role: 'anon', iat: 0, exp: 4102444800 }, jwtSecret);
 const logFile = a.log ?? path.join(tmp, 'requests.jsonl');
-const users = a.user.map((u) => {
+const account = (confirmed) => (u) => {
   const i = u.indexOf(':');
   if (i < 1) { console.error(`--user wants email:password, got ${u}`); process.exit(2); }
-  return { email: u.slice(0, i), password: u.slice(i + 1) };
-});
+  return { email: u.slice(0, i), password: u.slice(i + 1), confirmed };
+};
+const users = [...a.user.map(account(true)), ...a['unconfirmed-user'].map(account(false))];
 
 let db = null;
 let llm = null;

@@ -56,7 +56,7 @@ export const DEFAULT_SWITCHES = {
   discord_error: '', // non-empty: authorize returns to redirect_to with this error_description
   tables_missing: false, // true: the REST tables answer 404 as on a project without the migrations
   discord_metadata: {}, // merged into the Discord test user's user_metadata at each sign-in
-  refresh_user: true, // false: refresh replies carry no user (the contract allows that)
+  refresh_user: true, // false: refresh replies carry no user (the service may leave it out)
 };
 
 class Refused extends Error {
@@ -88,10 +88,10 @@ function exactKeys(what, got, want) {
 }
 
 function checkRow(table, row) {
-  const spec = TABLES[table].columns;
+  const columns = TABLES[table].columns;
   if (!row || typeof row !== 'object' || Array.isArray(row)) throw bad(`${table}: the body must be one JSON object (a row)`);
-  exactKeys(`${table} row keys`, Object.keys(row), Object.keys(spec));
-  for (const [k, type] of Object.entries(spec)) {
+  exactKeys(`${table} row keys`, Object.keys(row), Object.keys(columns));
+  for (const [k, type] of Object.entries(columns)) {
     const v = row[k];
     const ok = {
       uuid: typeof v === 'string' && UUID.test(v),
@@ -183,7 +183,10 @@ export async function startStandin(opts) {
     const ct = req.headers['content-type'];
     if (!ct || !/^application\/json\s*(;|$)/i.test(ct)) throw bad(`Content-Type must be application/json, got ${JSON.stringify(ct ?? null)}`);
     if (raw === '') throw bad('the body is empty; JSON expected');
-    try { return JSON.parse(raw); } catch { throw bad('the body is not valid JSON'); }
+    let v;
+    try { v = JSON.parse(raw); } catch { throw bad('the body is not valid JSON'); }
+    if (typeof v !== 'object' || v === null) throw bad('the body must be a JSON object');
+    return v;
   }
   function checkContentTypeIfAny(req) {
     const ct = req.headers['content-type'];
@@ -479,6 +482,21 @@ export async function startStandin(opts) {
       if (!entry) throw bad('no such e-mail');
       users.get(entry.id).email_confirmed_at = new Date().toISOString();
       return { status: 204, body: null };
+    }
+    if (url.pathname === '/__seed' && req.method === 'POST') {
+      // Rows of other users, written past row-level security, for tests that need a
+      // populated leaderboard or community figures. A row without user_id gets a new one.
+      const { table, rows } = json();
+      if (!TABLES[table] || !Array.isArray(rows)) throw bad('seed wants {"table": "leaderboard"|"fps_reports", "rows": [...]}');
+      const blank = { text: '', int: 0, number: 1, stamp: new Date().toISOString().replace(/\.\d+Z$/, 'Z') };
+      const filled = rows.map((r) => {
+        const row = { user_id: crypto.randomUUID() };
+        for (const [k, type] of Object.entries(TABLES[table].columns)) if (k !== 'user_id') row[k] = blank[type];
+        if (table === 'leaderboard') row.name = 'Игрок';
+        return { ...row, ...r };
+      });
+      return admin.query(`insert into public.${table} select * from json_populate_recordset(null::public.${table}, $1)`, [JSON.stringify(filled)])
+        .then((r) => ({ status: 201, body: { inserted: r.rowCount } }), (e) => { throw pgError(e, 'service_role'); });
     }
     if (url.pathname === '/__avatar.png') return { status: 200, raw: AVATAR_PNG, headers: { 'Content-Type': 'image/png' } };
     throw bad(`no such control: ${req.method} ${url.pathname}`);

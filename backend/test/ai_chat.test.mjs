@@ -41,7 +41,7 @@ describe('ai-chat handler', () => {
     const { deps, calls } = fakeDeps({ take: async (...a) => { calls.take.push(a); return 5; } });
     const convo = [
       { role: 'user', content: 'Привет', id: 7 },
-      { role: 'assistant', content: 'Здравствуй!' },
+      { role: 'assistant', content: 'Здравствуй! '.repeat(500) },
       { role: 'user', content: 'Что улучшить?' },
     ];
     const r = await run(deps, request(body({ messages: convo })));
@@ -54,7 +54,8 @@ describe('ai-chat handler', () => {
     assert.equal(payload.model, 'test-model');
     assert.equal(payload.messages[0].role, 'system');
     assert.ok(payload.messages[0].content.endsWith(body().context));
-    assert.deepEqual(payload.messages.slice(1), convo.map(({ role, content }) => ({ role, content })));
+    assert.deepEqual(payload.messages.slice(1), convo.map(({ role, content }) => ({ role, content: content.slice(0, 4000) })));
+    assert.equal(payload.messages[2].content.length, 4000, 'a long earlier answer is cut, not refused');
   });
 
   test('each failure answers its keyword and status, and takes no quota it should not', async () => {
@@ -68,6 +69,7 @@ describe('ai-chat handler', () => {
       ['17 messages', {}, request(body({ messages: Array.from({ length: 17 }, () => ({ role: 'user', content: 'a' })) })), 400, 'bad_request'],
       ['a system message smuggled in', {}, request(body({ messages: [{ role: 'system', content: 'x' }, { role: 'user', content: 'y' }] })), 400, 'bad_request'],
       ['last message from the assistant', {}, request(body({ messages: [{ role: 'user', content: 'a' }, { role: 'assistant', content: 'b' }] })), 400, 'bad_request'],
+      ['a question over 4000 characters', {}, request(body({ messages: [{ role: 'user', content: 'я'.repeat(4001) }] })), 400, 'bad_request'],
       ['context over 6000 characters', {}, request(body({ context: 'я'.repeat(6001) })), 400, 'bad_request'],
       ['no hwid', {}, request(body({ hwid: undefined })), 400, 'bad_request'],
       ['hwid in capitals', {}, request(body({ hwid: HWID.toUpperCase() })), 400, 'bad_request'],

@@ -25,18 +25,19 @@ const readReady = (f) => (fs.existsSync(f) ? JSON.parse(fs.readFileSync(f, 'utf8
 test('starts with the flags\' switches, serves, and stops cleanly on SIGTERM', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlix-stack-test-'));
   const ready = path.join(dir, 'ready.json');
-  const child = spawn(process.execPath, [STACK, '--ready-file', ready, '--user', 'ivan@example.test:pass:word', '--no-function', '--ai-limit', '3'],
+  const child = spawn(process.execPath, [STACK, '--ready-file', ready, '--user', 'ivan@example.test:pass:word', '--unconfirmed-user', 'olga@example.test:secret12', '--no-function', '--ai-limit', '3'],
     { stdio: ['ignore', 'ignore', 'inherit'] });
   try {
     const info = await until('the ready file', () => readReady(ready));
     const sw = await (await fetch(`${info.url}/__switch`)).json();
     assert.equal(sw.function_deployed, false);
     assert.equal(sw.ai_limit, 3);
-    const login = await fetch(`${info.url}/auth/v1/token?grant_type=password`, {
+    const login = (email, password) => fetch(`${info.url}/auth/v1/token?grant_type=password`, {
       method: 'POST', headers: { apikey: info.anon_key, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ email: 'ivan@example.test', password: 'pass:word' }),
+      body: JSON.stringify({ email, password }),
     });
-    assert.equal(login.status, 200);
+    assert.equal((await login('ivan@example.test', 'pass:word')).status, 200);
+    assert.equal((await (await login('olga@example.test', 'secret12')).json()).error_code, 'email_not_confirmed');
     assert.match(fs.readFileSync(info.log, 'utf8'), /"path":"\/auth\/v1\/token"/);
 
     const exited = new Promise((r) => child.once('exit', r));

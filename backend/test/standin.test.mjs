@@ -45,6 +45,7 @@ describe('request checks', () => {
         write({ body: boardRow(session.user.id, { updated_at: '2025-03-01 18:04:59' }) }), /YYYY-MM-DDTHH:MM:SSZ/],
       ['password sign-in with an extra key', '/auth/v1/token?grant_type=password',
         { method: 'POST', token: null, body: { email: 'anna@example.test', password: 'x', remember: true } }, /unexpected \[remember\]/],
+      ['a JSON text that is no object', '/auth/v1/token?grant_type=password', { method: 'POST', token: null, body: 'null' }, /must be a JSON object/],
       ['unknown grant', '/auth/v1/token?grant_type=magic', { method: 'POST', token: null, body: {} }, /grant_type must be/],
       ['sign-up without redirect_to', '/auth/v1/signup', { method: 'POST', token: null, body: { email: 'x@y.test', password: '12345678' } }, /missing \[redirect_to\]/],
     ];
@@ -184,6 +185,15 @@ describe('tables through the stand-in', () => {
     const top = (await s.call(TOP)).body;
     assert.equal(top[0].total, 4321);
     assert.equal(top[0].updated_at, '2025-03-01T18:04:59+00:00');
+  });
+
+  test('seeded rows of other users show in the top list and the community figures', async () => {
+    const seeded = await s.call('/__seed', { method: 'POST', body: { table: 'leaderboard', rows: [{ name: 'Чемпион', total: 99999 }] } });
+    assert.equal(seeded.status, 201);
+    await s.call('/__seed', { method: 'POST', body: { table: 'fps_reports', rows: [{ appid: 570, ratio: 0.8 }, { appid: 570, ratio: 0.9 }] } });
+    assert.deepEqual((await s.call(TOP)).body[0].name, 'Чемпион');
+    const stats = (await s.call('/rest/v1/fps_stats?select=appid,n,med')).body;
+    assert.deepEqual(stats.find((r) => r.appid === 570), { appid: 570, n: 2, med: 0.85 });
   });
 
   test('the missing-table switch answers 404 with the schema-cache message', async () => {

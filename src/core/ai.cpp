@@ -11,7 +11,7 @@ namespace vorlix::ai {
 
 namespace {
 
-Answer network()
+Answer no_answer()
 {
     Answer a;
     a.error = "network";
@@ -47,7 +47,7 @@ Answer chat(const std::vector<ordered_json>& messages, const std::string& contex
     request.timeout_ms = 60'000;
     auto reply = net.send(std::move(request));
     if (!reply)
-        return network();
+        return no_answer();
 
     return read_reply(reply->status, reply->body, fn);
 }

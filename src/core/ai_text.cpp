@@ -14,12 +14,12 @@ namespace {
 
 constexpr std::array KEYWORDS { "login", "limit", "not_configured", "ai", "db", "bad_request" };
 
-ordered_json key_or_null(const ordered_json& o, const char* key)
+ordered_json reply_value(const ordered_json& o, const char* key)
 {
     return o.contains(key) ? o[key] : ordered_json(nullptr);
 }
 
-std::string first_text(const ordered_json& o, std::initializer_list<const char*> keys)
+std::string reply_text(const ordered_json& o, std::initializer_list<const char*> keys)
 {
     for (const char* k : keys) {
         if (!o.contains(k))
@@ -33,7 +33,7 @@ std::string first_text(const ordered_json& o, std::initializer_list<const char*>
 }
 
 // A body that is not a JSON object counts as an empty object.
-ordered_json object_of(std::string_view text)
+ordered_json reply_object(std::string_view text)
 {
     ordered_json parsed = json_text::parse(text);
     return !parsed.is_discarded() && parsed.is_object() ? parsed : ordered_json::object();
@@ -49,25 +49,25 @@ Answer read_reply(int status, std::string_view body, const std::string& fn)
             a.error = "network";
             return a;
         }
-        ordered_json parsed = object_of(body.empty() ? std::string_view("{}") : body);
+        ordered_json parsed = reply_object(body.empty() ? std::string_view("{}") : body);
         a.ok = true;
         a.text = parsed.contains("text") && parsed["text"].is_string() ? parsed["text"].get<std::string>() : "";
-        a.left = key_or_null(parsed, "left");
-        a.limit = key_or_null(parsed, "limit");
+        a.left = reply_value(parsed, "left");
+        a.limit = reply_value(parsed, "limit");
         return a;
     }
     std::string_view raw = body.empty() ? std::string_view("{}") : body;
-    ordered_json parsed = object_of(raw);
+    ordered_json parsed = reply_object(raw);
     std::string own = parsed.contains("error") && parsed["error"].is_string() ? parsed["error"].get<std::string>() : "";
     if (std::find(KEYWORDS.begin(), KEYWORDS.end(), own) != KEYWORDS.end())
         a.error = own;
     else
         a.error = status == 404 ? "not_deployed" : "server";
-    std::string detail = first_text(parsed, { "detail", "msg", "message" });
+    std::string detail = reply_text(parsed, { "detail", "msg", "message" });
     if (detail.empty())
         detail = utf8::drop_invalid(raw.substr(0, 200));
     a.detail = "HTTP " + std::to_string(status) + " · /" + fn + " · " + detail;
-    a.limit = key_or_null(parsed, "limit");
+    a.limit = reply_value(parsed, "limit");
     return a;
 }
 

@@ -44,8 +44,7 @@ Config config_raw();
 std::optional<Config> config();
 
 // Discord sign-in: a new PKCE verifier replaces any pending one, and the user's browser is
-// sent to the service's authorize page. False when the backend is not configured or the
-// browser could not be opened.
+// sent to the service's authorize page. False only when the backend is not configured.
 bool start_login();
 // The callback's half: takes the pending verifier out (it works once) and trades `code` for
 // a session, which is stored. True when a session was stored.

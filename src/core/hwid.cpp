@@ -15,7 +15,7 @@ namespace vorlix::hwid {
 
 namespace {
 
-std::string hex(std::string_view bytes)
+std::string hwid_hex(std::string_view bytes)
 {
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string out;
@@ -26,7 +26,7 @@ std::string hex(std::string_view bytes)
     return out;
 }
 
-std::string trim(std::string s)
+std::string hwid_trim(std::string s)
 {
     const char* space = " \t\r\n";
     auto first = s.find_first_not_of(space);
@@ -39,13 +39,13 @@ std::vector<std::string> parts()
 {
     std::vector<std::string> out;
     auto guid = system::reg_read(system::HKLM, "SOFTWARE\\Microsoft\\Cryptography", "MachineGuid");
-    if (auto* text = std::get_if<std::string>(&guid.value); guid.exists && text && !trim(*text).empty())
+    if (auto* text = std::get_if<std::string>(&guid.value); guid.exists && text && !hwid_trim(*text).empty())
         out.push_back(*text);
     std::istringstream lines(system::powershell("(Get-CimInstance Win32_BaseBoard).SerialNumber; "
                                                 "(Get-CimInstance Win32_Processor | Select -First 1).ProcessorId",
         15));
     for (std::string line; std::getline(lines, line);) {
-        line = trim(line);
+        line = hwid_trim(line);
         // Boards without a serial of their own say "To be filled by O.E.M." and the like.
         if (!line.empty() && utf8::ascii_lower(line).find("o.e.m") == std::string::npos)
             out.push_back(line);
@@ -69,14 +69,14 @@ std::string from_parts(const std::vector<std::string>& parts)
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i ? "|" : "") + parts[i];
     auto digest = platform::sha256(text.data(), text.size());
-    return hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())).substr(0, 40);
+    return hwid_hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())).substr(0, 40);
 }
 
 std::string compute()
 {
     auto old = stored();
     auto found = parts();
-    std::string id = !found.empty() ? from_parts(found) : old ? *old : hex(platform::secure_random(20));
+    std::string id = !found.empty() ? from_parts(found) : old ? *old : hwid_hex(platform::secure_random(20));
     if (id != old)
         (void)settings::update(nlohmann::ordered_json { { "hwid", id } });
     return id;

@@ -29,7 +29,7 @@ Cache g_cache;
 // Set by a successful submit without the cache's lock, so a submit never waits for a load.
 std::atomic<bool> g_outdated { false };
 
-double now()
+double steady_now()
 {
     using namespace std::chrono;
     return duration_cast<duration<double>>(steady_clock::now().time_since_epoch()).count();
@@ -150,7 +150,7 @@ TopList top(bool force, const std::vector<bench::BenchResult>& history)
         // A failed load is tried again on the next call, whatever the time says.
         bool outdated = g_outdated.exchange(false);
         bool due = force || outdated || !g_cache.rows || !g_cache.error.empty()
-            || now() - g_cache.loaded_at > CACHE_SECONDS;
+            || steady_now() - g_cache.loaded_at > CACHE_SECONDS;
         if (due) {
             auto loaded = net.rest(online::get(TOP_QUERY));
             if (loaded) {
@@ -160,7 +160,7 @@ TopList top(bool force, const std::vector<bench::BenchResult>& history)
                         if (r.is_object())
                             fresh.push_back(std::move(r));
                 g_cache.rows = std::move(fresh);
-                g_cache.loaded_at = now();
+                g_cache.loaded_at = steady_now();
                 g_cache.error.clear();
             } else {
                 g_cache.error = net.rest_error(loaded.error());

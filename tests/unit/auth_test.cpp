@@ -22,10 +22,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+using vorlix::test::now;
 
 const char* DISCORD_USER = R"({"id": "u-1", "email": "gamer@example.org", "app_metadata": {"provider": "discord"},
   "user_metadata": {"name": "gamer#0", "full_name": "Gamer Full", "custom_claims": {"global_name": "Геймер"},

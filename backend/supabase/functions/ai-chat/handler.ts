@@ -68,12 +68,14 @@ function parseBody(raw: string): { messages: Message[]; context: string; hwid: s
     const { role, content } = (m ?? {}) as Record<string, unknown>;
     if (role !== 'user' && role !== 'assistant') return 'у сообщения нет роли user или assistant';
     if (typeof content !== 'string' || content.trim() === '') return 'пустое сообщение';
-    if (content.length > MAX_CONTENT) return `сообщение длиннее ${MAX_CONTENT} символов`;
+    if (role === 'user' && content.length > MAX_CONTENT) return `сообщение длиннее ${MAX_CONTENT} символов`;
   }
   if ((messages[messages.length - 1] as Message).role !== 'user') return 'последнее сообщение — не вопрос пользователя';
   if (typeof context !== 'string' || context.length > MAX_CONTEXT) return 'нет сведений о ПК или они длиннее 6000 символов';
   if (typeof hwid !== 'string' || !HWID.test(hwid)) return 'неверный идентификатор компьютера';
-  const clean = (messages as Message[]).map(({ role, content }) => ({ role, content }));
+  // The model's own earlier answers come back with the conversation; a long one is cut
+  // rather than refused, so a long answer never blocks the next question.
+  const clean = (messages as Message[]).map(({ role, content }) => ({ role, content: content.slice(0, MAX_CONTENT) }));
   return { messages: clean, context, hwid };
 }
 
