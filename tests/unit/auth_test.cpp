@@ -19,13 +19,9 @@
 
 using namespace vorlix;
 using nlohmann::ordered_json;
+using vorlix::test::now;
 
 namespace {
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 const char* DISCORD_USER = R"({"id": "u-1", "email": "gamer@example.org", "app_metadata": {"provider": "discord"},
   "user_metadata": {"name": "gamer#0", "full_name": "Gamer Full", "custom_claims": {"global_name": "Геймер"},
