@@ -19,10 +19,9 @@
 
 using namespace vorlix;
 using nlohmann::ordered_json;
+using vorlix::test::now;
 
 namespace {
-
-using vorlix::test::now;
 
 const char* DISCORD_USER = R"({"id": "u-1", "email": "gamer@example.org", "app_metadata": {"provider": "discord"},
   "user_metadata": {"name": "gamer#0", "full_name": "Gamer Full", "custom_claims": {"global_name": "Геймер"},

@@ -19,14 +19,7 @@ using namespace vorlix::wintest;
 
 namespace {
 
-std::string step_exe()
-{
-    wchar_t buffer[MAX_PATH];
-    std::string self = narrow(std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH)));
-    return self.substr(0, self.rfind('\\')) + "\\auth_step.exe";
-}
-
-std::string temp_folder()
+std::string auth_folder()
 {
     wchar_t buffer[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
@@ -49,7 +42,7 @@ TEST(WinAuth, ProtectedSessionRoundTripAndDamagedFile)
         int status = r.target == "/auth/v1/token?grant_type=password" ? 200 : 400;
         return http::Response { status, { { "Content-Length", std::to_string(body.size()) } }, body };
     });
-    std::string dir = temp_folder();
+    std::string dir = auth_folder();
     std::string config = dir + "\\config.json";
     write_file(config, R"({"supabase_url": "http://127.0.0.1:)" + std::to_string(server->port())
             + R"(/", "supabase_anon_key": "anon"})");
@@ -59,7 +52,7 @@ TEST(WinAuth, ProtectedSessionRoundTripAndDamagedFile)
         args.insert(args.begin(), config);
         std::string saved = env("APPDATA");
         set_env("APPDATA", appdata);
-        auto run = platform::processes().capture({ step_exe(), args, std::nullopt, "" }, std::chrono::seconds(60));
+        auto run = platform::processes().capture({ beside_suite("auth_step.exe"), args, std::nullopt, "" }, std::chrono::seconds(60));
         set_env("APPDATA", saved);
         EXPECT_EQ(run.outcome, platform::Captured::Outcome::Exited) << run.error;
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
