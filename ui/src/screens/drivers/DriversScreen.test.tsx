@@ -4,7 +4,7 @@ import { ElevationDialog } from '../../app/ElevationDialog';
 import { byTestId, cleanUp, click, dialog, fakeProgram, mount, words } from '../../testing/program';
 import { DriversHomeCard } from './DriversHomeCard';
 import DriversScreen from './DriversScreen';
-import { resetDriverJobs } from './jobs';
+import { driverInstall, resetDriverJobs } from './jobs';
 import { ageText } from './marks';
 
 const GPU = {
@@ -155,6 +155,24 @@ describe('DriversScreen', () => {
     fakeProgram({ '/api/drivers': survey({ wu: { state: 'error', updates: [], error: 'Unexpected token' } }) });
     await mount(<DriversScreen />);
     expect(words(byTestId('drivers-search-error')!)).toBe('Поиск не удался: Unexpected token');
+  });
+});
+
+describe('DriversScreen after a reload', () => {
+  afterEach(() => {
+    cleanUp();
+    resetDriverJobs();
+  });
+
+  it('follows an installation the program is still running without starting another', async () => {
+    const program = fakeProgram({
+      '/api/drivers': survey({ install: { state: 'running', log: ['Создаю точку восстановления…', 'Скачиваю и устанавливаю драйверы…'] } }),
+    });
+    await mount(<DriversScreen />);
+    expect(driverInstall.view.phase).toBe('running');
+    expect(byTestId('drivers-install-log')!.querySelector('[role="progressbar"]')).not.toBeNull();
+    expect(words(byTestId('drivers-install-log')!)).toContain('Скачиваю и устанавливаю драйверы…');
+    expect(program.count('/api/drivers/wu_install')).toBe(0);
   });
 });
 

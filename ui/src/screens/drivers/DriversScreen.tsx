@@ -26,6 +26,7 @@ export default function DriversScreen() {
       .then((s) => {
         setStatus(s);
         if (s.wu.state === 'searching' && driverSearch.view.phase !== 'running') void driverSearch.start(null);
+        if (s.install.state === 'running' && driverInstall.view.phase !== 'running') void driverInstall.start(null);
       })
       .catch(() => {});
     return off;
@@ -175,7 +176,7 @@ function DriverRow({ entry }: { entry: DriverEntry }) {
 interface UpdatesProps {
   status: DriversStatus | null;
   search: JobView<null, DriversStatus>;
-  install: JobView<string[], DriversStatus>;
+  install: JobView<string[] | null, DriversStatus>;
 }
 
 function Updates({ status, search, install }: UpdatesProps) {

@@ -62,8 +62,11 @@ async function installStatus(): Promise<JobStatus<DriversStatus>> {
     : { done: true, result: s };
 }
 
-export const driverInstall = createJob<string[], DriversStatus>({
+// `ids` null follows an installation the program is already running (the
+// window was reloaded meanwhile) without asking for another.
+export const driverInstall = createJob<string[] | null, DriversStatus>({
   async start(ids) {
+    if (ids === null) return installStatus();
     const started = await api.driversInstall(ids);
     const status = await installStatus();
     // Refused because one already runs: that one's progress is shown instead.
