@@ -156,13 +156,6 @@ describe('DriversScreen', () => {
     await mount(<DriversScreen />);
     expect(words(byTestId('drivers-search-error')!)).toBe('Поиск не удался: Unexpected token');
   });
-});
-
-describe('DriversScreen after a reload', () => {
-  afterEach(() => {
-    cleanUp();
-    resetDriverJobs();
-  });
 
   it('follows an installation the program is still running without starting another', async () => {
     const program = fakeProgram({
