@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The fixture PC in a Wine prefix: the hardware of fixture (a) (an RTX 3060 and a Ryzen 5
-5600X) answered by the stub PowerShell, a Steam installation with a second library on drive
-S:, and the other launchers' games.
+5600X), its drivers and Windows Update's driver updates answered by the stub PowerShell, the
+NVIDIA driver's settings through the project's fake nvapi64.dll, a Steam installation with a
+second library on drive S:, and the other launchers' games.
 
 The Windows end-to-end and browser tests put it into their prefix and take it out again;
 `make run` puts it once into the demo PC's own prefix and keeps it there:
@@ -19,6 +20,9 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "win", "fixtures")
 STUB_BIN = os.path.join(ROOT, "build", "windows", "tests", "win", "stubs")
+# The project's fake nvapi64.dll: the RTX 3060's driver settings, kept in the stub folder's
+# nvapi.txt (a driver that refuses the ultra low-latency switches).
+FAKE_NVAPI_BIN = os.path.join(ROOT, "build", "windows", "tests", "win", "fake_nvapi")
 # Wine's own adapter is subkey 0000, so 0001 is free for the fixture's card.
 GPU_CLASS_KEY = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001"
 
@@ -99,8 +103,10 @@ class FixturePc:
             json.dump(rules, f)
 
     def env(self):
-        """What the program's environment needs: the stub tools first on the Wine PATH."""
-        return {"WINEPATH": win_path(STUB_BIN), "VORLIX_STUB_DIR": win_path(self.stub_dir)}
+        """What the program's environment needs: the stub tools first on the Wine PATH, then
+        the fake NVIDIA driver library, which the program loads by name."""
+        return {"WINEPATH": win_path(STUB_BIN) + ";" + win_path(FAKE_NVAPI_BIN), "VORLIX_STUB_DIR": win_path(self.stub_dir),
+                "VORLIX_FAKE_NVAPI": win_path(os.path.join(self.stub_dir, "nvapi.txt"))}
 
     def remove(self, env):
         """Takes the PC out of the prefix again, so that other tests of it see a plain one."""

@@ -11,6 +11,9 @@ import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
 import { webRoutes, type WebRoutes } from './web';
+import { driverRoutes, type DriverRoutes } from './drivers';
+import { gpuRoutes, type GpuRoutes } from './gpu';
+import { nvidiaRoutes, type NvidiaRoutes } from './nvidia';
 
 export * from './cleaner';
 export * from './bench';
@@ -20,6 +23,9 @@ export * from './pc';
 export * from './startup';
 export * from './tweaks';
 export * from './web';
+export * from './drivers';
+export * from './gpu';
+export * from './nvidia';
 export {
   ApiError,
   errorText,
@@ -85,12 +91,14 @@ export function readSnapshot(reply: Json): Snapshot {
 }
 
 export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes {}
+export interface ApiClient extends DriverRoutes, NvidiaRoutes, GpuRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
     Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
+    Object.assign(this, driverRoutes(this), nvidiaRoutes(this), gpuRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

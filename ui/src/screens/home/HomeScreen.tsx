@@ -17,6 +17,7 @@ import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
 import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
 import { UpdateCard } from '../update/UpdateCard';
+import { DriversHomeCard } from '../drivers/DriversHomeCard';
 import './home.css';
 
 const POINTS = ['балл', 'балла', 'баллов'] as const;
@@ -55,6 +56,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   CleanHomeCard,
   StartupCard,
   UpdateCard,
+  DriversHomeCard,
 ];
 
 export default function HomeScreen() {
