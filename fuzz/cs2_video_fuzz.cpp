@@ -13,8 +13,8 @@ using namespace vorlix::game_configs;
 
 namespace {
 
-const VideoValue TARGET[] = { { "videocfg_shadow_quality", 2 }, { "msaa_samples", 8 }, { "mat_vsync", 0 },
-    { "r_low_latency", 1 } };
+const VideoValue TARGET[]
+    = { { "videocfg_shadow_quality", 2 }, { "msaa_samples", 8 }, { "mat_vsync", 0 }, { "r_low_latency", 1 } };
 
 const VideoValue* managed(std::string_view key)
 {
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         added += crlf ? "\r\n" : "\n";
     for (const auto& t : TARGET)
         if (!found.contains(std::string(t.key)))
-            added += std::string("\t\"") + (prefix ? "setting." : "") + std::string(t.key) + "\"\t\t\"\"" + (crlf ? "\r\n" : "\n");
+            added
+                += std::string("\t\"") + (prefix ? "setting." : "") + std::string(t.key) + "\"\t\t\"\"" + (crlf ? "\r\n" : "\n");
     std::string after = stripped(*out, true);
     CHECK(after == before.substr(0, brace) + added + before.substr(brace));
     // Every target key is now present with its value.

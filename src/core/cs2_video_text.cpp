@@ -55,8 +55,7 @@ std::optional<VideoLine> _video_line(std::string_view line)
 namespace {
 
 // Calls visit(line_start, line) for every line, the line without its '\n'.
-template <typename Visit>
-void each_line(std::string_view text, Visit visit)
+template <typename Visit> void each_line(std::string_view text, Visit visit)
 {
     std::size_t start = 0;
     while (start <= text.size()) {

@@ -202,8 +202,8 @@ Result<Cs2Status> cs2_status_of(const std::optional<std::string>& config, std::s
     s.aspect = aspect_name(value_of(cfg, "aspectratiomode"));
     s.fullscreen = value_of(cfg, "fullscreen") == "1";
     if (*w != 0 && *h != 0)
-        s.fps_vs_1080 = static_cast<int>(
-            std::nearbyint((_fps_factor(static_cast<double>(*w), static_cast<double>(*h)) - 1.0) * 100.0));
+        s.fps_vs_1080
+            = static_cast<int>(std::nearbyint((_fps_factor(static_cast<double>(*w), static_cast<double>(*h)) - 1.0) * 100.0));
     for (std::size_t i = 0; i < CS2_KEYS; ++i) {
         const Cs2Key& key = CS2_PRO[i];
         std::string want = std::to_string(target.values[i]);

@@ -39,8 +39,8 @@ inline constexpr ValueName PARTICLES[] = { { 0, "Низкая" }, { 1, "Сред
 inline constexpr ValueName AO[] = { { 0, "Выкл." }, { 1, "Среднее" }, { 2, "Высокое" } };
 inline constexpr ValueName MSAA[] = { { 0, "Нет" }, { 2, "2x" }, { 4, "4x" }, { 8, "8x" } };
 inline constexpr ValueName OFF_ON[] = { { 0, "Выкл." }, { 1, "Вкл." } };
-inline constexpr ValueName FILTERING[] = { { 0, "Билинейная" }, { 1, "Трилинейная" }, { 2, "Аниз. 2x" }, { 3, "Аниз. 4x" },
-    { 4, "Аниз. 8x" }, { 5, "Аниз. 16x" } };
+inline constexpr ValueName FILTERING[]
+    = { { 0, "Билинейная" }, { 1, "Трилинейная" }, { 2, "Аниз. 2x" }, { 3, "Аниз. 4x" }, { 4, "Аниз. 8x" }, { 5, "Аниз. 16x" } };
 inline constexpr ValueName OFF[] = { { 0, "Выкл." } };
 inline constexpr ValueName REFLEX[] = { { 0, "Выкл." }, { 1, "Вкл." }, { 2, "Вкл. + Boost" } };
 } // namespace detail
@@ -102,13 +102,13 @@ struct Cs2Change {
     std::string label;
     std::string old_value; // the value's name, else the raw value, else "—" when absent
     std::string new_value; // the mode's value's name, else raw
-    bool same = false;     // the raw current value equals the mode's
+    bool same = false; // the raw current value equals the mode's
 };
 struct Cs2Status {
     bool found = false; // false: no config, every other member is empty
     std::string path;
     bool running = false;
-    std::string res;    // "{w}×{h}" (U+00D7), "" when the width is 0
+    std::string res; // "{w}×{h}" (U+00D7), "" when the width is 0
     std::string aspect; // "4:3", "16:9", "16:10" or ""
     bool fullscreen = false;
     std::optional<int> fps_vs_1080; // percent against 1920×1080; none when w or h is 0

@@ -30,9 +30,8 @@ std::string _documents();
 std::vector<GtaFile> files();
 
 // Process image names (lower case) that count as the game running.
-inline constexpr std::array<std::string_view, 9> PROCS = { "gta5.exe", "gta5_enhanced.exe", "playgtav.exe",
-    "ragemp_v.exe", "altv.exe", "fivem.exe", "fivem_gtaprocess.exe", "fivem_b2944_gtaprocess.exe",
-    "fivem_b3095_gtaprocess.exe" };
+inline constexpr std::array<std::string_view, 9> PROCS = { "gta5.exe", "gta5_enhanced.exe", "playgtav.exe", "ragemp_v.exe",
+    "altv.exe", "fivem.exe", "fivem_gtaprocess.exe", "fivem_b2944_gtaprocess.exe", "fivem_b3095_gtaprocess.exe" };
 // tasklist's CSV names: any of PROCS as a whole field. False off Windows.
 bool running();
 

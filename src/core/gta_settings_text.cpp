@@ -79,8 +79,8 @@ std::string _fmt(std::string_view old_text, const Value& value)
     if (const bool* b = std::get_if<bool>(&value))
         return *b ? "true" : "false";
     bool fraction = std::holds_alternative<double>(value) || old_text.find('.') != std::string_view::npos;
-    double number = std::holds_alternative<double>(value) ? std::get<double>(value)
-                                                          : static_cast<double>(std::get<long long>(value));
+    double number
+        = std::holds_alternative<double>(value) ? std::get<double>(value) : static_cast<double>(std::get<long long>(value));
     if (fraction) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.6f", number);

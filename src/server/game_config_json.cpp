@@ -10,8 +10,8 @@ ordered_json cs2_status_json(const game_configs::Cs2Status& s)
         return ordered_json { { "found", false } };
     ordered_json changes = ordered_json::array();
     for (const auto& c : s.changes)
-        changes.push_back(ordered_json { { "key", c.key }, { "label", c.label }, { "old", c.old_value },
-            { "new", c.new_value }, { "same", c.same } });
+        changes.push_back(ordered_json {
+            { "key", c.key }, { "label", c.label }, { "old", c.old_value }, { "new", c.new_value }, { "same", c.same } });
     return ordered_json {
         { "found", true },
         { "path", s.path },

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "api_support.h"
 #include "core/game_configs.h"
 #include "server/game_config_json.h"
-#include "api_support.h"
 #include "server/state.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
@@ -101,9 +101,9 @@ TEST(Cs2Video, EveryOccurrenceIsRewrittenAndOtherShapesAreLeftAlone)
     std::string text = "{\n"
                        "  \"mat_vsync\" \"1\"\n"
                        "\"setting.mat_vsync\"\t\"1\"\n"
-                       "\t\"mat_vsync\"\"1\"\n"           // no blank between key and value
-                       "\t\"Mat_Vsync\"\t\"1\"\n"         // another letter case is another key
-                       "\t// \"mat_vsync\" \"1\"\n"       // a comment
+                       "\t\"mat_vsync\"\"1\"\n" // no blank between key and value
+                       "\t\"Mat_Vsync\"\t\"1\"\n" // another letter case is another key
+                       "\t// \"mat_vsync\" \"1\"\n" // a comment
                        "}";
     VideoValue vsync[] = { { "mat_vsync", 0 } };
     auto out = rewrite_video(text, vsync);
@@ -187,8 +187,9 @@ TEST(Cs2Config, StatusComparesTheConfigWithTheMode)
     EXPECT_EQ(json["fps_vs_1080"], 11);
     EXPECT_EQ(json["has_backup"], false);
     ASSERT_EQ(json["changes"].size(), CS2_KEYS);
-    EXPECT_EQ(json["changes"][0].dump(), R"({"key":"videocfg_shadow_quality","label":"Качество теней","old":"Низкое","new":"Высокое","same":false})");
-    EXPECT_EQ(json["changes"][6]["old"], "6");  // a value without a name is shown raw
+    EXPECT_EQ(json["changes"][0].dump(),
+        R"({"key":"videocfg_shadow_quality","label":"Качество теней","old":"Низкое","new":"Высокое","same":false})");
+    EXPECT_EQ(json["changes"][6]["old"], "6"); // a value without a name is shown raw
     EXPECT_EQ(json["changes"][6]["new"], "8x");
     EXPECT_EQ(json["changes"][9]["same"], true);
     EXPECT_EQ(json["changes"][11]["old"], "—");
@@ -235,7 +236,7 @@ TEST(Cs2Config, ApplyTwiceThenRestoreBringsBackTheFirstState)
     auto r = cs2_restore_to(f.cfg);
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(f.text(), CRLF_CFG);
-    EXPECT_EQ(cs2_backups(f.cfg).size(), 3u);  // backups are kept
+    EXPECT_EQ(cs2_backups(f.cfg).size(), 3u); // backups are kept
     EXPECT_EQ(server::cs2_restore_json(r).dump(), R"({"ok":true})");
 }
 
@@ -312,7 +313,7 @@ TEST(Cs2Config, AFileWithoutABraceIsRefusedAfterItsBackup)
 
 TEST(GameConfigRoutes, AnswerTheirRefusalsWithoutAnyConfig)
 {
-    test::FakePlatform fake;  // no Steam, no Documents, no APPDATA
+    test::FakePlatform fake; // no Steam, no Documents, no APPDATA
     server::State st;
     EXPECT_EQ(test::api_json(st, "GET", "/api/cfg/cs2").dump(), R"({"found":false})");
     EXPECT_EQ(test::post_json(st, "/api/cfg/cs2/apply", { { "mode", "fps" } })["error"], CS2_NOT_FOUND);

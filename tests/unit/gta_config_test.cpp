@@ -111,7 +111,7 @@ TEST(GtaSettings, PresetsByVideoMemory)
     EXPECT_EQ(texture("fps", 2), 0);
     EXPECT_EQ(texture("fps", 6), 2);
     EXPECT_EQ(texture("fps", 3.5), 1);
-    EXPECT_EQ(texture("unknown", 2), 0);  // balance
+    EXPECT_EQ(texture("unknown", 2), 0); // balance
     auto has = [](std::string_view mode, std::string_view element) {
         for (const auto& s : preset(mode))
             if (s.element == element)
@@ -133,8 +133,8 @@ TEST(GtaSettings, DescribeInRussian)
     EXPECT_EQ(lines[12], "FXAA — Вкл.");
     EXPECT_EQ(lines[13], "MSAA — Выкл.");
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-        (std::vector<std::string> { "Дальность прорисовки — 85%", "Плотность населения — 75%",
-            "Размытие в движении — Выкл.", "Глубина резкости — Выкл." }));
+        (std::vector<std::string> { "Дальность прорисовки — 85%", "Плотность населения — 75%", "Размытие в движении — Выкл.",
+            "Глубина резкости — Выкл." }));
     auto fps = describe("fps", 2);
     EXPECT_EQ(fps[0], "Качество текстур — Нормальное");
     EXPECT_EQ(fps[15], "Дальность прорисовки — 60%");
@@ -169,11 +169,11 @@ TEST(GtaConfig, ApplyTwiceThenRestoreBringsBackTheFirstState)
     EXPECT_EQ(first.changed, 4);
     EXPECT_EQ(first.files, (std::vector<std::string> { "GTA V", "no section" }));
     EXPECT_EQ(test::read_file(game.path), balanced());
-    EXPECT_FALSE(std::filesystem::exists(saved_copy(g.found[1].path)));  // skipped: no copy, no write
+    EXPECT_FALSE(std::filesystem::exists(saved_copy(g.found[1].path))); // skipped: no copy, no write
 
     auto second = apply_to(g.found, "fps", 8);
     EXPECT_TRUE(second.ok);
-    EXPECT_EQ(test::read_file(saved_copy(game.path)), SETTINGS);  // the first copy stays
+    EXPECT_EQ(test::read_file(saved_copy(game.path)), SETTINGS); // the first copy stays
 
     auto st = server::gta_status_json(status_of(g.found, "fps", 8));
     EXPECT_EQ(st["found"], true);
@@ -236,8 +236,8 @@ TEST(GtaConfig, FilesInDocumentsAndFiveM)
     test::write_file(dir.path() / "Docs/Rockstar Games/GTAV Enhanced/settings.xml", SETTINGS);
     test::write_file(dir.path() / "Docs/Rockstar Games/Red Dead Redemption 2/settings.xml", SETTINGS);
     test::write_file(dir.path() / "AppData/CitizenFX/gta5_settings.xml", SETTINGS);
-    fake.set(platform::Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-        "Personal", platform::RegData::sz(docs));
+    fake.set(platform::Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Personal",
+        platform::RegData::sz(docs));
     fake.environment["APPDATA"] = dir.file("AppData");
     EXPECT_EQ(_documents(), docs);
 
@@ -249,8 +249,8 @@ TEST(GtaConfig, FilesInDocumentsAndFiveM)
     EXPECT_EQ(found[2].kind, "fivem");
 
     // A Personal folder that does not exist falls back to the home folder's Documents.
-    fake.set(platform::Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-        "Personal", platform::RegData::sz(dir.file("gone")));
+    fake.set(platform::Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Personal",
+        platform::RegData::sz(dir.file("gone")));
     fake.environment["USERPROFILE"] = dir.str();
     EXPECT_EQ(_documents(), dir.str() + "/Documents");
 }
