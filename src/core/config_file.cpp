@@ -69,4 +69,10 @@ bool exists(const std::string& path)
     return std::filesystem::is_regular_file(utf8::to_path(path), ec);
 }
 
+std::unique_lock<std::mutex> write_lock()
+{
+    static std::mutex writes;
+    return std::unique_lock<std::mutex>(writes);
+}
+
 } // namespace vorlix::config_file

@@ -3,6 +3,7 @@
 // file beside the target and one atomic rename, so a failure leaves the target as it was.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,9 @@ Status write_atomic(const std::string& path, std::string_view bytes);
 // temporary file of `to`'s config `temp_for`.
 Status copy_atomic(const std::string& from, const std::string& to, const std::string& temp_for);
 bool exists(const std::string& path);
+
+// Held across a whole apply or restore of the game config writers: two requests at once
+// would otherwise share the one temporary file, and a rename could land a half-written one.
+std::unique_lock<std::mutex> write_lock();
 
 } // namespace vorlix::config_file

@@ -223,6 +223,7 @@ Result<Cs2Status> cs2_status_of(const std::optional<std::string>& config, std::s
 Cs2Result cs2_apply_to(const std::optional<std::string>& config, std::string_view mode)
 {
     auto target = cs2_target(cs2_mode(mode));
+    auto held = config_file::write_lock();
     if (!config)
         return { false, 0, std::string(CS2_NOT_FOUND) };
     if (cs2_running())
@@ -247,6 +248,7 @@ Cs2Result cs2_apply_to(const std::optional<std::string>& config, std::string_vie
 
 Cs2Result cs2_restore_to(const std::optional<std::string>& config)
 {
+    auto held = config_file::write_lock();
     std::vector<std::string> backups;
     if (config)
         backups = cs2_backups(*config);

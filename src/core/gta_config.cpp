@@ -269,6 +269,7 @@ GtaStatus status_of(const std::vector<GtaFile>& found, std::string_view mode, do
 
 GtaApply apply_to(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb)
 {
+    auto held = config_file::write_lock();
     if (running())
         return { false, 0, {}, std::string(GTA_CLOSE) };
     if (found.empty())
@@ -298,6 +299,7 @@ GtaApply apply_to(const std::vector<GtaFile>& found, std::string_view mode, doub
 
 GtaRestore restore_to(const std::vector<GtaFile>& found)
 {
+    auto held = config_file::write_lock();
     GtaRestore out;
     for (const auto& f : found) {
         std::string copy = saved_copy(f.path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "api_support.h"
 #include "core/game_configs.h"
@@ -320,4 +322,25 @@ TEST(GameConfigRoutes, AnswerTheirRefusalsWithoutAnyConfig)
     EXPECT_EQ(test::post_json(st, "/api/cfg/cs2/restore")["error"], CS2_NO_BACKUP);
     EXPECT_EQ(test::post_json(st, "/api/cfg/gta/restore").dump(),
         R"({"ok":false,"count":0,"error":"Нет сохранённой копии — программа ещё не меняла настройки GTA"})");
+}
+
+TEST(Cs2Config, ApplicationsAtTheSameTimeNeverLeaveAMixedFile)
+{
+    Cs2Files f;
+    std::set<std::string> whole = { CRLF_CFG, *rewrite_video(CRLF_CFG, pro()),
+        *rewrite_video(CRLF_CFG, cs2_target(cs2_mode("fps"))) };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&f, i] {
+            for (int n = 0; n < 5; ++n)
+                EXPECT_TRUE(cs2_apply_to(f.cfg, i % 2 ? "fps" : "pro").ok);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_TRUE(whole.contains(f.text()));
+    auto backups = cs2_backups(f.cfg);
+    EXPECT_EQ(backups.size(), 30u);
+    EXPECT_EQ(test::read_file(backups.front()), CRLF_CFG);
+    for (const auto& b : backups)
+        EXPECT_TRUE(whole.contains(test::read_file(b))) << b;
 }
