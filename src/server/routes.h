@@ -103,6 +103,12 @@ http::Response post_game_preset(const Call& c);
 http::Response post_game_reset(const Call& c);
 http::Response post_games_rescan(const Call& c);
 
+// The game configs: Counter-Strike 2's video config, the restore of GTA V's settings.
+http::Response get_cfg_cs2(const Call& c);
+http::Response post_cfg_cs2_apply(const Call& c);
+http::Response post_cfg_cs2_restore(const Call& c);
+http::Response post_cfg_gta_restore(const Call& c);
+
 // The cleaner: junk categories and cleaning, the disk analyser, the memory status and purge.
 http::Response get_clean_cats(const Call& c);
 http::Response get_clean_status(const Call& c);
