@@ -20,7 +20,8 @@ nlohmann::ordered_json recommendations(State& st, std::optional<long long> targe
 // with its source; (null, null) without either.
 std::pair<nlohmann::ordered_json, nlohmann::ordered_json> game_fps_base(State& st, const GameEntry& game);
 
-// The modes of one installed game with its config files' state, or {"error"}.
+// The modes of one installed game with its config files' state, or {"error"}. Besides the
+// keys of the modes, "gta_status" lists each GTA V settings file with its differences.
 nlohmann::ordered_json game_modes(State& st, const std::string& id);
 
 // POST /api/game_mode/apply: {"ok", "done", "errors"} or {"ok": false, "error"}.

@@ -16,6 +16,7 @@
 #include "core/steam.h"
 #include "core/system.h"
 #include "server/estimates.h"
+#include "server/game_config_json.h"
 #include "server/games_json.h"
 #include "server/modes_json.h"
 #include "server/routes.h"
@@ -158,12 +159,13 @@ ordered_json game_modes(State& st, const std::string& id)
     bench::Modes m = bench::modes(f1080, f1440, game->appid, monitor, gpu_name(ctx), pro, base);
 
     bool gta = false, gta_running = false, gta_backup = false;
-    ordered_json gta_files = ordered_json::array();
+    ordered_json gta_files = ordered_json::array(), gta_status = ordered_json::array();
     if (is_gta(*game)) {
         double vram_gb = vram(st);
         auto status = gta_config::status("balance", vram_gb);
         gta = status.found;
         gta_running = status.running;
+        gta_status = gta_status_json(status)["files"];
         for (const auto& f : status.files) {
             gta_files.push_back(f.file.name);
             gta_backup |= f.has_backup;
@@ -190,6 +192,8 @@ ordered_json game_modes(State& st, const std::string& id)
     answer["gta_running"] = gta_running;
     answer["gta_files"] = std::move(gta_files);
     answer["gta_backup"] = gta_backup;
+    // Each file's differences from the balance preset, for the file list beside the modes.
+    answer["gta_status"] = std::move(gta_status);
     return answer;
 }
 
