@@ -223,23 +223,42 @@ function ApplyResult({ title, applied }: { title: string; applied: ModeApplied }
   );
 }
 
+interface ConfigHeadProps {
+  title: string;
+  what: 'cs2' | 'gta';
+  label: string;
+  // A saved copy exists to put back.
+  ready: boolean;
+  busy: string | null;
+  onRestore: () => void;
+}
+
+// A config's heading with its restore button.
+function ConfigHead({ title, what, label, ready, busy, onRestore }: ConfigHeadProps) {
+  const mine = `restore-${what}`;
+  return (
+    <div class="mode-config__head">
+      <h3>{title}</h3>
+      <Button
+        class="btn--compact"
+        icon="undo"
+        data-testid={`${what}-restore`}
+        busy={busy === mine}
+        disabled={!ready || (busy !== null && busy !== mine)}
+        onClick={onRestore}
+      >
+        {label}
+      </Button>
+    </div>
+  );
+}
+
 function Cs2Table({ status, busy, onRestore }: { status: Cs2Status; busy: string | null; onRestore: () => void }) {
   const changing = status.changes.filter((row) => !row.same).length;
   return (
     <section class="mode-config stack" data-testid="cs2-config">
-      <div class="mode-config__head">
-        <h3>Видеоконфиг CS2 и про-пресет</h3>
-        <Button
-          class="btn--compact"
-          icon="undo"
-          data-testid="cs2-restore"
-          busy={busy === 'restore-cs2'}
-          disabled={!status.has_backup || (busy !== null && busy !== 'restore-cs2')}
-          onClick={onRestore}
-        >
-          Вернуть конфиг
-        </Button>
-      </div>
+      <ConfigHead title="Видеоконфиг CS2 и про-пресет" what="cs2" label="Вернуть конфиг" ready={status.has_backup}
+        busy={busy} onRestore={onRestore} />
       <p class="muted">
         {changing === 0
           ? 'Все значения уже как в про-пресете.'
@@ -275,19 +294,8 @@ function Cs2Table({ status, busy, onRestore }: { status: Cs2Status; busy: string
 function GtaFiles({ modes, busy, onRestore }: { modes: Modes; busy: string | null; onRestore: () => void }) {
   return (
     <section class="mode-config stack" data-testid="gta-config">
-      <div class="mode-config__head">
-        <h3>Файлы настроек GTA V</h3>
-        <Button
-          class="btn--compact"
-          icon="undo"
-          data-testid="gta-restore"
-          busy={busy === 'restore-gta'}
-          disabled={!modes.gta_backup || (busy !== null && busy !== 'restore-gta')}
-          onClick={onRestore}
-        >
-          Вернуть настройки
-        </Button>
-      </div>
+      <ConfigHead title="Файлы настроек GTA V" what="gta" label="Вернуть настройки" ready={modes.gta_backup}
+        busy={busy} onRestore={onRestore} />
       <ul class="plain-list stack">
         {modes.gta_status.map((file) => (
           <li key={file.path} class="row mode-config__file">
