@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlix::game_configs {
 
@@ -35,7 +36,8 @@ struct VideoValue {
 };
 // Every line of a target key gets the target value (everything around the value stays);
 // target keys found nowhere are added, in target order, before the last "}" with the
-// text's own line break and prefix style. nullopt when the text has no "}" at all.
+// text's own line break and prefix style (on a line of their own when the brace shares its
+// line with other text). nullopt when the text has no "}" at all.
 std::optional<std::string> rewrite_video(std::string_view text, std::span<const VideoValue> target);
 
 } // namespace vorlix::game_configs

@@ -133,5 +133,14 @@ Cs2Result cs2_restore();
 
 // The backups beside `config`, oldest first ({config}.vorlix-{stamp}.bak, sorted by name).
 std::vector<std::string> cs2_backups(const std::string& config);
+// The name of the next backup for a write at local time `stamp` (YYYYMMDD-HHMMSS): a write
+// within the same second as an earlier one gets a suffix, so that names never repeat and
+// their order stays the order of writing.
+std::string _backup_name(const std::string& config, std::string_view stamp, const std::vector<std::string>& existing);
+
+// The same operations on a config the caller found (nullopt: none).
+Result<Cs2Status> cs2_status_of(const std::optional<std::string>& config, std::string_view mode);
+Cs2Result cs2_apply_to(const std::optional<std::string>& config, std::string_view mode);
+Cs2Result cs2_restore_to(const std::optional<std::string>& config);
 
 } // namespace vorlix::game_configs

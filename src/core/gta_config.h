@@ -111,4 +111,9 @@ GtaRestore restore();
 // {path}.vorlix-original.bak
 std::string saved_copy(const std::string& path);
 
+// The same operations on the files the caller found.
+GtaStatus status_of(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb);
+GtaApply apply_to(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb);
+GtaRestore restore_to(const std::vector<GtaFile>& found);
+
 } // namespace vorlix::gta_config
