@@ -133,6 +133,11 @@ http::Response post_drivers_wu_search(const Call& c);
 http::Response post_drivers_wu_install(const Call& c);
 http::Response post_devmgmt(const Call& c);
 
+// Recommendations and game modes: the advised preset per game, one game's modes, applying one.
+http::Response get_bench_recommend(const Call& c);
+http::Response get_game_modes(const Call& c);
+http::Response post_game_mode_apply(const Call& c);
+
 // The AMD and Intel graphics panel.
 http::Response get_gpu_panel(const Call& c);
 http::Response post_gpu_panel_open(const Call& c);

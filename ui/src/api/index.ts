@@ -6,6 +6,7 @@ import { isObject, list, strings, type Json } from './decoders';
 import { cleanerRoutes, type CleanerRoutes } from './cleaner';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
+import { modesRoutes, type ModesRoutes } from './modes';
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
@@ -19,6 +20,7 @@ export * from './cleaner';
 export * from './bench';
 export * from './games';
 export * from './library';
+export * from './modes';
 export * from './pc';
 export * from './startup';
 export * from './tweaks';
@@ -92,6 +94,7 @@ export function readSnapshot(reply: Json): Snapshot {
 
 export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes {}
 export interface ApiClient extends DriverRoutes, NvidiaRoutes, GpuRoutes {}
+export interface ApiClient extends ModesRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
@@ -99,6 +102,7 @@ export class ApiClient extends Transport {
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
     Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
     Object.assign(this, driverRoutes(this), nvidiaRoutes(this), gpuRoutes(this));
+    Object.assign(this, modesRoutes(this));
   }
 
   async version(): Promise<VersionReply> {
