@@ -159,6 +159,18 @@ http::Response post_open_news(const Call& c);
 http::Response get_update(const Call& c);
 http::Response get_update_status(const Call& c);
 http::Response post_update_install(const Call& c);
+// Sign-in: Discord's return to the local callback, the signed-in user, e-mail sign-in,
+// sign-up and reset, sign-out.
+http::Response get_auth_callback(const Call& c);
+http::Response get_auth_me(const Call& c);
+http::Response post_auth_login(const Call& c);
+http::Response post_auth_email_login(const Call& c);
+http::Response post_auth_email_signup(const Call& c);
+http::Response post_auth_email_reset(const Call& c);
+http::Response post_auth_logout(const Call& c);
+// Runs after a successful sign-in (e-mail or Discord), on the request's thread: where the
+// leaderboard offers the best local result.
+void after_sign_in(State& st);
 // A query key's value, percent-decoded ("+" is a blank); "" when absent.
 std::string query_value(const std::string& query, std::string_view key);
 

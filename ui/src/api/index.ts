@@ -1,6 +1,7 @@
 // The one door to the program's local API: one client composed of the
 // transport (token, ping, goodbye, errors) and a module of typed routes per
 // domain. Screens call methods on `api` and never build a URL themselves.
+import { authRoutes, type AuthRoutes } from './auth';
 import { benchRoutes, type BenchRoutes } from './bench';
 import { isObject, list, strings, type Json } from './decoders';
 import { cleanerRoutes, type CleanerRoutes } from './cleaner';
@@ -16,6 +17,7 @@ import { driverRoutes, type DriverRoutes } from './drivers';
 import { gpuRoutes, type GpuRoutes } from './gpu';
 import { nvidiaRoutes, type NvidiaRoutes } from './nvidia';
 
+export * from './auth';
 export * from './cleaner';
 export * from './bench';
 export * from './games';
@@ -95,6 +97,7 @@ export function readSnapshot(reply: Json): Snapshot {
 export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes {}
 export interface ApiClient extends DriverRoutes, NvidiaRoutes, GpuRoutes {}
 export interface ApiClient extends ModesRoutes {}
+export interface ApiClient extends AuthRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
@@ -103,6 +106,7 @@ export class ApiClient extends Transport {
     Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
     Object.assign(this, driverRoutes(this), nvidiaRoutes(this), gpuRoutes(this));
     Object.assign(this, modesRoutes(this));
+    Object.assign(this, authRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

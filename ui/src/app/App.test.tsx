@@ -105,5 +105,11 @@ describe('App', () => {
     const elevateCall = fetch.mock.calls.find(([url]) => url === '/api/elevate')!;
     expect(elevateCall[1]).toMatchObject({ method: 'POST' });
     expect(dialog()?.textContent).toContain('Windows не выдала права администратора');
+
+    versionReply = '{"ok":false,"error":"login"}';
+    await act(async () => {
+      await api.version().catch(() => {});
+    });
+    expect(location.hash).toBe('#/account');
   });
 });

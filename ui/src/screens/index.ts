@@ -31,6 +31,7 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'drivers', label: 'Драйверы', icon: 'puzzle', load: () => import('./drivers/DriversScreen') },
   { id: 'nvidia', label: 'NVIDIA', icon: 'gamepad', load: () => import('./nvidia/NvidiaScreen') },
   { id: 'gpu', label: 'AMD / Intel', icon: 'palette', load: () => import('./gpu/GpuPanelScreen') },
+  { id: 'account', label: 'Аккаунт', icon: 'user', load: () => import('./account/AccountScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

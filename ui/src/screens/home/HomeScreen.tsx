@@ -7,6 +7,7 @@ import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
 import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBar } from '../../design';
 import { CleanHomeCard } from '../clean/CleanHomeCard';
+import { AccountCard } from '../account/AccountCard';
 import { BenchHomeCard } from '../bench/BenchHomeCard';
 import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
@@ -57,6 +58,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   StartupCard,
   UpdateCard,
   DriversHomeCard,
+  AccountCard,
 ];
 
 export default function HomeScreen() {
