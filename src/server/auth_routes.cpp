@@ -1,6 +1,8 @@
 // The sign-in routes: the browser's return from Discord, the signed-in user, the e-mail
 // sign-in, sign-up and reset, and sign-out.
 #include "core/auth.h"
+#include "core/leaderboard.h"
+#include "server/bench_json.h"
 #include "server/auth_json.h"
 #include "server/query.h"
 #include "server/routes.h"
@@ -48,7 +50,7 @@ std::optional<http::Response> refuse_email(const std::string& email)
 
 void after_sign_in(State&)
 {
-    // The leaderboard offers the best local result here once it exists.
+    leaderboard::submit_async(std::nullopt, load_history);
 }
 
 http::Response get_auth_callback(const Call& c)

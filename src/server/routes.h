@@ -159,6 +159,10 @@ http::Response post_open_news(const Call& c);
 http::Response get_update(const Call& c);
 http::Response get_update_status(const Call& c);
 http::Response post_update_install(const Call& c);
+// The leaderboard and the AI assistant.
+http::Response get_leaderboard(const Call& c);
+http::Response post_leaderboard_submit(const Call& c);
+http::Response post_ai_chat(const Call& c);
 // Sign-in: Discord's return to the local callback, the signed-in user, e-mail sign-in,
 // sign-up and reset, sign-out.
 http::Response get_auth_callback(const Call& c);

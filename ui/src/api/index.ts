@@ -8,6 +8,7 @@ import { cleanerRoutes, type CleanerRoutes } from './cleaner';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
 import { modesRoutes, type ModesRoutes } from './modes';
+import { onlineRoutes, type OnlineRoutes } from './online';
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
@@ -23,6 +24,7 @@ export * from './bench';
 export * from './games';
 export * from './library';
 export * from './modes';
+export * from './online';
 export * from './pc';
 export * from './startup';
 export * from './tweaks';
@@ -98,6 +100,7 @@ export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRou
 export interface ApiClient extends DriverRoutes, NvidiaRoutes, GpuRoutes {}
 export interface ApiClient extends ModesRoutes {}
 export interface ApiClient extends AuthRoutes {}
+export interface ApiClient extends OnlineRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
@@ -107,6 +110,7 @@ export class ApiClient extends Transport {
     Object.assign(this, driverRoutes(this), nvidiaRoutes(this), gpuRoutes(this));
     Object.assign(this, modesRoutes(this));
     Object.assign(this, authRoutes(this));
+    Object.assign(this, onlineRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

@@ -148,6 +148,15 @@ export class Transport {
     return this.request('GET', path);
   }
 
+  // For routes whose "ok" false carries fields of its own (the assistant's
+  // quota and detail): the reply resolves as it is; only "admin" and "login",
+  // which the shell answers, throw.
+  async answer(method: 'GET' | 'POST', path: string, body?: unknown): Promise<Json> {
+    const reply = await this.request(method, path, method === 'POST' ? (body ?? {}) : undefined);
+    if (reply.ok === false && (reply.error === 'admin' || reply.error === 'login')) this.checked(reply);
+    return reply;
+  }
+
   // Resolves when the program answered {"ok": true}; throws ApiError otherwise.
   async ping(): Promise<void> {
     const abort = new AbortController();

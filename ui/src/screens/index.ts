@@ -32,6 +32,8 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'nvidia', label: 'NVIDIA', icon: 'gamepad', load: () => import('./nvidia/NvidiaScreen') },
   { id: 'gpu', label: 'AMD / Intel', icon: 'palette', load: () => import('./gpu/GpuPanelScreen') },
   { id: 'account', label: 'Аккаунт', icon: 'user', load: () => import('./account/AccountScreen') },
+  { id: 'board', label: 'Рейтинг', icon: 'star', load: () => import('./board/BoardScreen') },
+  { id: 'assistant', label: 'Ассистент', icon: 'info', load: () => import('./assistant/AssistantScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

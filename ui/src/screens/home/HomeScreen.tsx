@@ -9,6 +9,7 @@ import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBa
 import { CleanHomeCard } from '../clean/CleanHomeCard';
 import { AccountCard } from '../account/AccountCard';
 import { BenchHomeCard } from '../bench/BenchHomeCard';
+import { BoardHomeCard } from '../board/BoardHomeCard';
 import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
 import { gameHref, SEARCHING } from '../library/library';
@@ -59,6 +60,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   UpdateCard,
   DriversHomeCard,
   AccountCard,
+  BoardHomeCard,
 ];
 
 export default function HomeScreen() {
