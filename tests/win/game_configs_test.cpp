@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name)
+std::string config_fixture(const std::string& name)
 {
     std::string here = __FILE__;
     std::string dir = here.substr(0, here.find_last_of("/\\"));
@@ -92,7 +92,7 @@ TEST(WinCs2, TheNewestConfigIsWrittenByteExactAndTheFirstStateComesBack)
     SetValue root("Software\\Valve\\Steam", "SteamPath", steam.str());
     std::string older = steam.file("userdata\\111\\730\\local\\cfg\\cs2_video.txt");
     std::string newer = steam.file("userdata\\222\\730\\local\\cfg\\cs2_video.txt");
-    std::string original = fixture("cs2_video.txt");
+    std::string original = config_fixture("cs2_video.txt");
     wintest::write_file(older, "\"video.cfg\"\r\n{\r\n}\r\n");
     wintest::write_file(newer, original);
     wintest::write_file(steam.file("userdata\\222\\730\\local\\cfg\\cs2_user_keys.vcfg"), "keys");
@@ -111,7 +111,7 @@ TEST(WinCs2, TheNewestConfigIsWrittenByteExactAndTheFirstStateComesBack)
         auto r = game_configs::cs2_apply(mode);
         EXPECT_TRUE(r.ok) << r.error;
     }
-    EXPECT_EQ(read_file(newer), fixture("cs2_video_pro.txt"));
+    EXPECT_EQ(read_file(newer), config_fixture("cs2_video_pro.txt"));
     EXPECT_EQ(read_file(older), "\"video.cfg\"\r\n{\r\n}\r\n");
     EXPECT_EQ(read_file(steam.file("userdata\\222\\730\\local\\cfg\\cs2_user_keys.vcfg")), "keys");
     auto backups = game_configs::cs2_backups(newer);
@@ -124,7 +124,7 @@ TEST(WinCs2, TheNewestConfigIsWrittenByteExactAndTheFirstStateComesBack)
     EXPECT_TRUE(game_configs::cs2_running());
     EXPECT_EQ(game_configs::cs2_apply("fps").error, game_configs::CS2_CLOSE_TO_APPLY);
     EXPECT_EQ(game_configs::cs2_restore().error, game_configs::CS2_CLOSE_TO_RESTORE);
-    EXPECT_EQ(read_file(newer), fixture("cs2_video_pro.txt"));
+    EXPECT_EQ(read_file(newer), config_fixture("cs2_video_pro.txt"));
     EXPECT_EQ(game_configs::cs2_backups(newer).size(), 2u);
     EXPECT_EQ(stubs.lines("tasklist").back(), "tasklist /FI IMAGENAME eq cs2.exe /NH");
 
@@ -142,7 +142,7 @@ TEST(WinGta, DocumentsAndFiveMFilesAreWrittenByteExactAndRestored)
     SetEnv appdata("APPDATA", home.file("AppData"));
     std::string game = home.file("Мои документы\\Rockstar Games\\GTA V\\settings.xml");
     std::string fivem = home.file("AppData\\CitizenFX\\gta5_settings.xml");
-    std::string original = fixture("settings.xml");
+    std::string original = config_fixture("settings.xml");
     wintest::write_file(game, original);
     wintest::write_file(fivem, original);
     wintest::write_file(home.file("Мои документы\\Rockstar Games\\Social Club\\settings.xml"), "other");
@@ -157,8 +157,8 @@ TEST(WinGta, DocumentsAndFiveMFilesAreWrittenByteExactAndRestored)
     auto first = gta_config::apply("balance", 8);
     EXPECT_TRUE(first.ok) << first.error;
     EXPECT_EQ(first.changed, 20);
-    EXPECT_EQ(read_file(game), fixture("settings_balance.xml"));
-    EXPECT_EQ(read_file(fivem), fixture("settings_balance.xml"));
+    EXPECT_EQ(read_file(game), config_fixture("settings_balance.xml"));
+    EXPECT_EQ(read_file(fivem), config_fixture("settings_balance.xml"));
     EXPECT_TRUE(gta_config::apply("fps", 8).ok);
     EXPECT_EQ(read_file(gta_config::saved_copy(game)), original);
 
