@@ -14,7 +14,8 @@ namespace {
 // /api/news, /api/nvidia, /api/game_modes/ (prefix), /api/cfg/cs2, /api/update,
 // /api/update/status, /api/drivers, /api/clean/cats, /api/clean/status, /api/disk/drives,
 // /api/disk/status, /api/disk/node, /api/disk/top, /api/mem, /api/search,
-// /api/estimate/ (prefix), /api/game/ (prefix), /img/ (prefix); then static files.
+// /api/estimate/ (prefix), /api/game/ (prefix), /api/art/ (prefix), /img/ (prefix); then
+// static files.
 const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
@@ -40,6 +41,7 @@ const GetRoute GET_ROUTES[] = {
     { "/api/search", false, get_search },
     { "/api/estimate/", true, get_estimate },
     { "/api/game/", true, get_game_detail },
+    { "/api/art/", true, get_game_art },
     { "/img/", true, get_image },
 };
 

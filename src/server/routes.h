@@ -96,6 +96,8 @@ http::Response post_game_fps(const Call& c);
 // The game library: artwork, Steam actions, launching, the per-game Windows profile, rescans.
 http::Response get_image(const Call& c);
 http::Response get_game_detail(const Call& c);
+// The picture an Xbox game's package ships in its folder: /api/art/<game id>/<cover or hero>.
+http::Response get_game_art(const Call& c);
 nlohmann::ordered_json game_detail(const State& st, const std::string& id);
 http::Response post_steam(const Call& c);
 http::Response post_launch(const Call& c);

@@ -10,6 +10,7 @@ import { CleanHomeCard } from '../clean/CleanHomeCard';
 import { BenchHomeCard } from '../bench/BenchHomeCard';
 import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
+import { coverOf } from '../library/cover';
 import { gameHref, SEARCHING } from '../library/library';
 import { placeOnLadder } from '../pc/ladder';
 import { StartupCard } from '../startup/StartupCard';
@@ -292,7 +293,7 @@ function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
           {games.map((game) => (
             <li key={game.id}>
               <a class="home-strip__game" href={gameHref(game.id)} data-testid={`home-game-${game.id}`}>
-                <GameArt name={game.name} appid={game.appid} kinds={COVER} class="home-strip__art" />
+                <GameArt name={game.name} appid={game.appid} kinds={COVER} cover={coverOf(game)} class="home-strip__art" />
                 <span class="home-strip__name clamp-2">{game.name}</span>
                 {game.fps ? (
                   <span class="home-strip__fps tnum">
