@@ -8,7 +8,7 @@ namespace vorlix::server {
 
 namespace {
 
-// GET, in matching order: /api/state, /api/usage, /auth/callback, /api/gpu_panel,
+// GET, in matching order: /api/state, /api/usage, /api/journal, /auth/callback, /api/gpu_panel,
 // /api/version, /api/startup, /api/leaderboard, /api/auth/me, /api/bench/status,
 // /api/bench/history, /api/bench/stress, /api/bench/sensors, /api/bench/recommend,
 // /api/news, /api/nvidia, /api/game_modes/ (prefix), /api/cfg/cs2, /api/update,
@@ -19,6 +19,7 @@ namespace {
 const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
+    { "/api/journal", false, get_journal },
     { "/api/gpu_panel", false, get_gpu_panel },
     { "/api/version", false, get_version },
     { "/api/startup", false, get_startup },

@@ -85,6 +85,8 @@ http::Response post_bench_stress_stop(const Call& c);
 // Tweaks, the journal's restores and the first-run backup.
 http::Response post_tweaks(const Call& c);
 http::Response post_restore_all(const Call& c);
+// What the journal holds, newest first, in the user's words.
+http::Response get_journal(const Call& c);
 http::Response post_restore_point(const Call& c);
 http::Response post_pick_folder(const Call& c);
 http::Response post_backup(const Call& c);
