@@ -8,16 +8,18 @@ namespace vorlix::server {
 
 namespace {
 
-// GET, in matching order: /api/state, /api/usage, /auth/callback, /api/gpu_panel,
+// GET, in matching order: /api/state, /api/usage, /api/journal, /auth/callback, /api/gpu_panel,
 // /api/version, /api/startup, /api/leaderboard, /api/auth/me, /api/bench/status,
 // /api/bench/history, /api/bench/stress, /api/bench/sensors, /api/bench/recommend,
 // /api/news, /api/nvidia, /api/game_modes/ (prefix), /api/cfg/cs2, /api/update,
 // /api/update/status, /api/drivers, /api/clean/cats, /api/clean/status, /api/disk/drives,
 // /api/disk/status, /api/disk/node, /api/disk/top, /api/mem, /api/search,
-// /api/estimate/ (prefix), /api/game/ (prefix), /img/ (prefix); then static files.
+// /api/estimate/ (prefix), /api/game/ (prefix), /api/art/ (prefix), /img/ (prefix); then
+// static files.
 const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
+    { "/api/journal", false, get_journal },
     { "/auth/callback", false, get_auth_callback },
     { "/api/gpu_panel", false, get_gpu_panel },
     { "/api/version", false, get_version },
@@ -46,6 +48,7 @@ const GetRoute GET_ROUTES[] = {
     { "/api/search", false, get_search },
     { "/api/estimate/", true, get_estimate },
     { "/api/game/", true, get_game_detail },
+    { "/api/art/", true, get_game_art },
     { "/img/", true, get_image },
 };
 

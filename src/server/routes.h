@@ -85,6 +85,8 @@ http::Response post_bench_stress_stop(const Call& c);
 // Tweaks, the journal's restores and the first-run backup.
 http::Response post_tweaks(const Call& c);
 http::Response post_restore_all(const Call& c);
+// What the journal holds, newest first, in the user's words.
+http::Response get_journal(const Call& c);
 http::Response post_restore_point(const Call& c);
 http::Response post_pick_folder(const Call& c);
 http::Response post_backup(const Call& c);
@@ -96,6 +98,8 @@ http::Response post_game_fps(const Call& c);
 // The game library: artwork, Steam actions, launching, the per-game Windows profile, rescans.
 http::Response get_image(const Call& c);
 http::Response get_game_detail(const Call& c);
+// The picture an Xbox game's package ships in its folder: /api/art/<game id>/<cover or hero>.
+http::Response get_game_art(const Call& c);
 nlohmann::ordered_json game_detail(const State& st, const std::string& id);
 http::Response post_steam(const Call& c);
 http::Response post_launch(const Call& c);
