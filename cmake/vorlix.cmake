@@ -6,6 +6,12 @@ set(VORLIX_WARNINGS -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND VORLIX_WARNINGS -Wno-restrict)
 endif()
+# Unity builds (the presets' default: a fraction of the compile time, since every file parses
+# the JSON library) put several files into one translation unit; GCC then takes a type from
+# an anonymous namespace inside a class for one shared between files.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VORLIX_WARNINGS -Wno-subobject-linkage)
+endif()
 if(VORLIX_WERROR)
   list(APPEND VORLIX_WARNINGS -Werror)
 endif()

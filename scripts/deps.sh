@@ -14,6 +14,7 @@ PACKAGES=(
   python3 wrk curl iproute2 nsis fio
   chromium xvfb xdotool
   nginx
+  postgresql-15
 )
 
 missing=()
@@ -41,5 +42,14 @@ if [ -f ui/package-lock.json ]; then
   if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
     (cd ui && npm ci --no-audit --no-fund)
     cp ui/package-lock.json "$stamp"
+  fi
+fi
+
+# The backend stand-in's packages, the same way.
+if [ -f backend/package-lock.json ]; then
+  stamp=backend/node_modules/.vorlix-lock
+  if [ ! -f "$stamp" ] || ! cmp -s backend/package-lock.json "$stamp"; then
+    (cd backend && npm ci --no-audit --no-fund)
+    cp backend/package-lock.json "$stamp"
   fi
 fi

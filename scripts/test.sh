@@ -40,7 +40,7 @@ trap cleanup EXIT
 step "Windows build under Wine"
 ctest --preset windows-release
 
-for extra in tests/e2e/run.sh fuzz/run.sh bench/smoke.sh; do
+for extra in backend/test.sh tests/e2e/run.sh fuzz/run.sh bench/smoke.sh; do
   if [ -x "$extra" ]; then
     step "$extra"
     # Each step may run in a network namespace of its own; a Wine server left by the step

@@ -1,4 +1,5 @@
 #include "server/bench_json.h"
+#include "server/json_values.h"
 
 #include <fstream>
 #include <mutex>
@@ -17,12 +18,6 @@ void put(ordered_json& j, const char* key, const std::optional<T>& v)
 {
     if (v)
         j[key] = *v;
-}
-
-template <typename T>
-ordered_json or_null(const std::optional<T>& v)
-{
-    return v ? ordered_json(*v) : ordered_json(nullptr);
 }
 
 std::optional<long long> whole(const ordered_json& j, const char* key)

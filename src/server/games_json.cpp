@@ -1,17 +1,9 @@
 #include "server/games_json.h"
+#include "server/json_values.h"
 
 #include <nlohmann/json.hpp>
 
 namespace vorlix::server {
-
-namespace {
-
-template <typename T> nlohmann::ordered_json or_null(const std::optional<T>& v)
-{
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-}
-
-} // namespace
 
 std::string_view source_text(GameSource source)
 {

@@ -1,18 +1,9 @@
 #include "server/hardware_json.h"
+#include "server/json_values.h"
 
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
-
-namespace {
-
-template <typename T>
-ordered_json or_null(const std::optional<T>& v)
-{
-    return v ? ordered_json(*v) : ordered_json(nullptr);
-}
-
-} // namespace
 
 ordered_json adapter_json(const hardware::Adapter& a)
 {

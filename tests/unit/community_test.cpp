@@ -13,11 +13,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-double now()
-{
-    using namespace std::chrono;
-    return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
-}
+using vorlix::test::now;
 
 } // namespace
 

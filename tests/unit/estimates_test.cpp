@@ -10,6 +10,7 @@
 #include "api_support.h"
 #include "games_support.h"
 #include "state_support.h"
+#include "test_support.h"
 
 using namespace vorlix;
 using nlohmann::ordered_json;
@@ -17,11 +18,7 @@ using test::FixturePc;
 
 namespace {
 
-double now()
-{
-    using namespace std::chrono;
-    return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
-}
+using vorlix::test::now;
 
 // A row whose raw estimate on 100/100 is exactly 100 at 1080p and 80 at 1440p.
 const ordered_json ROW = ordered_json::parse(R"({"name": "Тест Игра", "appid": 999001, "base": 100, "cpu": 0.6, "ram": 8, "vram": 4})");

@@ -8,6 +8,7 @@
 #include "fake_services.h"
 #include "platform/xml.h"
 #include "state_support.h"
+#include "test_support.h"
 #include "support/fake_platform.h"
 
 using namespace vorlix;
@@ -16,10 +17,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+using vorlix::test::now;
 
 std::string steam_answer(const std::vector<std::pair<std::string, double>>& items)
 {

@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void clear_settings()
-{
-    std::error_code ec;
-    fs::remove(settings::SETTINGS_FILE(), ec);
-}
+using vorlix::test::clear_settings;
 
 } // namespace
 

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vorlix::test::clear_settings;
+
 const std::string RUN_APPROVED = std::string(startup::APPROVED) + "\\Run";
 
 RegData binary(std::string bytes)
@@ -36,12 +38,6 @@ std::string approval_of(test::FakePlatform& fake, Hive hive, const std::string& 
 {
     auto d = fake.read(hive, key, name);
     return d && d->type == platform::RegType::Binary ? d->bytes : "<none>";
-}
-
-void clear_settings()
-{
-    std::error_code ec;
-    fs::remove(settings::SETTINGS_FILE(), ec);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -10,7 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace vorlix::test {
+
+// The wall clock in seconds, as the program's own timestamps are.
+inline double now()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Settings back to their defaults: the file gone.
+inline void clear_settings()
+{
+    std::error_code ec;
+    std::filesystem::remove(settings::SETTINGS_FILE(), ec);
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {

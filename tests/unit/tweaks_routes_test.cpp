@@ -18,11 +18,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void clear_settings()
-{
-    std::error_code ec;
-    std::filesystem::remove(settings::SETTINGS_FILE(), ec);
-}
+using vorlix::test::clear_settings;
 
 } // namespace
 

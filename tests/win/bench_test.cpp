@@ -18,14 +18,6 @@ using namespace vorlix::wintest;
 
 namespace {
 
-std::string windows_path(std::string unix)
-{
-    for (char& c : unix)
-        if (c == '/')
-            c = '\\';
-    return "Z:" + unix;
-}
-
 std::string vorlix_exe()
 {
     return windows_path(env("VORLIX_WIN_BUILD") + "/Vorlix.exe");

@@ -29,11 +29,6 @@ void set_age(const std::string& path, double hours)
     CloseHandle(h);
 }
 
-bool exists(const std::string& path)
-{
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // A file of `bytes` whose contents are never written: Wine leaves the space unallocated.
 void sparse(const std::string& path, LONGLONG bytes)
 {

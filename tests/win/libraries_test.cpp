@@ -23,11 +23,6 @@ std::string fixture_dir()
     return "Z:" + here.substr(0, here.rfind('\\')) + "\\fixtures\\libraries";
 }
 
-bool exists(const std::string& path)
-{
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Adds a file that brings the folder tree to exactly `total` bytes, without writing them (a
 // sparse file on Linux), so that a measured size can sit on a rounding half.
 void fill_to(const std::string& folder, const std::string& name, LONGLONG total)

@@ -13,14 +13,6 @@ namespace fake = vorlix::test::fake_nvapi;
 
 namespace {
 
-std::string windows_path(std::string unix_path)
-{
-    for (char& c : unix_path)
-        if (c == '/')
-            c = '\\';
-    return unix_path.starts_with("\\") ? "Z:" + unix_path : unix_path;
-}
-
 class WinNvidia : public ::testing::Test {
 protected:
     void SetUp() override

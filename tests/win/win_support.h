@@ -36,6 +36,21 @@ inline void set_env(const char* name, const std::string& value)
     SetEnvironmentVariableW(wide(name).c_str(), value.empty() ? nullptr : wide(value).c_str());
 }
 
+// A Linux path as the Windows build sees it through Wine's Z: drive; a relative or Windows
+// path stays as it is.
+inline std::string windows_path(std::string unix_path)
+{
+    for (char& c : unix_path)
+        if (c == '/')
+            c = '\\';
+    return unix_path.starts_with("\\") ? "Z:" + unix_path : unix_path;
+}
+
+inline bool exists(const std::string& path)
+{
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 inline std::string system_text(DWORD code)
 {
     wchar_t* buffer = nullptr;

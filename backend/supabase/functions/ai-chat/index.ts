@@ -1,0 +1,2 @@
+import { depsFromEnv, makeHandler } from './handler.ts';
+Deno.serve(makeHandler(depsFromEnv(Deno.env.toObject())));
