@@ -186,18 +186,22 @@ JsonFileState read_json_file(const std::string& path, nlohmann::ordered_json& ou
     }
     if (aside == Aside::Leave || !held_data)
         return JsonFileState::Damaged;
+    return keep_aside(path) ? JsonFileState::Damaged : JsonFileState::Unreadable;
+}
+
+} // namespace
+
+Status keep_aside(const std::string& path)
+{
     // Moved, not copied: the original name is then free for the next save, and a file read
     // at every start is not copied again at every start.
+    std::error_code ec;
     std::string stem = path + ".damaged-" + platform::local_time("%Y%m%d-%H%M%S");
     std::string target = stem;
     for (int n = 2; fs::exists(utf8::to_path(target), ec) && n < 100; ++n)
         target = stem + "-" + std::to_string(n);
-    if (!platform::files().replace(path, target))
-        return JsonFileState::Unreadable;
-    return JsonFileState::Damaged;
+    return platform::files().replace(path, target);
 }
-
-} // namespace
 
 JsonFileState read_state_file(const std::string& path, nlohmann::ordered_json& out, JsonShape shape,
     std::chrono::milliseconds patience)

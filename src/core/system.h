@@ -61,6 +61,11 @@ inline constexpr int STATE_FILE_DEPTH = 64;
 JsonFileState read_state_file(const std::string& path, nlohmann::ordered_json& out, JsonShape shape = JsonShape::Object,
     std::chrono::milliseconds patience = std::chrono::milliseconds(100));
 
+// Moves a damaged state file aside to <path>.damaged-<local time> (never over an earlier
+// copy), so the next save cannot overwrite it: for state files that are not JSON (the
+// session, a saved game config) and whose owners judge them damaged themselves.
+Status keep_aside(const std::string& path);
+
 // Reads a JSON object that the program does not own (config.json beside it): the same
 // checks, but a damaged file is left where it is.
 JsonFileState read_json_object(const std::string& path, nlohmann::ordered_json& out,
