@@ -2,7 +2,7 @@
 # Builds every fuzz target with clang and libFuzzer in build/fuzz and runs each one for a
 # bounded time on its seed corpus (fuzz/corpus/<name>). Exits non-zero when a target crashes,
 # leaks, times out or fails to build; the reproducer lands in build/fuzz/artifacts/<name>/.
-#   fuzz/run.sh [seconds per target, default 10]        (or FUZZ_SECONDS=...)
+#   fuzz/run.sh [seconds per target, default 10]        (or FUZZ_SECONDS=...; 0: build only)
 # Needs clang++ with the libFuzzer runtime: Debian 12 packages clang-14 and libclang-rt-14-dev.
 set -euo pipefail
 
@@ -25,7 +25,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF >/dev/null
 # Only the fuzz targets: the rest of the tree is not meant for this compiler.
-cmake --build "$build" --target vorlix_fuzzers
+cmake --build "$build" --target vorlix_fuzzers -j "${FUZZ_BUILD_JOBS:-4}"
+[ "$seconds" != 0 ] || exit 0
 
 # One target per processor at a time: each is single-threaded, and the test command runs them
 # all on machines with as few as two.

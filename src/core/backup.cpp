@@ -303,10 +303,10 @@ Backup::Backup(std::string file)
     , m_data(new Data)
     , m_saved(new Data)
 {
-    // A damaged journal starts empty (and is overwritten by the next save), but a copy of
-    // it stays beside it: it may be the only record of the values from before the program.
+    // A damaged journal starts empty, moved aside first: it may be the only record of the
+    // values from before the program.
     ordered_json parsed;
-    auto state = read_json_object(m_file, parsed);
+    auto state = read_state_file(m_file, parsed);
     if (state == JsonFileState::Unreadable) {
         m_unreadable = true;
         return;
@@ -370,7 +370,7 @@ void Backup::reload_if_unreadable()
     }
     // Longer than at start: the user is waiting for a change, not for the window.
     ordered_json parsed;
-    auto state = read_json_object(m_file, parsed, std::chrono::milliseconds(1000));
+    auto state = read_state_file(m_file, parsed, JsonShape::Object, std::chrono::milliseconds(1000));
     if (state == JsonFileState::Unreadable)
         return;
     Data loaded;

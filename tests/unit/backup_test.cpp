@@ -162,9 +162,10 @@ TEST(Backup, DamagedFilesReadAsEmpty)
         EXPECT_EQ(d["reg"].empty(), !c.reg);
         EXPECT_EQ(d["cmds"].empty(), !c.cmds);
     }
-    EXPECT_EQ(test::read_file(dir.path() / "b.json.damaged"), cases[1].text) << "a damaged journal is kept aside";
+    EXPECT_EQ(test::damaged_copies(dir.path(), "b.json"), (std::vector<std::string> { cases[1].text, cases[0].text }))
+        << "each damaged journal is kept aside, none over another";
     system::Backup missing(dir.file("none.json"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.json.damaged"));
+    EXPECT_TRUE(test::damaged_copies(dir.path(), "none.json").empty());
     EXPECT_EQ(missing.data(), ordered_json::parse(R"({"reg": {}, "cmds": {}})"));
 }
 
