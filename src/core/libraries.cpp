@@ -153,7 +153,9 @@ GameEntry base_entry(
     e.source = source;
     e.appid = appid;
     e.name = name;
-    e.folder = folder;
+    // Launchers' registry values and lists may spell the folder in another case than the
+    // file system does; the user sees the file system's.
+    e.folder = system::IS_WINDOWS() && !folder.empty() ? platform::files().real_spelling(folder) : folder;
     return e;
 }
 
