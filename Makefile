@@ -1,5 +1,5 @@
 # The two commands of the README (run, test), and the further targets it lists under "More".
-.PHONY: run test deps build run-fresh run-native screenshots release bench
+.PHONY: run test deps build run-fresh run-native screenshots release bench soak fuzz-long
 
 # The product under Wine on the demo PC; the script does its own dependency step, timed.
 run:
@@ -31,3 +31,14 @@ release: deps
 bench: deps
 	scripts/build.sh linux-release windows-release
 	bench/run.sh
+
+# The Windows build under Wine with the front-end's polling and heavy operations in a loop,
+# bounded (SOAK_MINUTES, default 30); the curve lands in build/soak/soak.svg.
+SOAK_MINUTES ?= 30
+soak: deps
+	scripts/build.sh windows-release
+	python3 tests/e2e/soak.py $(SOAK_MINUTES)
+
+# Every fuzz target for ten million executions (FUZZ_RUNS, FUZZ_JOBS, FUZZ_MAX_SECONDS).
+fuzz-long:
+	fuzz/long.sh

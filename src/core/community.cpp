@@ -41,15 +41,15 @@ double now()
     return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
 }
 
+// Set when the cache file is there but cannot be read: it is then not replaced either.
+bool g_cache_unreadable = false;
+
 std::optional<Figures> read_cache()
 {
-    std::ifstream in(utf8::to_path(CACHE()), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto j = json_text::parse(ss.str());
-    if (j.is_discarded() || !j.is_object() || !j.contains("stats") || !j.contains("t") || !j["stats"].is_object()
+    ordered_json j;
+    auto state = system::read_state_file(CACHE(), j);
+    g_cache_unreadable = state == system::JsonFileState::Unreadable;
+    if (state != system::JsonFileState::Ok || !j.contains("stats") || !j.contains("t") || !j["stats"].is_object()
         || !j["t"].is_number())
         return std::nullopt;
     Figures f;
@@ -72,6 +72,8 @@ std::optional<Figures> read_cache()
 
 void write_cache(const Figures& f)
 {
+    if (g_cache_unreadable)
+        return;
     ordered_json stats = ordered_json::object();
     for (const auto& [appid, s] : f.stats)
         stats[std::to_string(appid)] = { { "n", s.n }, { "med", s.med } };

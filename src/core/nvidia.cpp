@@ -366,10 +366,25 @@ std::string BACKUP()
 ordered_json _load_backup()
 {
     ordered_json data;
-    if (system::read_json_object(BACKUP(), data) != system::JsonFileState::Ok || !data.is_object())
-        return ordered_json::object();
-    return data;
+    auto state = system::read_state_file(BACKUP(), data);
+    // The originals of the driver's settings may be nowhere else: a file that cannot be read
+    // now is never replaced by a backup that lacks them.
+    if (state == system::JsonFileState::Unreadable)
+        throw NvError("Не удалось прочитать резервную копию настроек NVIDIA: файл занят другой программой");
+    return state == system::JsonFileState::Ok ? data : ordered_json::object();
 }
+
+namespace {
+// A backup that cannot be read now is still there.
+bool has_backup()
+{
+    try {
+        return !_load_backup().empty();
+    } catch (const NvError&) {
+        return true;
+    }
+}
+} // namespace
 
 void _save_backup(const ordered_json& backup)
 {
@@ -445,7 +460,7 @@ ordered_json status(const std::string& exe, QueryInterface query)
         settings[o.key] = std::move(s);
     }
     return { { "ok", true }, { "settings", std::move(settings) }, { "scope", scope },
-        { "has_backup", !_load_backup().empty() } };
+        { "has_backup", has_backup() } };
 }
 
 namespace {

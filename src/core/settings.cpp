@@ -34,15 +34,10 @@ std::recursive_mutex& lock()
 
 ordered_json load()
 {
-    std::ifstream in(utf8::to_path(SETTINGS_FILE()), std::ios::binary);
-    if (!in)
+    ordered_json s;
+    if (system::read_state_file(SETTINGS_FILE(), s) != system::JsonFileState::Ok)
         return ordered_json::object();
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto parsed = json_text::parse(ss.str());
-    if (parsed.is_discarded() || !parsed.is_object())
-        return ordered_json::object();
-    return parsed;
+    return s;
 }
 
 Status save(const ordered_json& settings)
@@ -54,10 +49,13 @@ Status save(const ordered_json& settings)
 Result<ordered_json> update(const ordered_json& pairs)
 {
     std::lock_guard guard(lock());
-    // Unlike `load`, the writer looks closer: a damaged file is kept aside before the new
-    // one replaces it.
+    // A damaged file has been moved aside by the read; one that cannot be read now would
+    // lose every other key if it were replaced.
     ordered_json s = ordered_json::object();
-    if (system::read_json_object(SETTINGS_FILE(), s) != system::JsonFileState::Ok)
+    auto state = system::read_state_file(SETTINGS_FILE(), s);
+    if (state == system::JsonFileState::Unreadable)
+        return std::unexpected(Error { "Не удалось прочитать настройки: файл settings.json занят другой программой", 0 });
+    if (state != system::JsonFileState::Ok)
         s = ordered_json::object();
     if (pairs.is_object())
         for (auto it = pairs.begin(); it != pairs.end(); ++it)

@@ -156,23 +156,6 @@ std::uint64_t filetime_now()
     return static_cast<std::uint64_t>(ticks.count()) + 116444736000000000ull;
 }
 
-std::string approval_bytes(bool enabled, std::uint64_t filetime)
-{
-    std::string out(12, '\0');
-    out[0] = enabled ? 2 : 3;
-    if (!enabled)
-        for (int i = 0; i < 8; ++i)
-            out[4 + i] = static_cast<char>((filetime >> (8 * i)) & 0xFF);
-    return out;
-}
-
-bool approval_reads_enabled(const std::optional<std::string>& binary)
-{
-    if (!binary || binary->empty())
-        return true;
-    return (static_cast<unsigned char>((*binary)[0]) & 1) == 0;
-}
-
 std::string _exe_of(std::string_view cmd)
 {
     std::string raw = trim(cmd);

@@ -37,13 +37,8 @@ struct Source {
 extern const std::array<Source, 5> SOURCES;
 const Source* source_of(std::string_view key);
 
-// The approval value as written: 12 bytes, the state in the first four, the time of a
-// switch-off as a FILETIME in the last eight.
-std::string approval_bytes(bool enabled, std::uint64_t filetime);
 // Now as a Windows FILETIME: 100-nanosecond steps since 1601-01-01 UTC.
 std::uint64_t filetime_now();
-// The reading rule: only the first byte counts, even = on; missing, empty or not binary = on.
-bool approval_reads_enabled(const std::optional<std::string>& binary);
 
 struct StartupItem {
     std::string id;

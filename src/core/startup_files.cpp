@@ -44,4 +44,21 @@ std::map<std::string, FileInfo> _file_info_parse(std::string_view output)
     return out;
 }
 
+std::string approval_bytes(bool enabled, std::uint64_t filetime)
+{
+    std::string out(12, '\0');
+    out[0] = enabled ? 2 : 3;
+    if (!enabled)
+        for (int i = 0; i < 8; ++i)
+            out[4 + i] = static_cast<char>((filetime >> (8 * i)) & 0xFF);
+    return out;
+}
+
+bool approval_reads_enabled(const std::optional<std::string>& binary)
+{
+    if (!binary || binary->empty())
+        return true;
+    return (static_cast<unsigned char>((*binary)[0]) & 1) == 0;
+}
+
 } // namespace vorlix::startup

@@ -13,6 +13,7 @@ namespace {
 std::mutex g_lock; // the cache in memory and its file
 bool g_loaded = false;
 nlohmann::ordered_json g_cache = nlohmann::ordered_json::object();
+bool g_unreadable = false;
 
 // Under g_lock.
 void load_once()
@@ -22,13 +23,18 @@ void load_once()
     g_loaded = true;
     g_cache = nlohmann::ordered_json::object();
     nlohmann::ordered_json j;
-    if (system::read_json_object(CACHE_FILE(), j) == system::JsonFileState::Ok)
+    auto state = system::read_state_file(CACHE_FILE(), j);
+    g_unreadable = state == system::JsonFileState::Unreadable;
+    if (state == system::JsonFileState::Ok)
         g_cache = std::move(j);
 }
 
-// Under g_lock. A failed write is ignored: the entries stay in memory for the run.
+// Under g_lock. A failed write is ignored: the entries stay in memory for the run, as they
+// do when the file could not be read (it is then not replaced).
 void save()
 {
+    if (g_unreadable)
+        return;
     (void)system::write_json(CACHE_FILE(), g_cache);
 }
 

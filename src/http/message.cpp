@@ -150,7 +150,7 @@ ParseResult parse_head(std::string_view bytes, const HeadLimits& limits)
     // One allocation for the header list instead of its doublings (a line a header, at most).
     req.headers.reserve(std::min<std::size_t>(limits.max_header_count,
         static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'))));
-    std::size_t content_lengths = 0;
+    std::size_t content_lengths = 0, hosts = 0;
     while (!rest.empty()) {
         if (!next_line(line))
             return reject(400);
@@ -173,6 +173,9 @@ ParseResult parse_head(std::string_view bytes, const HeadLimits& limits)
                 return reject(400);
             req.bad_content_length = !content_length_value(value).has_value();
         }
+        // Two Host headers leave it to each reader which one counts (RFC 9112 section 3.2).
+        if (iequals(name, "Host") && ++hosts > 1)
+            return reject(400);
         req.headers.push_back({ std::string(name), std::string(value) });
     }
 

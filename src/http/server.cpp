@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/memory.h"
+#include "platform/peer.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
 
@@ -54,6 +55,9 @@ void reply(platform::Socket& socket, const Response& response, const Options& op
 
 void serve_connection(platform::Socket& socket, const Handler& handler, const Admit& admit, const Options& options)
 {
+    // Another user's process gets nothing, not even a 403: the connection closes unread.
+    if (platform::peers().user_of(socket) != platform::PeerUser::Same)
+        return;
     std::string buffer;
     char chunk[8 * 1024];
 

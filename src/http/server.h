@@ -16,6 +16,8 @@
 //   body within body_timeout [10 s] (one deadline, so a byte every few seconds cannot hold a
 //   thread); a stall or end of stream before the body is complete closes without a reply (the
 //   handler never sees a truncated request);
+// - before anything is read, the connection's other end must be a process of the program's
+//   own user (platform/peer.h); any other is closed at once, unread and unanswered;
 // - connections [128 at once]: one more is closed as soon as it is accepted, so a flood cannot
 //   take every thread and the memory; once all connections of a burst have ended, the freed
 //   heap goes back to the system;

@@ -35,6 +35,9 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     bool valid() const;
+    // The ports of the two ends of the connection (0 when the system cannot tell).
+    std::uint16_t local_port() const;
+    std::uint16_t peer_port() const;
 
     // Waits at most `timeout` for data and stores up to `capacity` bytes in `buffer`.
     Received receive(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout);

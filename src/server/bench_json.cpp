@@ -140,16 +140,14 @@ std::string HISTORY()
     return system::join(system::APP_DIR(), "bench_history.json");
 }
 
-std::vector<bench::BenchResult> load_history()
+namespace {
+
+std::vector<bench::BenchResult> read_history(system::JsonFileState& state)
 {
-    std::ifstream in(std::filesystem::u8path(HISTORY()), std::ios::binary);
-    if (!in)
-        return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    auto j = ordered_json::parse(text.str(), nullptr, false);
+    ordered_json j;
+    state = system::read_state_file(HISTORY(), j, system::JsonShape::Array);
     std::vector<bench::BenchResult> out;
-    if (!j.is_array())
+    if (state != system::JsonFileState::Ok)
         return out;
     for (const auto& item : j)
         if (item.is_object())
@@ -157,11 +155,23 @@ std::vector<bench::BenchResult> load_history()
     return out;
 }
 
+} // namespace
+
+std::vector<bench::BenchResult> load_history()
+{
+    system::JsonFileState state;
+    return read_history(state);
+}
+
 Status save_history(const bench::BenchResult& result)
 {
     std::lock_guard lock(history_lock());
+    system::JsonFileState state;
+    auto history = read_history(state);
+    if (state == system::JsonFileState::Unreadable)
+        return std::unexpected(Error { "Не удалось прочитать историю тестов: файл bench_history.json занят другой программой", 0 });
     ordered_json list = ordered_json::array();
-    for (const auto& r : bench::with_newest(load_history(), result))
+    for (const auto& r : bench::with_newest(std::move(history), result))
         list.push_back(bench_result_json(r));
     return system::write_json(HISTORY(), list);
 }

@@ -8,16 +8,18 @@ namespace vorlix::server {
 
 namespace {
 
-// GET, in matching order: /api/state, /api/usage, /auth/callback, /api/gpu_panel,
+// GET, in matching order: /api/state, /api/usage, /api/journal, /auth/callback, /api/gpu_panel,
 // /api/version, /api/startup, /api/leaderboard, /api/auth/me, /api/bench/status,
 // /api/bench/history, /api/bench/stress, /api/bench/sensors, /api/bench/recommend,
 // /api/news, /api/nvidia, /api/game_modes/ (prefix), /api/cfg/cs2, /api/update,
 // /api/update/status, /api/drivers, /api/clean/cats, /api/clean/status, /api/disk/drives,
 // /api/disk/status, /api/disk/node, /api/disk/top, /api/mem, /api/search,
-// /api/estimate/ (prefix), /api/game/ (prefix), /img/ (prefix); then static files.
+// /api/estimate/ (prefix), /api/game/ (prefix), /api/art/ (prefix), /img/ (prefix); then
+// static files.
 const GetRoute GET_ROUTES[] = {
     { "/api/state", false, get_state },
     { "/api/usage", false, get_usage },
+    { "/api/journal", false, get_journal },
     { "/auth/callback", false, get_auth_callback },
     { "/api/gpu_panel", false, get_gpu_panel },
     { "/api/version", false, get_version },
@@ -28,8 +30,11 @@ const GetRoute GET_ROUTES[] = {
     { "/api/bench/history", false, get_bench_history },
     { "/api/bench/stress", false, get_bench_stress },
     { "/api/bench/sensors", false, get_bench_sensors },
+    { "/api/bench/recommend", false, get_bench_recommend },
     { "/api/news", false, get_news },
     { "/api/nvidia", false, get_nvidia },
+    { "/api/game_modes/", true, get_game_modes },
+    { "/api/cfg/cs2", false, get_cfg_cs2 },
     { "/api/update", false, get_update },
     { "/api/update/status", false, get_update_status },
     { "/api/drivers", false, get_drivers },
@@ -43,6 +48,7 @@ const GetRoute GET_ROUTES[] = {
     { "/api/search", false, get_search },
     { "/api/estimate/", true, get_estimate },
     { "/api/game/", true, get_game_detail },
+    { "/api/art/", true, get_game_art },
     { "/img/", true, get_image },
 };
 
@@ -89,6 +95,7 @@ const PostRoute POST_ROUTES[] = {
     { "/api/drivers/wu_search", post_drivers_wu_search },
     { "/api/drivers/wu_install", post_drivers_wu_install },
     { "/api/open_news", post_open_news },
+    { "/api/cfg/cs2/apply", post_cfg_cs2_apply },
     { "/api/ai/chat", post_ai_chat },
     { "/api/gpu_panel/open", post_gpu_panel_open },
     { "/api/startup/toggle", post_startup_toggle },
@@ -99,7 +106,10 @@ const PostRoute POST_ROUTES[] = {
     { "/api/nvidia/apply", post_nvidia_apply },
     { "/api/nvidia/preset", post_nvidia_preset },
     { "/api/nvidia/restore", post_nvidia_restore },
+    { "/api/game_mode/apply", post_game_mode_apply },
     { "/api/game_fps", post_game_fps },
+    { "/api/cfg/gta/restore", post_cfg_gta_restore },
+    { "/api/cfg/cs2/restore", post_cfg_cs2_restore },
     { "/api/open_url", post_open_url },
     { "/api/devmgmt", post_devmgmt },
     { "/api/clean/scan", post_clean_scan },

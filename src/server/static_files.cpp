@@ -2,6 +2,7 @@
 // index.html so the page can authenticate its POST requests.
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/utf8.h"
 #include "server/routes.h"
@@ -35,12 +36,58 @@ std::string content_type_for(const std::string& file_name)
     return type;
 }
 
+namespace {
+
+// A name that means the same file to every Windows API that could open it. Win32 reads more
+// into a path than its text: ":" names a drive or a stream ("index.html::$DATA"), "\\" is a
+// second separator, a trailing dot or blank is dropped from a component (so ".. " climbs
+// like ".."), CON, NUL, COM1 and the like are devices in any folder and with any extension,
+// and "~" makes a short 8.3 alias of a longer name. None of these occurs in the front-end's
+// own files, so they are refused here on every system before the path is joined; so are
+// bytes outside printable ASCII (a request target holds none, and ill-formed UTF-8 would not
+// even convert to a Windows path).
+bool plain_web_name(std::string_view name)
+{
+    static const char* const DEVICES[] = { "con", "prn", "aux", "nul", "conin$", "conout$", "clock$" };
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == "." || part == "..")
+            continue;
+        for (unsigned char ch : part)
+            if (ch < 0x20 || ch >= 0x7f || std::string_view("\\:*?\"<>|~").find(static_cast<char>(ch)) != std::string_view::npos)
+                return false;
+        if (part.back() == '.' || part.back() == ' ')
+            return false;
+        std::string stem = utf8::ascii_lower(std::string(part.substr(0, part.find('.'))));
+        while (!stem.empty() && stem.back() == ' ')
+            stem.pop_back();
+        for (const char* device : DEVICES)
+            if (stem == device)
+                return false;
+        // COM0-COM9 and LPT0-LPT9, and the superscript digits Windows also takes there.
+        if (stem.size() >= 4 && (stem.starts_with("com") || stem.starts_with("lpt"))) {
+            std::string_view digit = std::string_view(stem).substr(3);
+            if ((digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xc2\xb9" || digit == "\xc2\xb2"
+                || digit == "\xc2\xb3")
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 http::Response static_file(const std::string& web_root, const std::string& path)
 {
     size_t skip = path.find_first_not_of('/');
     std::string name = path.empty() || path == "/" ? "index.html" : (skip == std::string::npos ? "" : path.substr(skip));
     auto not_found = [] { return send_bytes(404, "not found", "text/plain"); };
-    if (name.empty())
+    if (name.empty() || !plain_web_name(name))
         return not_found();
 
     // No percent-decoding: the name is taken literally, then checked after normalisation.

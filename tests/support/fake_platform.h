@@ -5,6 +5,7 @@
 // use temporary folders), with switches that make a write or a replace fail.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/peer.h"
 #include "platform/platform.h"
 
 namespace vorlix::test {
@@ -64,6 +66,8 @@ public:
     bool fail_replace = false;
     int relaunches = 0;
     std::set<std::string> links;  // paths the reparse test reports as links
+    // Lower-cased path -> how the file system spells it; other paths come back as given.
+    std::map<std::string, std::string> spellings;
 
     // ---- system information: what the facility answers (nullopt: the system does not tell)
     bool battery = false;
@@ -118,6 +122,7 @@ public:
     {
         return links.contains(path) || platform::system_backends().files->is_link(path);
     }
+    std::string real_spelling(const std::string& path) override;
 
     // platform::SystemInfo
     bool has_battery() override { return windows && battery; }
@@ -143,6 +148,29 @@ private:
     std::vector<KeyId> read_ids(platform::Hive, std::string_view path) const;
     KeyId write_id(platform::Hive, std::string_view path) const;
     Key& make_key(const KeyId&, std::string_view display_path);
+};
+
+// Who connects to the local server, as the peer check sees it: `user` answers every
+// connection (say Other: another user's process on the same PC). Installs itself for its
+// lifetime, apart from FakePlatform, so a server test needs nothing else.
+class FakePeers final : public platform::Peers {
+public:
+    explicit FakePeers(platform::PeerUser answer)
+        : user(answer)
+    {
+        platform::install_peers(this);
+    }
+    ~FakePeers() override { platform::install_peers(nullptr); }
+    FakePeers(const FakePeers&) = delete;
+    FakePeers& operator=(const FakePeers&) = delete;
+
+    platform::PeerUser user_of(const platform::Socket&) override
+    {
+        ++asked;
+        return user.load();
+    }
+    std::atomic<platform::PeerUser> user;
+    std::atomic<int> asked { 0 };
 };
 
 } // namespace vorlix::test

@@ -45,6 +45,8 @@ TEST(HttpParse, RejectsMalformedHeads)
         { "non-ASCII name", "GET / HTTP/1.0\r\nH\xc3\xa9: a\r\n\r\n", 400 },
         { "two Content-Length, same value", "POST / HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n", 400 },
         { "two Content-Length, any case", "POST / HTTP/1.0\r\nContent-Length: 1\r\ncontent-length: 2\r\n\r\n", 400 },
+        { "two Host", "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400 },
+        { "two Host, same value, any case", "GET / HTTP/1.0\r\nHost: localhost\r\nhost: localhost\r\n\r\n", 400 },
         { "Transfer-Encoding", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 400 },
         { "transfer-encoding identity", "POST / HTTP/1.1\r\ntransfer-encoding: identity\r\n\r\n", 400 },
         { "Transfer-Encoding with Content-Length", "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400 },

@@ -12,6 +12,7 @@
 
 #include "http/server.h"
 #include "platform/socket.h"
+#include "support/fake_platform.h"
 
 using namespace std::chrono_literals;
 using namespace vorlix;
@@ -109,6 +110,27 @@ TEST(HttpServer, WritesReplyExactlyAndCloses)
     EXPECT_EQ(seen.version, "HTTP/1.1");
     ASSERT_EQ(seen.headers.size(), 2u);
     EXPECT_EQ(seen.headers[1].name, "X-Test");
+}
+
+TEST(HttpServer, AnotherUsersProcessIsClosedOnUnreadAndUnanswered)
+{
+    std::atomic<int> handled { 0 };
+    Running server([&](const Request&) {
+        ++handled;
+        return text("served");
+    });
+    test::FakePeers peers(platform::PeerUser::Other);
+    platform::Socket client = connect_to(server.port());
+    (void)client.send_all("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", 5s); // may meet the close already
+    Reply refused = read_all(client);
+    EXPECT_EQ(refused.bytes, "") << "not even an error reply";
+    EXPECT_NE(refused.end, Received::Kind::TimedOut);
+    EXPECT_EQ(handled.load(), 0);
+    EXPECT_EQ(peers.asked.load(), 1);
+
+    peers.user = platform::PeerUser::Same;
+    EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n").bytes, text_reply("served"));
+    EXPECT_EQ(handled.load(), 1);
 }
 
 TEST(HttpServer, ReadsBodyThatArrivesInPieces)

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,14 @@ std::string header(const http::Response& r, const std::string& name)
     return "<absent>";
 }
 
+std::string swap_case(std::string text)
+{
+    for (char& ch : text)
+        ch = std::isupper(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch)))
+                                                          : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
 fs::path error_log()
 {
     return fs::path(system::APP_DIR()) / "error.log";
@@ -76,16 +85,26 @@ private:
 
 } // namespace
 
-TEST(Handler, HostCheck)
+TEST(Handler, HostCheckOnEveryKindOfRequest)
 {
     server::State st;
+    WebRoot web(st);
     struct Case {
         const char* host;  // nullptr: no Host header
         int status;
     };
+    // Only the two names count, whatever follows the first colon; every other spelling of
+    // the loopback (other addresses, numeric forms, IPv6, trailing dots) is refused, since a
+    // page of any site can make the browser send it.
     const Case cases[] = {
-        { "127.0.0.1", 200 }, { "127.0.0.1:47823", 200 }, { "localhost:47823", 200 }, { "LOCALHOST", 200 },
-        { "127.0.0.2", 403 }, { "[::1]:47823", 403 }, { "evil.example", 403 }, { "localhost.evil", 403 }, { "", 403 },
+        { "127.0.0.1", 200 }, { "127.0.0.1:47823", 200 }, { "localhost", 200 }, { "localhost:47823", 200 },
+        { "LOCALHOST", 200 }, { "LocalHost:1", 200 }, { "localhost:", 200 }, { "127.0.0.1:0", 200 },
+        { "127.0.0.2", 403 }, { "127.1", 403 }, { "0x7f.0.0.1", 403 }, { "2130706433", 403 }, { "0.0.0.0", 403 },
+        { "0177.0.0.1", 403 }, { "[::1]", 403 }, { "[::1]:47823", 403 }, { "::1", 403 },
+        { "[::ffff:127.0.0.1]:47823", 403 }, { "evil.example", 403 }, { "localhost.evil", 403 },
+        { "evil.localhost", 403 }, { "localhost.", 403 }, { "127.0.0.1.", 403 }, { "localhost.:47823", 403 },
+        { "127.0.0.1@evil.example", 403 }, { "evil.example@127.0.0.1", 403 }, { "localhost,evil.example", 403 },
+        { "127.0.0.1 evil.example", 403 }, { "xn--localhost", 403 }, { "lÐ¾" "calhost", 403 }, { "", 403 },
         { nullptr, 403 },
     };
     for (const auto& c : cases) {
@@ -93,13 +112,16 @@ TEST(Handler, HostCheck)
         std::vector<http::Header> h;
         if (c.host)
             h.push_back({ "Host", c.host });
-        auto g = server::handle(st, request("GET", "/api/version", h));
-        EXPECT_EQ(g.status, c.status);
+        EXPECT_EQ(server::handle(st, request("GET", "/api/version", h)).status, c.status);
+        auto page = server::handle(st, request("GET", "/", h));
+        EXPECT_EQ(page.status, c.status);
+        EXPECT_EQ(page.body.find(server::TOKEN()) != std::string::npos, c.status == 200) << "the page carries the token only to the two names";
         h.push_back({ "X-Vorlix-Token", server::TOKEN() });
         auto p = server::handle(st, request("POST", "/api/ping", h));
         EXPECT_EQ(p.status, c.status);
         if (c.status == 403) {
             EXPECT_EQ(p.body, "{\"error\": \"forbidden\"}");
+            EXPECT_EQ(page.body, "{\"error\": \"forbidden\"}");
         }
     }
 }
@@ -126,6 +148,8 @@ TEST(Handler, TokenOnEveryPostButGoodbye)
         { "prefix", token.substr(0, 31), 403 },
         { "longer", token + "x", 403 },
         { "non-ASCII", non_ascii, 403 },
+        { "other case", swap_case(token), token == swap_case(token) ? 200 : 403 },
+        { "a previous run's", server::base64url(std::string(24, '\x5a')), 403 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +250,10 @@ TEST(StaticFiles, StrictlyInsideTheWebRoot)
     server::State st;
     WebRoot web(st);
     const char* outside[] = { "/../config.json", "/..%2fconfig.json", "/..%2f..%2fetc/passwd", "/assets/../../config.json",
-        "//../config.json", "/..\\config.json", "/../web/../config.json", "/.", "/assets", "/assets/", "/../web" };
+        "//../config.json", "/..\\config.json", "/../web/../config.json", "/.", "/assets", "/assets/", "/../web",
+        // Names Windows would open as something else: kept out on every system.
+        "/index.html.", "/index.html ", "/index.html::$DATA", "/assets\\app.js", "/CON", "/nul.txt", "/assets/com1.js",
+        "/LPT\xc2\xb9", "/.. /config.json", "/C:config.json", "/INDEX~1.HTM", "/index.html\x01" };
     for (const char* path : outside) {
         SCOPED_TRACE(path);
         EXPECT_EQ(server::handle(st, get(path)).status, 404);

@@ -1,6 +1,7 @@
 // Small helpers shared by the native tests.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 
@@ -61,6 +63,19 @@ inline void write_file(const std::filesystem::path& p, const std::string& text)
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out << text;
+}
+
+// The contents of the copies a damaged state file was moved aside to (<name>.damaged-<time>),
+// sorted.
+inline std::vector<std::string> damaged_copies(const std::filesystem::path& dir, const std::string& name)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind(name + ".damaged-", 0) == 0)
+            found.push_back(read_file(e.path()));
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // A gate that work on another thread waits at until the test opens it.

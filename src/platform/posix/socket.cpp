@@ -93,6 +93,24 @@ bool Socket::send_all(std::string_view bytes, std::chrono::milliseconds timeout)
     return true;
 }
 
+std::uint16_t Socket::local_port() const
+{
+    sockaddr_in addr {};
+    socklen_t len = sizeof addr;
+    if (!valid() || ::getsockname(fd_of(m_handle), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
+std::uint16_t Socket::peer_port() const
+{
+    sockaddr_in addr {};
+    socklen_t len = sizeof addr;
+    if (!valid() || ::getpeername(fd_of(m_handle), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
 void Socket::shutdown_write()
 {
     if (valid())

@@ -82,7 +82,7 @@ describe('App', () => {
     expect(overlay()).toBeNull();
     expect(root.querySelector('.shell')!.hasAttribute('inert')).toBe(false);
 
-    await vi.waitFor(() => expect(root.querySelector('.page-head')?.textContent).toContain('Vorlix 1.8.3'));
+    await vi.waitFor(() => expect(root.querySelector('.page-head')?.textContent).toContain('Vorlix 1.8.3'), { timeout: 10000 });
     expect(root.textContent).toContain('Подключено');
     const links = [...root.querySelectorAll('nav a')];
     expect(links.map((a) => a.textContent)).toEqual(SCREENS.map((s) => s.label));

@@ -1,0 +1,110 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/peer.h"
+#include "platform/socket.h"
+
+namespace vorlix::platform::detail {
+
+namespace {
+
+constexpr DWORD NO_ROW = ~DWORD { 0 };
+
+// The process that owns the client end of a loopback connection to `server_port`: the row of
+// the TCP table whose local end is 127.0.0.1:`client_port` and whose remote end is our port.
+// NO_ROW when there is no such row (the client has gone) or the table cannot be read.
+DWORD client_process(std::uint16_t client_port, std::uint16_t server_port)
+{
+    std::vector<unsigned char> table(16 * 1024);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ULONG size = static_cast<ULONG>(table.size());
+        DWORD rc = GetExtendedTcpTable(table.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        if (rc == ERROR_INSUFFICIENT_BUFFER) {
+            // Connections come and go between the two calls: leave room for a few more.
+            table.resize(size + 4096);
+            continue;
+        }
+        if (rc != NO_ERROR)
+            return NO_ROW;
+        const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
+        const u_long loopback = htonl(INADDR_LOOPBACK);
+        for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+            const MIB_TCPROW_OWNER_PID& row = rows->table[i];
+            // The ports are in network order in the low 16 bits.
+            if (row.dwLocalAddr == loopback && row.dwRemoteAddr == loopback
+                && ntohs(static_cast<u_short>(row.dwLocalPort)) == client_port
+                && ntohs(static_cast<u_short>(row.dwRemotePort)) == server_port)
+                return row.dwOwningPid;
+        }
+        return NO_ROW;
+    }
+    return NO_ROW;
+}
+
+// Wine lists connections but names no owner (0 in every row); Windows always names the owner
+// of an open connection.
+bool owners_untold()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// The user of a process's token as its SID bytes; empty when the token cannot be read.
+std::vector<unsigned char> token_user(HANDLE process)
+{
+    std::vector<unsigned char> user;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return user;
+    DWORD length = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &length);
+    std::vector<unsigned char> info(length);
+    if (length && GetTokenInformation(token, TokenUser, info.data(), length, &length)) {
+        PSID sid = reinterpret_cast<const TOKEN_USER*>(info.data())->User.Sid;
+        if (IsValidSid(sid)) {
+            const auto* bytes = static_cast<const unsigned char*>(sid);
+            user.assign(bytes, bytes + GetLengthSid(sid));
+        }
+    }
+    CloseHandle(token);
+    return user;
+}
+
+class WinPeers final : public Peers {
+public:
+    PeerUser user_of(const Socket& connection) override
+    {
+        DWORD pid = client_process(connection.peer_port(), connection.local_port());
+        if (pid == NO_ROW)
+            return PeerUser::Other;
+        // Wine has one user, and cannot tell the owner anyway.
+        if (pid == 0)
+            return owners_untold() ? PeerUser::Same : PeerUser::Other;
+        if (pid == GetCurrentProcessId())
+            return PeerUser::Same;
+        static const std::vector<unsigned char> OWN = token_user(GetCurrentProcess());
+        // Another user's process cannot even be opened without rights this program does not
+        // ask for; that refusal is an answer too.
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (!process)
+            return PeerUser::Other;
+        std::vector<unsigned char> user = token_user(process);
+        CloseHandle(process);
+        return !OWN.empty() && user == OWN ? PeerUser::Same : PeerUser::Other;
+    }
+};
+
+} // namespace
+
+Peers& system_peers()
+{
+    static WinPeers peers;
+    return peers;
+}
+
+} // namespace vorlix::platform::detail
