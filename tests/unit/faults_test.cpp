@@ -62,7 +62,9 @@ std::map<std::string, std::string> files_in(const fs::path& dir)
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file(ec) && e.path().filename() != "error.log" && e.path().filename() != "error.log.old")
+        // Damaged files kept aside (by this or an earlier test of the process) are not state.
+        if (e.is_regular_file(ec) && e.path().filename() != "error.log" && e.path().filename() != "error.log.old"
+            && e.path().filename().string().find(".damaged-") == std::string::npos)
             files[e.path().filename().string()] = test::read_file(e.path());
     return files;
 }
