@@ -28,27 +28,41 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target vorlix_fuzzers -j "${FUZZ_BUILD_JOBS:-4}"
 [ "$seconds" != 0 ] || exit 0
 
-status=0
-for corpus in "$root"/fuzz/corpus/*/; do
+# One target per processor at a time: each is single-threaded, and the test command runs them
+# all on machines with as few as two.
+parallel=${FUZZ_JOBS:-$(nproc)}
+run_one() { # corpus folder -> 0 when the target ran clean
+    local corpus=$1 name exe work artifacts
     name=$(basename "$corpus")
     exe="$build/fuzz/fuzz_$name"
     if [[ ! -x "$exe" ]]; then
         echo "fuzz: no target fuzz_$name for corpus $corpus" >&2
-        status=1
-        continue
+        return 1
     fi
     # New inputs go to a work folder in the build tree, so the seed corpus in git stays small.
     work="$build/corpus/$name"
     artifacts="$build/artifacts/$name"
     mkdir -p "$work" "$artifacts"
-    echo "fuzz: $name for ${seconds}s"
     if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$work" "$corpus" >"$build/$name.log" 2>&1; then
-        tail -n 12 "$build/$name.log" | grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' || true
+        echo "fuzz: $name for ${seconds}s: $(grep -E '^stat::number_of_executed_units' "$build/$name.log" | awk '{print $2}') runs"
     else
         echo "fuzz: $name FAILED (log: $build/$name.log, reproducer in $artifacts/)" >&2
         tail -n 40 "$build/$name.log" >&2
-        status=1
+        return 1
     fi
+}
+
+status=0
+rm -f "$build"/*.failed
+for corpus in "$root"/fuzz/corpus/*/; do
+    while (( $(jobs -rp | wc -l) >= parallel )); do
+        wait -n || true
+    done
+    ( run_one "$corpus" || touch "$build/$(basename "$corpus").failed" ) &
 done
+wait
+if compgen -G "$build/*.failed" >/dev/null; then
+    status=1
+fi
 exit $status

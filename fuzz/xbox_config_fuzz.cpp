@@ -1,5 +1,5 @@
-// libFuzzer target for the reader of the Xbox app's MicrosoftGame.config (attributes and XML
-// character references), and for matching the package query's answers to its games.
+// libFuzzer target for the reader of the Xbox app's MicrosoftGame.config (attributes, XML
+// character references, the package's picture names), and for matching the package query's answers to its games.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -26,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CHECK(utf8::valid(config->pkg));
             CHECK(!config->display || utf8::valid(*config->display));
         }
+        // A picture name that is kept is one that stays inside the game's folder.
+        for (const std::string* art : { &config->cover, &config->hero })
+            if (!art->empty()) {
+                auto segments = libraries::_art_segments(*art);
+                CHECK(segments && !segments->empty());
+                for (const auto& s : *segments)
+                    CHECK(!s.empty() && s.back() != '.' && s.find_first_of("/\\:") == std::string::npos);
+            }
     }
     // The same bytes as the package query's answer.
     auto answers = json_text::parse(text);

@@ -47,6 +47,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // A guard against hangs, not a speed target: a loaded 2-core machine runs these slowly.
+    testTimeout: 20000,
     // Vitest blanks CSS by default; the contrast test reads the tokens file.
     css: { include: [/tokens\.css/] },
   },

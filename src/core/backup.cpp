@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -27,7 +28,18 @@ struct Entry {
     std::optional<platform::RegRaw> raw;
     // An entry read from the file that does not make sense: kept exactly as it was.
     std::optional<ordered_json> malformed;
+    std::int64_t at = 0;  // when it was recorded (seconds since 1970); 0: not known
 };
+
+std::int64_t now_seconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t time_field(const ordered_json& j)
+{
+    return j.is_number_integer() && j.get<std::int64_t>() > 0 ? j.get<std::int64_t>() : 0;
+}
 
 // Registry key and value names compare without regard to case, so two spellings of one
 // path are one entry (the first state stays with the first spelling).
@@ -41,6 +53,7 @@ std::string folded(std::string_view key)
 struct Backup::Data {
     std::vector<Entry> reg;
     ordered_json cmds = ordered_json::object();
+    std::map<std::string, std::int64_t> cmds_at;
 
     Entry* find(const std::string& key)
     {
@@ -64,8 +77,11 @@ struct Backup::Data {
             if (!find(e.key))
                 reg.push_back(e);
         for (auto it = newer.cmds.begin(); it != newer.cmds.end(); ++it)
-            if (!cmds.contains(it.key()))
+            if (!cmds.contains(it.key())) {
                 cmds[it.key()] = it.value();
+                if (auto t = newer.cmds_at.find(it.key()); t != newer.cmds_at.end())
+                    cmds_at[it.key()] = t->second;
+            }
     }
 };
 
@@ -199,6 +215,7 @@ Entry parse_entry(const std::string& key, const ordered_json& j)
     e.path = *text("path");
     e.name = *text("name");
     auto field = [&](const char* f) { return j.contains(f) ? j[f] : ordered_json(); };
+    e.at = time_field(field("at"));
     // Without "existed", a value that is there tells that the value existed: putting it
     // back loses less than deleting it.
     bool existed = has_existed ? j["existed"].get<bool>() : !field("value").is_null();
@@ -227,6 +244,8 @@ ordered_json entry_json(const Entry& e)
         j["raw_type"] = e.raw->type;
         j["raw"] = hex_of(e.raw->bytes);
     }
+    if (e.at)
+        j["at"] = e.at;
     return j;
 }
 
@@ -268,6 +287,10 @@ void Backup::Data::load(const ordered_json& parsed)
             reg.push_back(parse_entry(it.key(), it.value()));
     if (parsed.contains("cmds") && parsed["cmds"].is_object())
         cmds = parsed["cmds"];
+    if (parsed.contains("cmds_at") && parsed["cmds_at"].is_object())
+        for (auto it = parsed["cmds_at"].begin(); it != parsed["cmds_at"].end(); ++it)
+            if (cmds.contains(it.key()) && time_field(it.value()))
+                cmds_at[it.key()] = time_field(it.value());
 }
 
 Backup::Backup()
@@ -311,7 +334,31 @@ ordered_json Backup::data() const
     auto reg = ordered_json::object();
     for (const auto& e : m_data->reg)
         reg[e.key] = entry_json(e);
-    return ordered_json { { "reg", std::move(reg) }, { "cmds", m_data->cmds } };
+    ordered_json out { { "reg", std::move(reg) }, { "cmds", m_data->cmds } };
+    for (const auto& [id, at] : m_data->cmds_at)
+        if (m_data->cmds.contains(id))
+            out["cmds_at"][id] = at;
+    return out;
+}
+
+std::vector<Backup::Recorded> Backup::reg_entries() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Recorded> out;
+    for (const auto& e : m_data->reg)
+        out.push_back({ e.key, e.hive, e.path, e.name, e.at });
+    return out;
+}
+
+std::vector<Backup::Recorded> Backup::cmds_entries() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Recorded> out;
+    for (auto it = m_data->cmds.begin(); it != m_data->cmds.end(); ++it) {
+        auto t = m_data->cmds_at.find(it.key());
+        out.push_back({ it.key(), Hive::CurrentUser, "", "", t == m_data->cmds_at.end() ? 0 : t->second });
+    }
+    return out;
 }
 
 void Backup::reload_if_unreadable()
@@ -387,7 +434,7 @@ void Backup::remember_reg(Hive hive, std::string_view path, std::string_view nam
         return;
     auto first = reg_read_data(hive, path, name);
     auto raw = first ? reg_read_odd(hive, path, name) : std::nullopt;
-    Entry e { k, hive, std::string(path), std::string(name), std::move(first), std::move(raw), std::nullopt };
+    Entry e { k, hive, std::string(path), std::string(name), std::move(first), std::move(raw), std::nullopt, now_seconds() };
     std::lock_guard lock(m_mutex);
     if (!m_data->find(k)) {
         m_data->reg.push_back(std::move(e));
@@ -400,6 +447,7 @@ void Backup::remember_cmds(const std::string& tweak_id, const std::vector<std::s
     std::lock_guard lock(m_mutex);
     if (!m_data->cmds.contains(tweak_id)) {
         m_data->cmds[tweak_id] = cmds;
+        m_data->cmds_at[tweak_id] = now_seconds();
         m_dirty = true;
     }
 }
@@ -410,6 +458,7 @@ void Backup::append_cmds(const std::string& tweak_id, const std::vector<std::str
     auto& list = m_data->cmds[tweak_id];
     if (!list.is_array())
         list = ordered_json::array();
+    m_data->cmds_at.emplace(tweak_id, now_seconds());
     for (const auto& c : cmds) {
         if (std::find(list.begin(), list.end(), ordered_json(c)) == list.end()) {
             list.push_back(c);
@@ -466,8 +515,10 @@ Backup::RestoreSummary Backup::restore_all()
         std::lock_guard lock(m_mutex);
         for (const auto& k : restored)
             m_data->erase(k);
-        for (const auto& id : ids)
+        for (const auto& id : ids) {
             m_data->cmds.erase(id);
+            m_data->cmds_at.erase(id);
+        }
     }
     std::vector<std::string> problems;
     if (!skipped.empty()) {
@@ -511,6 +562,7 @@ Status Backup::restore_tweak(const std::vector<std::string>& keys, const std::st
         if (m_data->cmds.contains(tweak_id)) {
             lines = m_data->cmds[tweak_id];
             m_data->cmds.erase(tweak_id);
+            m_data->cmds_at.erase(tweak_id);
         }
     }
     run_lines(lines);

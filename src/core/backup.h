@@ -7,8 +7,13 @@
 // only when that succeeded, so an abrupt end never leaves a change on the system whose
 // original is not on disk. A failed save puts the journal in memory back to what is on
 // disk, so memory never promises more than the file holds.
+//
+// Each entry also keeps when it was first recorded, for the list of changes the user sees:
+// an "at" field in a "reg" entry and, for "cmds" entries (plain lists), a "cmds_at" object
+// beside the two keys, written only while it has something in it.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -69,6 +74,18 @@ public:
     bool has_cmds(const std::string& tweak_id) const;
     // A copy of the whole journal {"reg": {...}, "cmds": {...}}.
     nlohmann::ordered_json data() const;
+
+    // What the journal holds, in the order it was recorded, with the time of the first
+    // change (seconds since 1970, UTC; 0 for entries recorded before times were kept).
+    struct Recorded {
+        std::string key;  // the "reg" key, or the tweak id of a "cmds" entry
+        platform::Hive hive = platform::Hive::CurrentUser;  // "reg" entries only
+        std::string path;
+        std::string name;
+        std::int64_t at = 0;
+    };
+    std::vector<Recorded> reg_entries() const;
+    std::vector<Recorded> cmds_entries() const;
 
     static std::string key(platform::Hive hive, std::string_view path, std::string_view name);
 

@@ -2,18 +2,22 @@
 #include "core/community_internal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "common/json_text.h"
 #include "common/published.h"
+#include "core/online.h"
 #include "core/system.h"
+#include "core/version.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;
@@ -30,7 +34,6 @@ struct Figures {
 // Readers on request threads never wait for a refresh: the figures are replaced whole.
 Published<const Figures> g_figures { std::make_shared<const Figures>() };
 std::mutex g_lock;
-Fetch g_fetch;
 
 double now()
 {
@@ -84,12 +87,6 @@ std::string CACHE()
     return system::join(system::APP_DIR(), "community_fps.json");
 }
 
-void set_fetch(Fetch fetch)
-{
-    std::lock_guard lock(g_lock);
-    g_fetch = std::move(fetch);
-}
-
 void refresh()
 {
     std::lock_guard lock(g_lock);
@@ -99,9 +96,9 @@ void refresh()
             g_figures.store(std::make_shared<const Figures>(std::move(*cached)));
             current = g_figures.load();
         }
-    if (now() - current->t < TTL || !g_fetch)
+    if (now() - current->t < TTL)
         return;
-    auto rows = g_fetch();
+    auto rows = online::client().rest(online::get("fps_stats?select=appid,n,med"));
     if (!rows)
         return;
     Figures fresh;
@@ -130,6 +127,38 @@ std::pair<std::optional<double>, long long> factor(std::optional<long long> appi
     double n = static_cast<double>(it->second.n);
     double f = 1 + (it->second.med - 1) * n / (n + 2);
     return { std::clamp(f, 0.6, 1.6), it->second.n };
+}
+
+bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
+{
+    if (!appid || *appid == 0 || !std::isfinite(ratio))
+        return false;
+    online::Client net = online::client();
+    auto user = net.signed_in();
+    if (!user)
+        return false;
+    double r = std::nearbyint(std::clamp(ratio, 0.3, 3.0) * 1000) / 1000;
+    ordered_json row {
+        { "user_id", user->user_id ? ordered_json(*user->user_id) : ordered_json(nullptr) },
+        { "appid", *appid },
+        { "ratio", r },
+        { "gpu_name", online::cut(hw.gpu, 80) },
+        { "cpu_name", online::cut(hw.cpu, 80) },
+        { "version", version::VERSION },
+        { "updated_at", online::utc_now() },
+    };
+    return net.rest(online::upsert("fps_reports?on_conflict=user_id,appid", std::move(row), user->access_token)).has_value();
+}
+
+void report_async(std::optional<long long> appid, double ratio, ReportHw hw)
+{
+    std::thread([=] {
+        try {
+            (void)report(appid, ratio, hw);
+        } catch (...) {
+            // A failed report is dropped without a message.
+        }
+    }).detach();
 }
 
 void set_stats(std::map<long long, Stat> stats, double fetched_at)

@@ -3,9 +3,7 @@
 // date once at start; `factor` turns them into the multiplier an estimate gets.
 #pragma once
 
-#include <functional>
 #include <map>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,14 +19,20 @@ struct Stat {
 
 std::string CACHE();
 
-// Fetches the statistics rows ([{"appid", "n", "med"}]) from the backend, or nullopt on any
-// failure. Unset until the backend client exists; then `refresh` only reads the cache.
-using Fetch = std::function<std::optional<nlohmann::ordered_json>()>;
-void set_fetch(Fetch fetch);
-
 // Loads the cache file when nothing is in memory yet, and fetches when it is older than TTL.
 void refresh();
 // (multiplier, count) for a Steam game; (nullopt, 0) without figures for it.
 std::pair<std::optional<double>, long long> factor(std::optional<long long> appid);
+
+// The adapter and processor names a report carries.
+struct ReportHw {
+    std::string gpu;
+    std::string cpu;
+};
+// Sends the signed-in user's multiplier for a Steam game (one row per user and game, the
+// service replaces the previous one). False without a session or appid, and on any failure.
+bool report(std::optional<long long> appid, double ratio, const ReportHw& hw);
+// The same on a thread of its own; returns at once and drops the answer.
+void report_async(std::optional<long long> appid, double ratio, ReportHw hw);
 
 } // namespace vorlix::community

@@ -25,6 +25,9 @@ struct GameEntry {
     // launchers: the launcher's file name.
     std::optional<std::string> exe_hint;
     std::string pkg;   // Xbox: the package identity name
+    // Xbox: the pictures the package's config names, relative to `folder` ("" for none).
+    std::string art_cover;
+    std::string art_hero;
     bool gta = false;  // role-play launchers: the game is GTA V
 
     bool operator==(const GameEntry&) const = default;

@@ -185,13 +185,48 @@ std::optional<XboxConfig> _xbox_config(std::string_view text)
     auto pkg = attribute(tag, "Name");
     if (!pkg || pkg->empty())
         return std::nullopt;
-    XboxConfig config { xml_unescape(*pkg), std::nullopt };
+    XboxConfig config { xml_unescape(*pkg), std::nullopt, "", "" };
     // "ms-resource:..." points into the package's resource table, which only Windows reads;
     // shown as it is, it would name the game "ms-resource:DisplayName".
     if (auto display = attribute(text, "DefaultDisplayName"))
         if (utf8::ascii_lower(*display).rfind("ms-resource:", 0) != 0)
             config.display = xml_unescape(*display);
+    // Larger first: the card shows a cover of about 200 px.
+    auto first_picture = [&](std::initializer_list<std::string_view> names) {
+        for (auto n : names)
+            if (auto value = attribute(text, n))
+                if (std::string file = xml_unescape(*value); _art_segments(file))
+                    return file;
+        return std::string();
+    };
+    config.cover = first_picture({ "Square480x480Logo", "Square150x150Logo", "StoreLogo", "Square44x44Logo" });
+    config.hero = first_picture({ "SplashScreenImage", "Wide310x150Logo" });
     return config;
+}
+
+std::optional<std::vector<std::string>> _art_segments(std::string_view name)
+{
+    std::vector<std::string> segments;
+    std::string part;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        char c = i < name.size() ? name[i] : '/';
+        if (static_cast<unsigned char>(c) < 0x20 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>'
+            || c == '|')
+            return std::nullopt;
+        if (c != '/' && c != '\\') {
+            part += c;
+            continue;
+        }
+        // Windows drops a segment's trailing dots and blanks, so "..." or ".. " is "..".
+        if (part.empty() || part.back() == '.' || part.back() == ' ')
+            return std::nullopt;
+        segments.push_back(std::move(part));
+        part.clear();
+    }
+    std::string last = utf8::ascii_lower(segments.back());
+    if (!last.ends_with(".png") && !last.ends_with(".jpg") && !last.ends_with(".jpeg"))
+        return std::nullopt;
+    return segments;
 }
 
 void _xbox_match(std::vector<GameEntry>& entries, const json& answers)

@@ -39,12 +39,21 @@ std::vector<EpicGame> _launcher_list(std::string_view text, std::size_t* malform
 struct XboxConfig {
     std::string pkg; // Name of the first Identity element
     std::optional<std::string> display; // the first DefaultDisplayName, unless a resource reference
+    // The package's own pictures, relative to its Content folder ("" when it names none that
+    // is a plain relative .png or .jpg): a square logo for the card, the splash for the page.
+    std::string cover;
+    std::string hero;
     bool operator==(const XboxConfig&) const = default;
 };
 // What MicrosoftGame.config text tells; nullopt without an identity name.
 std::optional<XboxConfig> _xbox_config(std::string_view text);
 // Sets the launch address of each Xbox entry whose package has an answer (the objects the
 // package query printed) with a PackageFamilyName.
+// A picture name from a package's config as segments under its folder, or nullopt when it
+// could leave the folder or is no picture: absolute, a drive, empty segments or ones ending
+// in a dot or blank (".." among them), control characters, or an extension other than .png,
+// .jpg and .jpeg.
+std::optional<std::vector<std::string>> _art_segments(std::string_view name);
 void _xbox_match(std::vector<GameEntry>& entries, const nlohmann::ordered_json& answers);
 
 } // namespace vorlix::libraries

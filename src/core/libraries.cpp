@@ -153,7 +153,9 @@ GameEntry base_entry(
     e.source = source;
     e.appid = appid;
     e.name = name;
-    e.folder = folder;
+    // Launchers' registry values and lists may spell the folder in another case than the
+    // file system does; the user sees the file system's.
+    e.folder = system::IS_WINDOWS() && !folder.empty() ? platform::files().real_spelling(folder) : folder;
     return e;
 }
 
@@ -506,6 +508,13 @@ std::vector<GameEntry> xbox_games()
             GameEntry e = base_entry("xbox:" + config->pkg, GameSource::Xbox, std::nullopt, name, content);
             e.size_gb = _size_gb(content);
             e.pkg = config->pkg;
+            // Only pictures that are there: a card would otherwise ask for each in vain.
+            e.art_cover = config->cover;
+            e.art_hero = config->hero;
+            if (!xbox_art(e, ArtKind::Cover))
+                e.art_cover.clear();
+            if (!xbox_art(e, ArtKind::Hero))
+                e.art_hero.clear();
             out.push_back(std::move(e));
             names.push_back(config->pkg);
         });
@@ -513,6 +522,34 @@ std::vector<GameEntry> xbox_games()
     if (std::string script = _xbox_script(names); !script.empty())
         _xbox_match(out, system::ps_json(script));
     return out;
+}
+
+std::optional<std::string> xbox_art(const GameEntry& game, ArtKind kind)
+{
+    const std::string& name = kind == ArtKind::Cover ? game.art_cover : game.art_hero;
+    auto segments = game.source == GameSource::Xbox && !game.folder.empty() ? _art_segments(name) : std::nullopt;
+    if (!segments)
+        return std::nullopt;
+    fs::path dir = utf8::to_path(game.folder);
+    for (size_t i = 0; i + 1 < segments->size(); ++i)
+        dir /= utf8::to_path((*segments)[i]);
+    const std::string& file = segments->back();
+    size_t dot = file.rfind('.');
+    std::vector<std::string> candidates = { file };
+    for (const char* scale : { "400", "200", "150", "125", "100" })
+        candidates.push_back(file.substr(0, dot) + ".scale-" + scale + file.substr(dot));
+    // Every folder between the game's and the picture is checked too: a link there would
+    // lead out of the game's folder just as one on the file would.
+    std::error_code ec;
+    for (fs::path at = dir; at != utf8::to_path(game.folder) && at.has_relative_path(); at = at.parent_path())
+        if (fs::is_symlink(at, ec) || platform::files().is_link(utf8::from_path(at)))
+            return std::nullopt;
+    for (const auto& c : candidates) {
+        fs::path p = dir / utf8::to_path(c);
+        if (fs::is_regular_file(p, ec) && !fs::is_symlink(p, ec) && !platform::files().is_link(utf8::from_path(p)))
+            return utf8::from_path(p);
+    }
+    return std::nullopt;
 }
 
 // ---- role-play launchers

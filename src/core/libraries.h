@@ -84,6 +84,13 @@ std::string _xbox_script(const std::vector<std::string>& names);
 // addresses. An XboxGames folder that cannot be listed contributes nothing.
 std::vector<GameEntry> xbox_games();
 
+enum class ArtKind { Cover, Hero };
+// The file of the picture an Xbox game's package ships for `kind`, or nullopt: only the name
+// its config gave, under the game's folder, never through a link. A name without a file of
+// its own falls back to its scaled variants ("Logo.scale-200.png"), largest first, which is
+// how packages usually lay them out.
+std::optional<std::string> xbox_art(const GameEntry& game, ArtKind kind);
+
 // ---- role-play launchers
 
 struct UninstallEntry {

@@ -34,6 +34,11 @@ bool is_file(const fs::path& p)
     return fs::is_regular_file(p, ec);
 }
 
+std::string spelled(const std::string& path)
+{
+    return system::IS_WINDOWS() ? platform::files().real_spelling(path) : path;
+}
+
 struct PathList {
     std::vector<std::string> items;
     std::set<std::string> keys;
@@ -146,11 +151,13 @@ std::vector<std::string> steam_roots()
         for (auto folder : DRIVE_FOLDERS)
             candidates.push_back(winpath::join(drive, folder));
 
+    // Registry values spell the folder in lower case ("c:/program files (x86)/steam"); the
+    // user is shown, and the games' paths are built on, the file system's own spelling.
     PathList roots;
     for (const auto& c : candidates) {
         std::string root = winpath::norm(c);
         if (is_dir(utf8::to_path(root) / "steamapps"))
-            roots.add(root);
+            roots.add(spelled(root));
     }
     return roots.items;
 }
@@ -171,7 +178,7 @@ std::vector<std::string> libraries(const std::string& root)
     if (auto vdf = walker::read_text(vdf_file))
         for (const auto& path : _library_paths(*vdf))
             if (is_dir(utf8::to_path(path)))
-                list.add(path);
+                list.add(spelled(path));
     return list.items;
 }
 
@@ -186,7 +193,7 @@ std::vector<std::string> all_libraries()
         for (auto folder : WELL_KNOWN) {
             std::string lib = winpath::norm(winpath::join(drive, folder));
             if (is_dir(utf8::to_path(lib) / "steamapps"))
-                list.add(lib);
+                list.add(spelled(lib));
         }
     return list.items;
 }
@@ -242,7 +249,7 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
                 return walker::Step::Next;
             }
             taken.insert(appid);
-            std::string folder = winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), installdir);
+            std::string folder = spelled(winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), installdir));
             GameEntry g;
             g.id = "steam:" + std::to_string(appid);
             g.source = GameSource::Steam;

@@ -1,9 +1,13 @@
 #include "core/tweaks.h"
 #include "core/tweaks_detail.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/steam.h"
 #include "core/system.h"
+#include "core/winpath.h"
+#include "platform/utf8.h"
 
 using nlohmann::ordered_json;
 
@@ -233,6 +237,80 @@ Result<BatchResult> apply_tweaks(const std::vector<std::string>& enable_ids, con
     r.ok = r.errors.empty();
     r.count = static_cast<int>(enable.size() + disable.size() - r.errors.size());
     return r;
+}
+
+std::vector<JournalChange> journal_changes(const system::Backup& journal)
+{
+    using Kind = JournalChange::Kind;
+    auto reg = journal.reg_entries();
+    auto cmds = journal.cmds_entries();
+    std::vector<JournalChange> out;
+    std::set<std::string> claimed;  // folded keys that a tweak or a game profile accounts for
+    auto earliest = [](std::int64_t a, std::int64_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); };
+
+    for (const auto& t : TWEAKS()) {
+        JournalChange c { Kind::Tweak, t.id, t.title, 0, false };
+        bool held = false;
+        auto keys = t.reg_keys();
+        for (const auto& e : reg)
+            for (const auto& k : keys)
+                if (utf8::lower(k) == utf8::lower(e.key)) {
+                    held = true;
+                    c.at = earliest(c.at, e.at);
+                    claimed.insert(utf8::lower(e.key));
+                }
+        for (const auto& e : cmds)
+            if (e.key == t.id) {
+                held = true;
+                c.at = earliest(c.at, e.at);
+            }
+        if (held) {
+            c.undo = t.can_revert(journal);
+            out.push_back(std::move(c));
+        }
+    }
+
+    // A game's profile is its graphics preference and compatibility values under the
+    // executable's path and its priority under the file name alone; one line per file name.
+    std::vector<std::string> profile_names;
+    std::map<std::string, JournalChange> profiles;
+    for (const auto& e : reg) {
+        if (claimed.contains(utf8::lower(e.key)))
+            continue;
+        std::string path = utf8::lower(e.path);
+        std::string exe;
+        if (path == utf8::lower(steam::GPU_PREF) || path == utf8::lower(steam::LAYERS))
+            exe = e.name;
+        else if (path.rfind(utf8::lower(steam::IFEO) + "\\", 0) == 0 && utf8::lower(e.name) == "cpupriorityclass")
+            exe = winpath::last_segment(winpath::parent(e.path));
+        if (exe.empty())
+            continue;
+        claimed.insert(utf8::lower(e.key));
+        std::string file = winpath::last_segment(exe);
+        std::string folded = utf8::lower(file);
+        auto [it, added] = profiles.try_emplace(folded, JournalChange { Kind::GameProfile, exe, "Профиль Windows для " + file, e.at, false });
+        if (added)
+            profile_names.push_back(folded);
+        else {
+            it->second.at = earliest(it->second.at, e.at);
+            // The full path names the file better than the priority key's bare name.
+            if (exe.size() > it->second.id.size())
+                it->second.id = exe;
+        }
+    }
+    for (const auto& n : profile_names)
+        out.push_back(profiles[n]);
+
+    for (const auto& e : reg)
+        if (!claimed.contains(utf8::lower(e.key)))
+            out.push_back({ Kind::Value, e.key, "Параметр реестра " + e.key, e.at, false });
+
+    std::stable_sort(out.begin(), out.end(), [](const JournalChange& a, const JournalChange& b) {
+        if ((a.at == 0) != (b.at == 0))
+            return a.at != 0;
+        return a.at > b.at;
+    });
+    return out;
 }
 
 } // namespace vorlix::tweaks

@@ -63,6 +63,19 @@ const Tweak* TWEAK_BY_ID(const std::string& id);
 // The JSON form sent in the snapshot, with "applied" and "revertible" read now.
 nlohmann::ordered_json tweak_json(const Tweak& t, const system::Backup& journal);
 
+// One thing the journal holds, as the user reads it: a tweak, a game's Windows profile (its
+// three values), or a registry value of neither.
+struct JournalChange {
+    enum class Kind { Tweak, GameProfile, Value };
+    Kind kind = Kind::Value;
+    std::string id;     // the tweak id; the executable (its path, or its file name); the journal key
+    std::string title;  // what changed, in the user's words
+    std::int64_t at = 0;  // the earliest first change among its entries; 0: not known
+    bool undo = false;    // it can be undone on its own: a tweak that can be reverted
+    bool operator==(const JournalChange&) const = default;
+};
+// Newest first; changes whose time is not known last, in the journal's order.
+std::vector<JournalChange> journal_changes(const system::Backup& journal);
 
 struct BatchResult {
     bool admin_needed = false;

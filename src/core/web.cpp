@@ -47,6 +47,7 @@ Config load_config(const std::string& path)
     }
     text("update_repo", c.update_repo);
     text("update_manifest", c.update_manifest);
+    text("supabase_url", c.supabase_url);
     if (auto it = j.find("download_hosts"); it != j.end() && it->is_array()) {
         c.download_hosts.clear();
         for (const auto& h : *it)
@@ -92,7 +93,7 @@ bool allowed(std::string_view url)
     if (scheme != "https" && !(scheme == "http" && loopback))
         return false;
     Config c = config();
-    for (const auto* service : { &c.store_api, &c.steam_web_api, &c.news_rss, &c.github_api, &c.update_manifest })
+    for (const auto* service : { &c.store_api, &c.steam_web_api, &c.news_rss, &c.github_api, &c.update_manifest, &c.supabase_url })
         if (!service->empty() && host_of(*service) == host)
             return true;
     for (const auto& h : c.download_hosts)

@@ -20,13 +20,15 @@ struct Config {
     std::string github_api = "https://api.github.com";           // the release API
     std::string update_repo;                                       // owner/name, "" = none
     std::string update_manifest;                                   // address, "" = none
+    std::string supabase_url;                                      // the backend service, "" = none
     // Where installers may be downloaded from (a release asset redirects to the second).
     std::vector<std::string> download_hosts { "github.com", "objects.githubusercontent.com",
         "release-assets.githubusercontent.com" };
 };
 
 // config.json's keys "store_api", "steam_web_api", "news_rss", "github_api", "update_repo",
-// "update_manifest", "download_hosts"; absent or unreadable keys keep their defaults.
+// "update_manifest", "supabase_url", "download_hosts"; absent or unreadable keys keep their
+// defaults.
 Config load_config(const std::string& path);
 
 // The configuration in use (the defaults until `configure`).

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/auth.h"
 #include "core/bench.h"
 #include "common/json_text.h"
 #include "core/nvidia.h"
@@ -175,6 +176,7 @@ int run(const std::vector<std::string>& args)
     auto& ST = *new server::State(server::default_game_sources());
     // The outside services' addresses, before any loader or route may reach one.
     web::configure(web::load_config(system::join(server::BASE(), "config.json")));
+    auth::set_config_file(system::join(server::BASE(), "config.json"));
     std::unique_ptr<http::Server> server;
     for (int attempt = 0; attempt < 10 && !server; ++attempt) {
         auto started = server::start(ST, server::PORT);

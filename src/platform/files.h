@@ -28,6 +28,12 @@ public:
     // True for a symbolic link, a junction or any other reparse point: walks of folder
     // trees do not follow them (std::filesystem of mingw does not see junctions).
     virtual bool is_link(const std::string& path) = 0;
+    // `path` as the file system spells it: every name in its stored case and long form
+    // (GetLongPathNameW, then GetFinalPathNameByHandleW). A spelling that names another place
+    // (through a link or a substituted drive) is not taken, and a path that does not exist
+    // comes back as given. Registry values such as Steam's SteamPath hold paths lower-cased.
+    // Off Windows: `path` unchanged.
+    virtual std::string real_spelling(const std::string& path) = 0;
 };
 
 } // namespace vorlix::platform

@@ -4,6 +4,7 @@
 
 #include "core/bench.h"
 #include "core/hardware.h"
+#include "core/leaderboard.h"
 #include "core/settings.h"
 #include "server/bench_json.h"
 #include "server/routes.h"
@@ -55,6 +56,8 @@ http::Response post_bench_gpu(const Call& c)
     // A failed write is the server's failure, reported as such.
     if (auto saved = save_history(r); !saved)
         throw std::runtime_error("bench_history.json: " + saved.error().message);
+    if (r.total.value_or(0) != 0)
+        leaderboard::submit_async(r, load_history);
     return send(200, bench_result_json(r));
 }
 

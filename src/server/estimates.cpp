@@ -129,7 +129,14 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     fixes[key] = m;
     if (auto u = settings::update(ordered_json { { "fps_fix", fixes } }); !u)
         return std::nullopt;
-    // The report to the community joins here with the backend client.
+    if (game->appid && *game->appid != 0) {
+        community::ReportHw names;
+        if (auto hw = st.hardware.load()) {
+            names.gpu = hw->gpu.name;
+            names.cpu = hw->hw.cpu ? hw->hw.cpu->name : "";
+        }
+        community::report_async(game->appid, m, std::move(names));
+    }
     st.est_clear();
     return m;
 }

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/web.h"
+
 namespace vorlix::server {
 
 std::string_view source_text(GameSource source)
@@ -20,6 +22,11 @@ std::string_view source_text(GameSource source)
         return "rp";
     }
     return "";
+}
+
+std::string art_url(const GameEntry& g, std::string_view kind)
+{
+    return "/api/art/" + web::encode(g.id) + "/" + std::string(kind);
 }
 
 nlohmann::ordered_json game_json(const GameEntry& g)
@@ -43,6 +50,10 @@ nlohmann::ordered_json game_json(const GameEntry& g)
         break;
     case GameSource::Xbox:
         out["pkg"] = g.pkg;
+        // Only a game whose package names a picture has one; the front-end shows that
+        // before any other and otherwise keeps to what it had.
+        if (!g.art_cover.empty())
+            out["cover"] = art_url(g, "cover");
         break;
     case GameSource::Rp:
         out["exe_hint"] = or_null(g.exe_hint);

@@ -16,6 +16,7 @@
 #endif
 
 #include "common/json_text.h"
+#include "common/url.h"
 #include "core/system.h"
 #include "platform/localtime.h"
 #include "platform/platform.h"
@@ -180,29 +181,7 @@ http::Response do_post(State& st, const http::Request& r)
 
 std::string base64url(std::string_view bytes)
 {
-    static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    size_t i = 0;
-    auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        unsigned v = (b(i) << 16) | (b(i + 1) << 8) | b(i + 2);
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-        out += ALPHABET[v & 63];
-    }
-    size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        unsigned v = b(i) << 16;
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-    } else if (rest == 2) {
-        unsigned v = (b(i) << 16) | (b(i + 1) << 8);
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-    }
-    return out;
+    return url::base64url(bytes);
 }
 
 const std::string& TOKEN()

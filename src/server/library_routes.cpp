@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/url.h"
+#include "core/libraries.h"
 #include "core/steam.h"
 #include "core/system.h"
 #include "core/winpath.h"
@@ -88,6 +89,25 @@ http::Response get_image(const Call& c)
         }
     }
     return send_bytes(302, "", "image/jpeg", { { "Location", steam::cdn_image(*appid_text, kind) } });
+}
+
+http::Response get_game_art(const Call& c)
+{
+    // "/api/art/" + the percent-encoded game id + "/" + kind; the id names a game, never a file.
+    std::string rest = c.path.substr(std::string("/api/art/").size());
+    size_t slash = rest.rfind('/');
+    std::string kind = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    auto game = slash == std::string::npos ? std::nullopt : c.st.find_game(url::percent_decode(rest.substr(0, slash)));
+    std::optional<std::string> file;
+    if (game && (kind == "cover" || kind == "hero"))
+        file = libraries::xbox_art(*game, kind == "cover" ? libraries::ArtKind::Cover : libraries::ArtKind::Hero);
+    if (file) {
+        std::ifstream in(utf8::to_path(*file), std::ios::binary);
+        std::ostringstream ss;
+        if (in && ss << in.rdbuf())
+            return send_bytes(200, ss.str(), steam::image_content_type(*file));
+    }
+    return send(404, ordered_json { { "error", "Картинки нет" } });
 }
 
 http::Response get_game_detail(const Call& c)

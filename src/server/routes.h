@@ -85,6 +85,8 @@ http::Response post_bench_stress_stop(const Call& c);
 // Tweaks, the journal's restores and the first-run backup.
 http::Response post_tweaks(const Call& c);
 http::Response post_restore_all(const Call& c);
+// What the journal holds, newest first, in the user's words.
+http::Response get_journal(const Call& c);
 http::Response post_restore_point(const Call& c);
 http::Response post_pick_folder(const Call& c);
 http::Response post_backup(const Call& c);
@@ -96,12 +98,20 @@ http::Response post_game_fps(const Call& c);
 // The game library: artwork, Steam actions, launching, the per-game Windows profile, rescans.
 http::Response get_image(const Call& c);
 http::Response get_game_detail(const Call& c);
+// The picture an Xbox game's package ships in its folder: /api/art/<game id>/<cover or hero>.
+http::Response get_game_art(const Call& c);
 nlohmann::ordered_json game_detail(const State& st, const std::string& id);
 http::Response post_steam(const Call& c);
 http::Response post_launch(const Call& c);
 http::Response post_game_preset(const Call& c);
 http::Response post_game_reset(const Call& c);
 http::Response post_games_rescan(const Call& c);
+
+// The game configs: Counter-Strike 2's video config, the restore of GTA V's settings.
+http::Response get_cfg_cs2(const Call& c);
+http::Response post_cfg_cs2_apply(const Call& c);
+http::Response post_cfg_cs2_restore(const Call& c);
+http::Response post_cfg_gta_restore(const Call& c);
 
 // The cleaner: junk categories and cleaning, the disk analyser, the memory status and purge.
 http::Response get_clean_cats(const Call& c);
@@ -127,6 +137,11 @@ http::Response post_drivers_wu_search(const Call& c);
 http::Response post_drivers_wu_install(const Call& c);
 http::Response post_devmgmt(const Call& c);
 
+// Recommendations and game modes: the advised preset per game, one game's modes, applying one.
+http::Response get_bench_recommend(const Call& c);
+http::Response get_game_modes(const Call& c);
+http::Response post_game_mode_apply(const Call& c);
+
 // The AMD and Intel graphics panel.
 http::Response get_gpu_panel(const Call& c);
 http::Response post_gpu_panel_open(const Call& c);
@@ -148,6 +163,22 @@ http::Response post_open_news(const Call& c);
 http::Response get_update(const Call& c);
 http::Response get_update_status(const Call& c);
 http::Response post_update_install(const Call& c);
+// The leaderboard and the AI assistant.
+http::Response get_leaderboard(const Call& c);
+http::Response post_leaderboard_submit(const Call& c);
+http::Response post_ai_chat(const Call& c);
+// Sign-in: Discord's return to the local callback, the signed-in user, e-mail sign-in,
+// sign-up and reset, sign-out.
+http::Response get_auth_callback(const Call& c);
+http::Response get_auth_me(const Call& c);
+http::Response post_auth_login(const Call& c);
+http::Response post_auth_email_login(const Call& c);
+http::Response post_auth_email_signup(const Call& c);
+http::Response post_auth_email_reset(const Call& c);
+http::Response post_auth_logout(const Call& c);
+// Runs after a successful sign-in (e-mail or Discord), on the request's thread: where the
+// leaderboard offers the best local result.
+void after_sign_in(State& st);
 // A query key's value, percent-decoded ("+" is a blank); "" when absent.
 std::string query_value(const std::string& query, std::string_view key);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/drivers.h"
+#include "core/pro_presets.h"
 #include "core/system.h"
 #include "core/version.h"
 #include "platform/platform.h"
@@ -99,8 +100,10 @@ http::Response post_open_folder(const Call& c)
 
 std::vector<std::string> open_url_allow_list()
 {
-    // The pro presets' sources join this list with their feature.
     std::vector<std::string> list;
+    // The pages the pro presets' settings come from.
+    for (const auto& preset : pro_presets::PRO())
+        list.emplace_back(preset.url);
     // The graphics vendors' driver pages that the driver survey links to.
     for (const auto& link : drivers::VENDOR_LINKS)
         list.emplace_back(link.url);

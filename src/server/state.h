@@ -28,6 +28,7 @@
 #include "core/hardware.h"
 #include "core/jobs.h"
 #include "core/updater.h"
+#include "server/monitor.h"
 
 namespace vorlix::server {
 
@@ -134,6 +135,9 @@ struct State {
 
     // The benchmarks and the stress test (`BENCH`); its stress samples share `usage`.
     bench::Bench bench { bench_hooks(usage) };
+
+    // The monitor the recommendations and game modes aim at (`MONITOR`).
+    Monitor monitor;
 
     // The first game whose id equals `id`; nullopt also before the first scan.
     std::optional<GameEntry> find_game(const std::string& id) const;

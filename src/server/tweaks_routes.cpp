@@ -7,6 +7,7 @@
 #include "core/system.h"
 #include "core/tweaks.h"
 #include "platform/utf8.h"
+#include "server/journal_json.h"
 #include "server/routes.h"
 #include "server/server.h"
 
@@ -40,6 +41,11 @@ http::Response post_tweaks(const Call& c)
     if (b.admin_needed)
         return send(200, ordered_json { { "ok", false }, { "error", "admin" } });
     return send(200, ordered_json { { "ok", b.ok }, { "errors", b.errors }, { "reboot", b.reboot }, { "count", b.count } });
+}
+
+http::Response get_journal(const Call& c)
+{
+    return send(200, journal_json(tweaks::journal_changes(c.st.backup)));
 }
 
 http::Response post_restore_all(const Call& c)

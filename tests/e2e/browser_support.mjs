@@ -27,3 +27,38 @@ export function launchBrowser() {
       '--disable-component-update', '--disable-sync'],
   });
 }
+
+// A second program for a screen's flow: `python3 <script> serve` prints lines "KEY value"
+// (the program's address as URL) and runs until its standard input ends. Resolves once the
+// line `last` is printed; `value(key)` reads a printed line, `stop()` ends it all.
+export async function secondProgram(script, last = 'URL') {
+  const { spawn } = await import('node:child_process');
+  const server = spawn('python3', [script, 'serve'], { stdio: ['pipe', 'pipe', 'inherit'], detached: true });
+  let printed = '';
+  server.stdout.on('data', (d) => (printed += d.toString()));
+  const value = (key) => new RegExp(`^${key} (\\S+)$`, 'm').exec(printed)?.[1];
+  const end = Date.now() + 120000;
+  while (value(last) === undefined && Date.now() < end && server.exitCode === null) await new Promise((r) => setTimeout(r, 200));
+  const stop = async () => {
+    try { server.stdin.end(); } catch {}
+    const until = Date.now() + 60000;
+    while (server.exitCode === null && Date.now() < until) await new Promise((r) => setTimeout(r, 200));
+    if (server.exitCode === null) {
+      try { process.kill(-server.pid, 'SIGKILL'); } catch {}
+    }
+  };
+  return { started: value(last) !== undefined, value, stop };
+}
+
+// A page in a context of its own on the program at `base`, past the first-run backup step,
+// which is not what a second program's flow is about.
+export async function freshPage(browser, base) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.evaluate(async () => {
+    const t = document.querySelector('meta[name="vorlix-token"]').content;
+    await fetch('/api/skip_backup', { method: 'POST', headers: { 'X-Vorlix-Token': t }, body: '{}' });
+  });
+  return { context, page };
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The fixture PC in a Wine prefix: the hardware of fixture (a) (an RTX 3060 and a Ryzen 5
-5600X) answered by the stub PowerShell, a Steam installation with a second library on drive
-S:, and the other launchers' games.
+5600X), its drivers and Windows Update's driver updates answered by the stub PowerShell, the
+NVIDIA driver's settings through the project's fake nvapi64.dll, a Steam installation with a
+second library on drive S:, and the other launchers' games.
 
 The Windows end-to-end and browser tests put it into their prefix and take it out again;
 `make run` puts it once into the demo PC's own prefix and keeps it there:
@@ -19,6 +20,15 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "win", "fixtures")
 STUB_BIN = os.path.join(ROOT, "build", "windows", "tests", "win", "stubs")
+# The project's fake nvapi64.dll: the RTX 3060's driver settings, kept in the stub folder's
+# nvapi.txt (a driver that refuses the ultra low-latency switches).
+FAKE_NVAPI_BIN = os.path.join(ROOT, "build", "windows", "tests", "win", "fake_nvapi")
+CS2_VIDEO = b"\r\n".join([
+    b'"video.cfg"', b"{", b'\t"Version"\t\t"15"', b'\t"setting.defaultres"\t\t"1280"',
+    b'\t"setting.defaultresheight"\t\t"960"', b'\t"setting.aspectratiomode"\t\t"0"',
+    b'\t"setting.fullscreen"\t\t"1"', b'\t"setting.refreshrate_numerator"\t\t"144"',
+    b'\t"setting.msaa_samples"\t\t"2"', b'\t"setting.mat_vsync"\t\t"1"',
+    b'\t"setting.videocfg_shadow_quality"\t\t"0"', b'\t"setting.r_low_latency"\t\t"0"', b"}", b""])
 # Wine's own adapter is subkey 0000, so 0001 is free for the fixture's card.
 GPU_CLASS_KEY = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001"
 
@@ -74,6 +84,11 @@ class FixturePc:
         shutil.copytree(os.path.join(FIXTURES, "steam", "C", "Program Files (x86)", "Steam"), self.steam_dir,
                         dirs_exist_ok=True)
         shutil.copytree(os.path.join(FIXTURES, "steam", "S"), self.s_drive, dirs_exist_ok=True)
+        # CS2's video config in the Steam account's folder: 4:3 at 1280×960, not the pro values.
+        cfg = os.path.join(self.steam_dir, "userdata", "123456789", "730", "local", "cfg")
+        os.makedirs(cfg, exist_ok=True)
+        with open(os.path.join(cfg, "cs2_video.txt"), "wb") as f:
+            f.write(CS2_VIDEO)
         if os.path.islink(self.s_link):
             os.unlink(self.s_link)
         os.symlink(self.s_drive, self.s_link)
@@ -99,8 +114,10 @@ class FixturePc:
             json.dump(rules, f)
 
     def env(self):
-        """What the program's environment needs: the stub tools first on the Wine PATH."""
-        return {"WINEPATH": win_path(STUB_BIN), "VORLIX_STUB_DIR": win_path(self.stub_dir)}
+        """What the program's environment needs: the stub tools first on the Wine PATH, then
+        the fake NVIDIA driver library, which the program loads by name."""
+        return {"WINEPATH": win_path(STUB_BIN) + ";" + win_path(FAKE_NVAPI_BIN), "VORLIX_STUB_DIR": win_path(self.stub_dir),
+                "VORLIX_FAKE_NVAPI": win_path(os.path.join(self.stub_dir, "nvapi.txt"))}
 
     def remove(self, env):
         """Takes the PC out of the prefix again, so that other tests of it see a plain one."""

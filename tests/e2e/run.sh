@@ -15,6 +15,8 @@ WINEPREFIX="${WINEPREFIX:-$PWD/build/windows/wineprefix}" wineserver -k >/dev/nu
 python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library install
 python3 tests/e2e/journal_kill.py 20
 python3 tests/e2e/web_services.py
+python3 tests/e2e/auth.py
+python3 tests/e2e/board.py
 if [ -f tests/e2e/browser.mjs ]; then
   node tests/e2e/browser.mjs
 fi

@@ -357,6 +357,12 @@ std::optional<std::string> FakePlatform::find_on_path(const std::string& name)
 
 // ---- shell and files -----------------------------------------------------------------
 
+std::string FakePlatform::real_spelling(const std::string& path)
+{
+    auto it = spellings.find(utf8::lower(path));
+    return windows && it != spellings.end() ? it->second : path;
+}
+
 bool FakePlatform::open(const std::string& target)
 {
     std::lock_guard lock(m_mutex);

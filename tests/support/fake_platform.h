@@ -66,6 +66,8 @@ public:
     bool fail_replace = false;
     int relaunches = 0;
     std::set<std::string> links;  // paths the reparse test reports as links
+    // Lower-cased path -> how the file system spells it; other paths come back as given.
+    std::map<std::string, std::string> spellings;
 
     // ---- system information: what the facility answers (nullopt: the system does not tell)
     bool battery = false;
@@ -120,6 +122,7 @@ public:
     {
         return links.contains(path) || platform::system_backends().files->is_link(path);
     }
+    std::string real_spelling(const std::string& path) override;
 
     // platform::SystemInfo
     bool has_battery() override { return windows && battery; }

@@ -39,6 +39,10 @@ TEST(Backup, FirstStateIsKeptAcrossChanges)
     j.backup.remember_cmds("t", { "first" });
     j.backup.remember_cmds("t", { "second" });
     auto data = j.backup.data();
+    // The time of the first change comes with it, for the list of changes.
+    ASSERT_TRUE(data["reg"]["HKCU\\Software\\A\\v"]["at"].is_number_integer());
+    ASSERT_TRUE(data["cmds_at"]["t"].is_number_integer());
+    data["reg"]["HKCU\\Software\\A\\v"].erase("at");
     EXPECT_EQ(data["reg"]["HKCU\\Software\\A\\v"],
         ordered_json::parse(R"({"hive": "HKCU", "path": "Software\\A", "name": "v", "existed": true, "value": 7, "kind": "dword"})"));
     EXPECT_EQ(data["cmds"]["t"], ordered_json::parse(R"(["first"])"));
@@ -54,7 +58,9 @@ TEST(Backup, RestoreAllCountsEntriesAndEmptiesTheFile)
     j.backup.remember_reg(system::HKLM, "SOFTWARE\\B", "two");
     j.backup.remember_cmds("x", { "cmd a1", "cmd a2", "cmd a3" });
     j.backup.remember_cmds("y", { "cmd b1", "cmd b2", "cmd b3" });
-    EXPECT_EQ(j.backup.data()["reg"]["HKCU\\Software\\A\\missing"],
+    auto missing = j.backup.data()["reg"]["HKCU\\Software\\A\\missing"];
+    missing.erase("at");
+    EXPECT_EQ(missing,
         ordered_json::parse(R"({"hive": "HKCU", "path": "Software\\A", "name": "missing", "existed": false, "value": null, "kind": null})"));
     ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "one", std::uint64_t { 0 }));
     ASSERT_TRUE(system::reg_write(system::HKCU, "Software\\A", "missing", std::uint64_t { 0 }));

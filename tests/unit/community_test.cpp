@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "core/community.h"
 #include "core/community_internal.h"
 #include "core/system.h"
+#include "fake_online.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -42,31 +44,67 @@ TEST(Community, FactorWeighsTheReports)
 
 TEST(Community, RefreshUsesAFreshCacheAndFetchesAStaleOne)
 {
-    int fetches = 0;
-    community::set_fetch([&]() -> std::optional<ordered_json> {
-        ++fetches;
+    test::FakeOnline online;
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply {
         return ordered_json::parse(R"([{"appid": 730, "n": 4, "med": 1.2}, {"appid": 570, "n": 3, "med": 0}, {"appid": 440, "n": 2, "med": null}])");
-    });
+    };
     community::reset();
     ASSERT_TRUE(system::write_json(community::CACHE(), { { "t", now() - 60 }, { "stats", { { "730", { { "n", 2 }, { "med", 1.5 } } } } } }));
     community::refresh();
-    EXPECT_EQ(fetches, 0) << "a cache younger than six hours is used as it is";
+    EXPECT_TRUE(online.rest_calls().empty()) << "a cache younger than six hours is used as it is";
     EXPECT_EQ(community::factor(730).second, 2);
 
     community::reset();
     ASSERT_TRUE(system::write_json(community::CACHE(), { { "t", now() - community::TTL - 1 }, { "stats", ordered_json::object() } }));
     community::refresh();
-    EXPECT_EQ(fetches, 1);
+    ASSERT_EQ(online.rest_calls().size(), 1u);
+    EXPECT_EQ(online.rest_calls()[0].path, "fps_stats?select=appid,n,med");
+    EXPECT_EQ(online.rest_calls()[0].method, "GET");
+    EXPECT_FALSE(online.rest_calls()[0].token) << "the figures are read anonymously";
     EXPECT_EQ(community::factor(730).second, 4);
     EXPECT_FALSE(community::factor(570).first) << "rows with med 0 or null are dropped";
     EXPECT_FALSE(community::factor(440).first);
     auto cache = ordered_json::parse(test::read_file(community::CACHE()));
     EXPECT_EQ(cache["stats"], ordered_json::parse(R"({"730": {"n": 4, "med": 1.2}})"));
+    community::refresh();
+    EXPECT_EQ(online.rest_calls().size(), 1u) << "figures just fetched are not fetched again";
 
-    community::set_fetch([&]() -> std::optional<ordered_json> { return std::nullopt; });
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::unreachable(); };
     community::set_stats({ { 730, { 4, 1.2 } } }, 1);
     community::refresh();
     EXPECT_EQ(community::factor(730).second, 4) << "a failed fetch keeps what was loaded";
-    community::set_fetch(nullptr);
     community::reset();
+}
+
+TEST(Community, AReportIsTheUsersRowForTheGame)
+{
+    test::FakeOnline online;
+    community::ReportHw hw { std::string(100, 'g'), "Ryzen" };
+    EXPECT_FALSE(community::report(730, 1.2, hw)) << "nobody signed in";
+    online.user = test::FakeOnline::signed_in();
+    EXPECT_FALSE(community::report(std::nullopt, 1.2, hw));
+    EXPECT_FALSE(community::report(0, 1.2, hw));
+    EXPECT_TRUE(online.rest_calls().empty());
+
+    ASSERT_TRUE(community::report(730, 3.14159, hw));
+    ASSERT_EQ(online.rest_calls().size(), 1u);
+    auto call = online.rest_calls()[0];
+    EXPECT_EQ(call.path, "fps_reports?on_conflict=user_id,appid");
+    EXPECT_EQ(call.method, "POST");
+    EXPECT_EQ(call.token, "token-u1");
+    EXPECT_EQ(call.prefer, "resolution=merge-duplicates,return=minimal");
+    ASSERT_TRUE(call.body);
+    EXPECT_EQ((*call.body)["user_id"], "u1");
+    EXPECT_EQ((*call.body)["appid"], 730);
+    EXPECT_EQ((*call.body)["ratio"], 3.0) << "clamped to 0.3..3.0";
+    EXPECT_EQ((*call.body)["gpu_name"], std::string(80, 'g'));
+    EXPECT_EQ((*call.body)["cpu_name"], "Ryzen");
+    EXPECT_TRUE(std::regex_match((*call.body)["updated_at"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    ASSERT_TRUE(community::report(730, 0.12345, hw));
+    EXPECT_EQ((*online.rest_calls()[1].body)["ratio"], 0.3);
+    ASSERT_TRUE(community::report(730, 1.23456, hw));
+    EXPECT_EQ((*online.rest_calls()[2].body)["ratio"], 1.235);
+
+    online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::status(500, ""); };
+    EXPECT_FALSE(community::report(730, 1.2, hw)) << "a failure of the service is a failed report";
 }

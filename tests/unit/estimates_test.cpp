@@ -10,6 +10,7 @@
 #include "api_support.h"
 #include "games_support.h"
 #include "state_support.h"
+#include "fake_online.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -115,4 +116,20 @@ TEST(Estimates, ACorrectionIsKeptWhereTheShownEstimateLooks)
         EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", { { "id", id }, { "fps", now_shown }, { "est", now_shown } })["fix"], 1.2);
     }
     EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"valorant": 1.2, "730": 1.2})"));
+}
+
+TEST(Estimates, ARecordedCorrectionIsReported)
+{
+    FixturePc pc;
+    test::FakeOnline online;
+    online.user = test::FakeOnline::signed_in();
+    pc.st.games.store(test::game_list({ test::game("steam:999001", GameSource::Steam, 999001, "Тест Игра") }));
+    EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", { { "id", "steam:999001" }, { "fps", 90 }, { "est", 60 } })["fix"], 1.5);
+    ASSERT_TRUE(online.wait_rest(1)) << "the report is sent in the background";
+    auto call = online.rest_calls()[0];
+    EXPECT_EQ(call.path, "fps_reports?on_conflict=user_id,appid");
+    EXPECT_EQ((*call.body)["appid"], 999001);
+    EXPECT_EQ((*call.body)["ratio"], 1.5);
+    EXPECT_EQ((*call.body)["gpu_name"], "NVIDIA GeForce RTX 3060");
+    EXPECT_EQ((*call.body)["cpu_name"], "AMD Ryzen 5 5600X 6-Core Processor");
 }

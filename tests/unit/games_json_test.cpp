@@ -29,6 +29,9 @@ TEST(GamesJson, EachSourceWithItsKeysInOrder)
     gog_exe.exe_hint = "bin\\game.exe";
     GameEntry xbox = base("xbox:P", GameSource::Xbox);
     xbox.pkg = "P";
+    GameEntry xbox_art = base("xbox:Studio.Game Ü", GameSource::Xbox);
+    xbox_art.pkg = "Studio.Game Ü";
+    xbox_art.art_cover = "Logo.png";
     GameEntry rp = base("rp:fivem", GameSource::Rp);
     rp.appid = 271590;
     rp.size_gb = 0;
@@ -46,6 +49,7 @@ TEST(GamesJson, EachSourceWithItsKeysInOrder)
         { gog, R"({"id":"gog:1","source":"gog","appid":null,"name":"N","folder":"C:\\G","launch_url":"goggalaxy://openGameView/1","size_gb":1.5,"exe_hint":null})" },
         { gog_exe, R"({"id":"gog:1","source":"gog","appid":null,"name":"N","folder":"C:\\G","launch_url":"goggalaxy://openGameView/1","size_gb":1.5,"exe_hint":"bin\\game.exe"})" },
         { xbox, R"({"id":"xbox:P","source":"xbox","appid":null,"name":"N","folder":"C:\\G","launch_url":null,"size_gb":1.5,"pkg":"P"})" },
+        { xbox_art, R"({"id":"xbox:Studio.Game Ü","source":"xbox","appid":null,"name":"N","folder":"C:\\G","launch_url":null,"size_gb":1.5,"pkg":"Studio.Game Ü","cover":"/api/art/xbox%3AStudio.Game%20%C3%9C/cover"})" },
         { rp, R"({"id":"rp:fivem","source":"rp","appid":271590,"name":"N","folder":"C:\\G","size_gb":0.0,"exe_hint":"FiveM.exe","gta":true})" },
     };
     for (const auto& c : cases) {

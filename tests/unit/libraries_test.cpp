@@ -292,6 +292,34 @@ TEST(Libraries, XboxAnswersGiveLaunchAddresses)
         EXPECT_EQ(entries[i].launch_url, expected[i]) << entries[i].pkg;
 }
 
+TEST(Libraries, ArtNamesStayInsideTheFolder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> segments;  // empty: refused
+    };
+    const Case cases[] = {
+        { "Logo.png", { "Logo.png" } },
+        { "Assets/Sub\\Logo.JPEG", { "Assets", "Sub", "Logo.JPEG" } },
+        { "", {} },
+        { "..\\Logo.png", {} },
+        { "Assets\\..\\..\\Logo.png", {} },
+        { "... \\Logo.png", {} },
+        { "/etc/Logo.png", {} },
+        { "\\\\host\\share\\Logo.png", {} },
+        { "C:Logo.png", {} },
+        { "Assets\\\\Logo.png", {} },
+        { "Logo.png.", {} },
+        { "Logo.exe", {} },
+        { "Lo\ngo.png", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = libraries::_art_segments(c.name);
+        EXPECT_EQ(got.value_or(std::vector<std::string> {}), c.segments);
+    }
+}
+
 TEST(Libraries, XboxConfigIdentityAndDisplayName)
 {
     using libraries::XboxConfig;
@@ -305,17 +333,26 @@ TEST(Libraries, XboxConfigIdentityAndDisplayName)
             "<?xml version=\"1.0\"?>\r\n<Game configVersion=\"1\">\r\n  <Identity PublisherName=\"x\" Name=\"Microsoft.Sunrise\" "
             "Version=\"1.0\"/>\r\n  <ShellVisuals DefaultDisplayName=\"Forza &amp; Co\" "
             "PublisherDisplayName=\"Xbox\"/>\r\n</Game>",
-            XboxConfig { "Microsoft.Sunrise", "Forza & Co" } },
+            XboxConfig { "Microsoft.Sunrise", "Forza & Co", "", "" } },
         { "first Identity element only, single quotes",
             "<IdentityHelper Name=\"no\"/><Identity\n Name='First'/><Identity Name=\"Second\"/>",
-            XboxConfig { "First", std::nullopt } },
+            XboxConfig { "First", std::nullopt, "", "" } },
         { "Name only inside the Identity tag", "<Identity Version=\"1\"/><Other Name=\"no\"/>", std::nullopt },
         { "no Identity", "<Game><ShellVisuals DefaultDisplayName=\"X\"/></Game>", std::nullopt },
         { "empty Name", "<Identity Name=\"\"/>", std::nullopt },
         { "a resource reference names nothing", "<Identity Name=\"P\"/><ShellVisuals DefaultDisplayName=\"ms-resource:GameName\"/>",
-            XboxConfig { "P", std::nullopt } },
+            XboxConfig { "P", std::nullopt, "", "" } },
         { "display name anywhere, before the identity", "<A DefaultDisplayName=\"Halo &#x2014; MCC\"/><Identity Name=\"H\"/>",
-            XboxConfig { "H", "Halo \u2014 MCC" } },
+            XboxConfig { "H", "Halo \u2014 MCC", "", "" } },
+        { "the largest square logo and the splash, in the package's own spelling",
+            "<Identity Name=\"P\"/><ShellVisuals StoreLogo=\"StoreLogo.png\" Square150x150Logo=\"Assets\\Logo 150.PNG\" "
+            "SplashScreenImage=\"Splash&amp;Screen.jpg\"/>",
+            XboxConfig { "P", std::nullopt, "Assets\\Logo 150.PNG", "Splash&Screen.jpg" } },
+        { "names that could leave the folder or are no picture are passed over",
+            "<Identity Name=\"P\"/><ShellVisuals Square480x480Logo=\"..\\..\\x.png\" Square150x150Logo=\"C:\\x.png\" "
+            "StoreLogo=\"logo.exe\" Square44x44Logo=\"a/./b.png\" SplashScreenImage=\"\\\\server\\s.png\" "
+            "Wide310x150Logo=\"wide.png\"/>",
+            XboxConfig { "P", std::nullopt, "", "wide.png" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

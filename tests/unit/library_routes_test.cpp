@@ -13,6 +13,7 @@
 
 using namespace vorlix;
 using nlohmann::ordered_json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -183,5 +184,56 @@ TEST(LibraryRoutes, GameDetailAndPresets)
 
     EXPECT_EQ(server::snapshot(st)["presets"]["quiet"]["title"], "Тихо и холодно");
     st.backup.restore_all();
+    st.games.store(nullptr);
+}
+
+TEST(LibraryRoutes, XboxArtOnlyFromTheFilesThePackageNames)
+{
+    server::State st;
+    test::FakePlatform fake;
+    test::TempDir dir;
+    fs::path content = dir.path() / "Content";
+    test::write_file(content / "Assets" / "Logo.scale-100.png", "small");
+    test::write_file(content / "Assets" / "Logo.scale-200.png", "large");
+    test::write_file(content / "Splash.jpg", "splash");
+    test::write_file(dir.path() / "outside.png", "secret");
+    fs::create_directory_symlink(dir.path(), content / "up");
+    GameEntry xbox = test::game("xbox:Studio.Game", GameSource::Xbox, std::nullopt, "G", content.string());
+    xbox.art_cover = "Assets\\Logo.png";
+    xbox.art_hero = "Splash.jpg";
+    GameEntry linked = test::game("xbox:Linked", GameSource::Xbox, std::nullopt, "L", content.string());
+    linked.art_cover = "up/outside.png";
+    GameEntry epic = test::game("epic:E", GameSource::Epic, std::nullopt, "E", content.string());
+    epic.art_cover = "Splash.jpg";
+    st.games.store(test::game_list({ xbox, linked, epic }));
+
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "/api/art/xbox%3AStudio.Game/cover", 200, "large", "image/png" },
+        { "/api/art/xbox%3AStudio.Game/hero", 200, "splash", "image/jpeg" },
+        { "/api/art/xbox%3AStudio.Game/logo", 404, nullptr, nullptr },
+        { "/api/art/xbox%3AStudio.Game/..%2F..%2Foutside.png", 404, nullptr, nullptr },
+        { "/api/art/xbox%3ALinked/cover", 404, nullptr, nullptr },
+        { "/api/art/epic%3AE/cover", 404, nullptr, nullptr },
+        { "/api/art/xbox%3ANone/cover", 404, nullptr, nullptr },
+        { "/api/art/", 404, nullptr, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = test::api(st, "GET", c.path);
+        EXPECT_EQ(r.status, c.status);
+        if (c.body) {
+            EXPECT_EQ(r.body, c.body);
+            EXPECT_EQ(r.headers[0].value, c.type);
+        }
+    }
+    // The picture with its scaled copies gone is nothing to show.
+    fs::remove_all(content / "Assets");
+    EXPECT_EQ(test::api(st, "GET", "/api/art/xbox%3AStudio.Game/cover").status, 404);
     st.games.store(nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include "core/backup.h"
 #include "core/steam.h"
+#include "platform/utf8.h"
 #include "server/games_json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
@@ -203,6 +204,20 @@ TEST(SteamGames, SkipRulesAndEntries)
             .dump());
     EXPECT_EQ(games[2].folder, lib + "\\steamapps\\common\\") << "no installdir: the common folder";
     EXPECT_EQ(games[2].size_gb, 0.0);
+}
+
+TEST(SteamGames, FoldersAsTheFileSystemSpellsThem)
+{
+    test::FakePlatform fake;
+    test::TempDir dir;
+    auto lib = dir.str() + "/lib";
+    test::write_file(dir.path() / "lib" / "steamapps" / "appmanifest_9.acf",
+        manifest("\"appid\" \"9\"\n\"name\" \"Nine\"\n\"installdir\" \"nine\"\n"));
+    std::string built = lib + "\\steamapps\\common\\nine";
+    fake.spellings[utf8::lower(built)] = lib + "\\steamapps\\common\\Nine";
+    EXPECT_EQ(steam::installed_games_in({ lib }).at(0).folder, lib + "\\steamapps\\common\\Nine");
+    fake.windows = false;
+    EXPECT_EQ(steam::installed_games_in({ lib }).at(0).folder, built) << "off Windows nothing is asked";
 }
 
 TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)

@@ -2,6 +2,7 @@
 // system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/system.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "win_support.h"
 
 #include <nlohmann/json.hpp>
@@ -189,6 +190,30 @@ TEST(WinFiles, CopiesKeepTimesAndAttributes)
     write_file(old_dir + "\\late.json", "{}");
     EXPECT_EQ(system::migrate_data_folder(base), new_dir);
     EXPECT_EQ(GetFileAttributesW(wide(new_dir + "\\late.json").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(WinFiles, RealSpellingOfPathsGivenInAnotherCase)
+{
+    TempDir dir;
+    write_file(dir.str() + "\\Mixed Case\\Game Folder\\Game.EXE", "x");
+    auto& files = platform::files();
+    std::string base = files.real_spelling(dir.str());
+    std::string lower = utf8::lower(base);
+    struct Case {
+        std::string given, spelled;
+    };
+    const Case cases[] = {
+        { lower + "\\mixed case\\game folder", base + "\\Mixed Case\\Game Folder" },
+        { lower + "\\MIXED CASE\\game folder\\game.exe", base + "\\Mixed Case\\Game Folder\\Game.EXE" },
+        { lower + "\\mixed case\\", base + "\\Mixed Case\\" },
+        { lower + "\\mixed case\\not there", lower + "\\mixed case\\not there" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(files.real_spelling(c.given), c.spelled);
+    }
+    EXPECT_EQ(utf8::lower(base), utf8::lower(dir.str())) << "the same place, only spelled";
 }
 
 // APP_DIR is fixed on first use in a process, so no other test may call it (and repeating

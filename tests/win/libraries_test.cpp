@@ -213,7 +213,8 @@ TEST_F(OtherLaunchers, XboxAsksPowerShellOnceForEveryPackage)
     Stubs stubs;
     stubs.rules("powershell", json::array({ { { "match", "Get-AppxPackage" }, { "stdout", FORZA_ANSWER.dump() + "\r\n" } } }));
 
-    auto games = by_id(server::games_json(libraries::xbox_games()));
+    auto found = libraries::xbox_games();
+    auto games = by_id(server::games_json(found));
 
     EXPECT_EQ(ids(games), (std::vector<std::string> { "xbox:Microsoft.SunriseBaseGame", "xbox:Vorlix.O'Brien" }));
     EXPECT_EQ(games["xbox:Microsoft.SunriseBaseGame"].dump(),
@@ -224,6 +225,15 @@ TEST_F(OtherLaunchers, XboxAsksPowerShellOnceForEveryPackage)
     // No DisplayName: the folder above Content names it; no answer: no launch address.
     EXPECT_EQ(games["xbox:Vorlix.O'Brien"]["name"], "Quote Test");
     EXPECT_EQ(games["xbox:Vorlix.O'Brien"]["launch_url"], nullptr);
+    // Its package names a logo that exists only at a scale: that file is its cover. Forza's
+    // names pictures that are not in its folder: no cover.
+    EXPECT_EQ(games["xbox:Vorlix.O'Brien"]["cover"], "/api/art/xbox%3AVorlix.O%27Brien/cover");
+    for (const auto& g : found)
+        if (g.pkg == "Vorlix.O'Brien") {
+            EXPECT_EQ(libraries::xbox_art(g, libraries::ArtKind::Cover),
+                "C:\\XboxGames\\Quote Test\\Content\\Assets\\Logo.scale-200.png");
+            EXPECT_EQ(libraries::xbox_art(g, libraries::ArtKind::Hero), std::nullopt);
+        }
 
     auto calls = stubs.calls();
     ASSERT_EQ(calls.size(), 1u);

@@ -21,12 +21,7 @@ int main()
 {
     using namespace vorlix;
     using nlohmann::ordered_json;
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(wintest::narrow(argv[i]));
-    LocalFree(argv);
+    std::vector<std::string> args = wintest::arguments();
     if (args.size() < 2)
         return 2;
 

@@ -17,13 +17,6 @@ namespace {
 const std::string RUN_APPROVED = std::string(startup::APPROVED) + "\\Run";
 const std::string FOLDER_APPROVED = std::string(startup::APPROVED) + "\\StartupFolder";
 
-std::string step_exe()
-{
-    wchar_t buffer[MAX_PATH];
-    std::string self = narrow(std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH)));
-    return self.substr(0, self.rfind('\\')) + "\\startup_step.exe";
-}
-
 // A folder under %TEMP% whose path does not name the program, which would make every entry
 // in it the program's own.
 class PlainDir {
@@ -134,7 +127,7 @@ TEST(WinStartup, SwitchesThroughApprovalValuesAndPutsEverythingBack)
         std::string saved_appdata = env("APPDATA"), saved_data = env("ProgramData");
         set_env("APPDATA", appdata);
         set_env("ProgramData", dir.file("programdata"));
-        auto run = platform::processes().capture({ step_exe(), args, std::nullopt, "" }, std::chrono::seconds(120));
+        auto run = platform::processes().capture({ beside_suite("startup_step.exe"), args, std::nullopt, "" }, std::chrono::seconds(120));
         set_env("APPDATA", saved_appdata);
         set_env("ProgramData", saved_data);
         EXPECT_EQ(run.outcome, platform::Captured::Outcome::Exited) << run.error;

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string ROOT = "C:\\Program Files (x86)\\Steam";
-// The spelling SteamPath gives, which the discovery keeps.
-const std::string FOUND_ROOT = "c:\\program files (x86)\\steam";
+// SteamPath gives "c:/program files (x86)/steam"; the discovery spells it as the folders are.
+const std::string FOUND_ROOT = ROOT;
 const std::string DRIVE = "S:";
 
 // The fixture folder beside this source file, seen through Wine's Z: drive.
@@ -215,13 +215,13 @@ TEST_F(WinSteam, RootAndLibrariesFromTheRegistryAndTheDrives)
         << "the root listed again in another case and the missing E: library are left out";
     EXPECT_EQ(steam::all_libraries(), (std::vector<std::string> { FOUND_ROOT, "S:\\SteamLibrary", "S:\\Steam Library" }));
 
-    // Without SteamPath the shell command comes first; upper case tells its candidate from
-    // the drive scan's.
+    // Without SteamPath the shell command comes first, in whatever case it spells the folder:
+    // found, it is spelled as the folder is.
     const std::string command_key = "steam\\Shell\\Open\\Command";
     ASSERT_TRUE(
         system::reg_write(system::HKCR, command_key, "", std::string("\"C:\\PROGRAM FILES (X86)\\STEAM\\steam.exe\" -- \"%1\""), system::RegType::Sz));
     system::reg_delete(system::HKCU, "Software\\Valve\\Steam", "SteamPath");
-    EXPECT_EQ(steam::steam_roots(), std::vector<std::string> { "C:\\PROGRAM FILES (X86)\\STEAM" });
+    EXPECT_EQ(steam::steam_roots(), std::vector<std::string> { ROOT });
     system::reg_delete(system::HKCR, command_key, "");
     EXPECT_EQ(steam::steam_roots(), std::vector<std::string> { ROOT }) << "the drive scan alone";
     auto imported = system::run_args("reg", { "import", fixtures() + "\\registry.reg" });

@@ -233,6 +233,14 @@ private:
 };
 
 // The folder holding the stub tools (first on the Wine PATH), as Windows spells it.
+// A helper program built beside the suite's executable (the tests' children).
+inline std::string beside_suite(const std::string& exe_name)
+{
+    wchar_t buffer[MAX_PATH];
+    std::string self = narrow(std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH)));
+    return self.substr(0, self.rfind('\\')) + "\\" + exe_name;
+}
+
 inline std::string stub_bin()
 {
     return env("VORLIX_STUB_BIN_WIN");

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
+#include <vector>
 
 namespace vorlix::wintest {
 
@@ -26,6 +29,18 @@ inline std::string narrow(const std::wstring& w)
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
     return out;
+}
+
+// The program's own command-line arguments (without its name), as UTF-8.
+inline std::vector<std::string> arguments()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(narrow(argv[i]));
+    LocalFree(argv);
+    return args;
 }
 
 } // namespace vorlix::wintest

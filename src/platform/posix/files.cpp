@@ -126,6 +126,8 @@ public:
         struct stat st {};
         return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     }
+
+    std::string real_spelling(const std::string& path) override { return path; }
 };
 
 } // namespace

@@ -147,6 +147,66 @@ public:
         DWORD attributes = GetFileAttributesW(wide(path).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
+
+    std::string real_spelling(const std::string& path) override
+    {
+        std::wstring given = wide(path);
+        // Short names (PROGRA~2) become long ones, in place (no link is followed); the case is
+        // not always corrected here.
+        std::wstring spelled = filled([&](wchar_t* out, DWORD size) { return GetLongPathNameW(given.c_str(), out, size); });
+        if (spelled.empty())
+            spelled = given;
+        HANDLE h = CreateFileW(spelled.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return narrow(spelled);
+        std::wstring final_path = filled([&](wchar_t* out, DWORD size) {
+            return GetFinalPathNameByHandleW(h, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        });
+        CloseHandle(h);
+        if (final_path.starts_with(L"\\\\?\\UNC\\"))
+            final_path = L"\\\\" + final_path.substr(8);
+        else if (final_path.starts_with(L"\\\\?\\"))
+            final_path = final_path.substr(4);
+        // The final path follows links and substituted drives to where they lead; only a
+        // respelling of the same names is taken, with the given path's trailing backslash.
+        bool trailing = spelled.size() > 3 && spelled.back() == L'\\';
+        if (trailing && final_path.size() > 3 && final_path.back() != L'\\')
+            final_path += L'\\';
+        return narrow(!final_path.empty() && same_place(final_path, spelled) ? final_path : spelled);
+    }
+
+private:
+    // The text a Win32 call writes into a buffer it first gives the length of.
+    template <typename Call> static std::wstring filled(Call call)
+    {
+        DWORD size = call(nullptr, 0);
+        for (int attempt = 0; size > 0 && attempt < 3; ++attempt) {
+            std::wstring out(size, L'\0');
+            DWORD got = call(out.data(), size);
+            if (got == 0)
+                return {};
+            if (got < size) {
+                out.resize(got);
+                return out;
+            }
+            size = got;
+        }
+        return {};
+    }
+
+    // The same names apart from case, slashes and a trailing backslash.
+    static bool same_place(std::wstring a, std::wstring b)
+    {
+        for (auto* s : { &a, &b }) {
+            for (auto& c : *s)
+                if (c == L'/')
+                    c = L'\\';
+            while (s->size() > 3 && s->back() == L'\\')
+                s->pop_back();
+        }
+        return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    }
 };
 
 } // namespace

@@ -1,34 +1,19 @@
 // The outside web services in the window: the store search with its estimate, «Новости»
 // and the update dialog, on a second program whose config.json points at local fakes
 // (tests/e2e/web_services.py serve), so nothing leaves 127.0.0.1.
-import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freshPage, secondProgram } from '../browser_support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 export default async ({ page, shot, ok }) => {
-  const server = spawn('python3', [path.join(here, '..', 'web_services.py'), 'serve'], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-    detached: true,
-  });
-  let printed = '';
-  server.stdout.on('data', (d) => (printed += d.toString()));
+  const program = await secondProgram(path.join(here, '..', 'web_services.py'));
   try {
-    const end = Date.now() + 120000;
-    while (!/URL (\S+)/.test(printed) && Date.now() < end && server.exitCode === null) await new Promise((r) => setTimeout(r, 200));
-    const m = /URL (\S+)/.exec(printed);
-    ok(m !== null, 'the program on the fake web services started');
-    const base = m[1];
-    const context = await page.context().browser().newContext({ viewport: { width: 1280, height: 800 } });
-    const web = await context.newPage();
+    ok(program.started, 'the program on the fake web services started');
+    const base = program.value('URL');
+    const { context, page: web } = await freshPage(page.context().browser(), base);
     try {
-      // The first-run backup step is not what this flow is about.
-      await web.goto(base);
-      await web.evaluate(async () => {
-        const t = document.querySelector('meta[name="vorlix-token"]').content;
-        await fetch('/api/skip_backup', { method: 'POST', headers: { 'X-Vorlix-Token': t }, body: '{}' });
-      });
       await web.goto(base + '#/games');
       await web.reload();
       await web.getByTestId('store-search').fill('Portal 2');
@@ -58,11 +43,6 @@ export default async ({ page, shot, ok }) => {
       await context.close();
     }
   } finally {
-    try { server.stdin.end(); } catch {}
-    const end = Date.now() + 60000;
-    while (server.exitCode === null && Date.now() < end) await new Promise((r) => setTimeout(r, 200));
-    if (server.exitCode === null) {
-      try { process.kill(-server.pid, 'SIGKILL'); } catch {}
-    }
+    await program.stop();
   }
 };

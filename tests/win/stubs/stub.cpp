@@ -159,12 +159,7 @@ int builtin(const std::string& tool, const std::vector<std::string>& args)
 int main()
 {
     const std::string tool = VORLIX_STUB_TOOL;
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(narrow(argv[i]));
-    LocalFree(argv);
+    std::vector<std::string> args = vorlix::wintest::arguments();
     std::string joined;
     for (const auto& a : args)
         joined += (joined.empty() ? "" : " ") + a;

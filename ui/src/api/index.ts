@@ -1,25 +1,37 @@
 // The one door to the program's local API: one client composed of the
 // transport (token, ping, goodbye, errors) and a module of typed routes per
 // domain. Screens call methods on `api` and never build a URL themselves.
+import { authRoutes, type AuthRoutes } from './auth';
 import { benchRoutes, type BenchRoutes } from './bench';
 import { isObject, list, strings, type Json } from './decoders';
 import { cleanerRoutes, type CleanerRoutes } from './cleaner';
 import { readCatalogRow, gameRoutes, type CatalogRow, type GameRoutes } from './games';
 import { libraryRoutes, readGame, readPresets, type GameEntry, type LibraryRoutes, type Preset } from './library';
+import { modesRoutes, type ModesRoutes } from './modes';
+import { onlineRoutes, type OnlineRoutes } from './online';
 import { pcRoutes, readPc, type PcRoutes, type PcState } from './pc';
 import { startupRoutes, type StartupRoutes } from './startup';
 import { readTweak, tweakRoutes, type Settings, type Tweak, type TweakRoutes } from './tweaks';
 import { badReply, Transport, type ClientOptions } from './transport';
 import { webRoutes, type WebRoutes } from './web';
+import { driverRoutes, type DriverRoutes } from './drivers';
+import { gpuRoutes, type GpuRoutes } from './gpu';
+import { nvidiaRoutes, type NvidiaRoutes } from './nvidia';
 
+export * from './auth';
 export * from './cleaner';
 export * from './bench';
 export * from './games';
 export * from './library';
+export * from './modes';
+export * from './online';
 export * from './pc';
 export * from './startup';
 export * from './tweaks';
 export * from './web';
+export * from './drivers';
+export * from './gpu';
+export * from './nvidia';
 export {
   ApiError,
   errorText,
@@ -85,12 +97,20 @@ export function readSnapshot(reply: Json): Snapshot {
 }
 
 export interface ApiClient extends TweakRoutes, PcRoutes, GameRoutes, LibraryRoutes, CleanerRoutes, StartupRoutes, BenchRoutes, WebRoutes {}
+export interface ApiClient extends DriverRoutes, NvidiaRoutes, GpuRoutes {}
+export interface ApiClient extends ModesRoutes {}
+export interface ApiClient extends AuthRoutes {}
+export interface ApiClient extends OnlineRoutes {}
 
 export class ApiClient extends Transport {
   constructor(options: ClientOptions = {}) {
     super(options);
     Object.assign(this, tweakRoutes(this), pcRoutes(this), gameRoutes(this), libraryRoutes(this), cleanerRoutes(this));
     Object.assign(this, startupRoutes(this), benchRoutes(this), webRoutes(this));
+    Object.assign(this, driverRoutes(this), nvidiaRoutes(this), gpuRoutes(this));
+    Object.assign(this, modesRoutes(this));
+    Object.assign(this, authRoutes(this));
+    Object.assign(this, onlineRoutes(this));
   }
 
   async version(): Promise<VersionReply> {

@@ -141,6 +141,22 @@ export class Transport {
     return reply;
   }
 
+  // For a route whose failure still carries what a screen shows beside it (the
+  // NVIDIA settings' error with the driver record): the reply as it came, "ok"
+  // false and its error included; only an unreadable reply throws.
+  async reply(path: string): Promise<Json> {
+    return this.request('GET', path);
+  }
+
+  // For routes whose "ok" false carries fields of its own (the assistant's
+  // quota and detail): the reply resolves as it is; only "admin" and "login",
+  // which the shell answers, throw.
+  async answer(method: 'GET' | 'POST', path: string, body?: unknown): Promise<Json> {
+    const reply = await this.request(method, path, method === 'POST' ? (body ?? {}) : undefined);
+    if (reply.ok === false && (reply.error === 'admin' || reply.error === 'login')) this.checked(reply);
+    return reply;
+  }
+
   // Resolves when the program answered {"ok": true}; throws ApiError otherwise.
   async ping(): Promise<void> {
     const abort = new AbortController();

@@ -1,6 +1,6 @@
 // Tweaks, the change journal, restore points and the first-run backup: the
 // routes that change Windows and undo it.
-import { count, isObject, strings, text } from './decoders';
+import { count, isObject, list, strings, text } from './decoders';
 import { badReply, type Transport } from './transport';
 
 // How far a tweak reaches: 0 safe, 1 worth a thought, 2 can break something.
@@ -53,6 +53,27 @@ export interface BackupReply {
   restorePoint: boolean | null;
 }
 
+// One thing the journal holds, as GET /api/journal words it: a tweak, a
+// game's Windows profile, or a registry value of neither.
+export interface JournalChange {
+  kind: 'tweak' | 'game_profile' | 'value';
+  // The tweak's id for a tweak; otherwise the file or the registry value.
+  id: string;
+  title: string;
+  // When Vorlix first changed it; null for changes older than the record.
+  at: Date | null;
+  // True for a tweak that can be switched off on its own; the rest go back
+  // with «Вернуть всё».
+  undo: boolean;
+}
+
+export function readJournalChange(raw: unknown): JournalChange | null {
+  if (!isObject(raw) || typeof raw.id !== 'string' || raw.id === '') return null;
+  const kind = raw.kind === 'tweak' || raw.kind === 'game_profile' ? raw.kind : 'value';
+  const at = typeof raw.at === 'number' && Number.isFinite(raw.at) && raw.at > 0 ? new Date(raw.at * 1000) : null;
+  return { kind, id: raw.id, title: text(raw.title) || raw.id, at, undo: kind === 'tweak' && raw.undo === true };
+}
+
 export function readTweak(raw: unknown): Tweak | null {
   if (!isObject(raw) || typeof raw.id !== 'string' || raw.id === '') return null;
   // An unknown risk level is treated as a middling one: asked about, not
@@ -89,6 +110,13 @@ export function tweakRoutes(t: Transport) {
         reboot: reply.reboot === true,
         count: count(reply.count),
       };
+    },
+
+    // Newest first.
+    async journal(): Promise<JournalChange[]> {
+      const reply = await t.get('/api/journal');
+      if (!Array.isArray(reply.changes)) throw badReply();
+      return list(reply.changes, readJournalChange);
     },
 
     // Returns how many journal entries were undone.

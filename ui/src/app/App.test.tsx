@@ -82,7 +82,7 @@ describe('App', () => {
     expect(overlay()).toBeNull();
     expect(root.querySelector('.shell')!.hasAttribute('inert')).toBe(false);
 
-    await vi.waitFor(() => expect(root.querySelector('.page-head')?.textContent).toContain('Vorlix 1.8.3'));
+    await vi.waitFor(() => expect(root.querySelector('.page-head')?.textContent).toContain('Vorlix 1.8.3'), { timeout: 10000 });
     expect(root.textContent).toContain('Подключено');
     const links = [...root.querySelectorAll('nav a')];
     expect(links.map((a) => a.textContent)).toEqual(SCREENS.map((s) => s.label));
@@ -105,5 +105,11 @@ describe('App', () => {
     const elevateCall = fetch.mock.calls.find(([url]) => url === '/api/elevate')!;
     expect(elevateCall[1]).toMatchObject({ method: 'POST' });
     expect(dialog()?.textContent).toContain('Windows не выдала права администратора');
+
+    versionReply = '{"ok":false,"error":"login"}';
+    await act(async () => {
+      await api.version().catch(() => {});
+    });
+    expect(location.hash).toBe('#/account');
   });
 });

@@ -83,8 +83,11 @@ export function App() {
       }
       if (next.state === 'lost' && next.refused) reloadForFreshToken();
     });
-    // The sign-in screen comes with the account; until then say what is needed.
-    const offLogin = api.onNeedsLogin(() => toast(MESSAGES.login, 'warning'));
+    // A reply that needs an account opens the sign-in, saying why.
+    const offLogin = api.onNeedsLogin(() => {
+      toast(MESSAGES.login, 'warning');
+      location.hash = '#/account';
+    });
     return () => {
       offConnection();
       offLogin();

@@ -16,7 +16,7 @@ const backupButton = () => byTestId('first-run-backup') as HTMLButtonElement;
 // The step's code arrives in its own chunk, after the frame.
 async function openStep() {
   await mount(<App />);
-  await vi.waitFor(() => expect(byTestId('first-run-pick')).not.toBeNull());
+  await vi.waitFor(() => expect(byTestId('first-run-pick')).not.toBeNull(), { timeout: 10000 });
 }
 
 // The program's side: settings say whether the step is due; a backup or a

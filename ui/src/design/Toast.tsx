@@ -1,6 +1,8 @@
-import { useEffect, useState } from 'preact/hooks';
+import type { RefObject } from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Tone } from './Badge';
 import { Icon, type IconName } from './icons';
+import { OBSTACLES, placeToaster } from './toastPlace';
 import { toasts as defaultQueue, type ToastQueue, type ToastTone } from './toastQueue';
 
 // Each kind of toast has its icon and the status colour it is framed in.
@@ -11,50 +13,56 @@ const LOOK: Record<ToastTone, { icon: IconName; tone: Tone }> = {
   error: { icon: 'alert', tone: 'red' },
 };
 
-// Toasts sit at the bottom right, lifted above a screen's sticky action bar
-// so they never cover its buttons; action errors stay in the bar itself.
-function useBarClearance(): number {
-  const [clearance, setClearance] = useState(0);
+// Toasts sit at the bottom right, lifted to the lowest place in their column
+// where they cover no action bar and no primary button (toastPlace.ts);
+// action errors stay in the bar itself. Screens, scrolling and the toasts'
+// own height move that place, so it is measured again once a frame after any.
+const GAP = 24; // the corner's margin, --space-5
+
+function useClearPlace(toaster: RefObject<HTMLDivElement | null>): number {
+  const [bottom, setBottom] = useState(GAP);
   useEffect(() => {
-    if (typeof ResizeObserver === 'undefined') return;
-    let observed: Element | null = null;
-    const sizes = new ResizeObserver(() => measure());
+    let frame = 0;
     const measure = () => {
-      const bar = document.querySelector('.action-bar');
-      if (bar !== observed) {
-        if (observed) sizes.unobserve(observed);
-        if (bar) sizes.observe(bar);
-        observed = bar;
-      }
-      setClearance(bar ? Math.max(0, window.innerHeight - bar.getBoundingClientRect().top) : 0);
+      frame = 0;
+      const own = toaster.current;
+      if (!own) return;
+      const stack = own.getBoundingClientRect();
+      const obstacles = [...document.querySelectorAll(OBSTACLES)]
+        .filter((e) => !own.contains(e))
+        .map((e) => e.getBoundingClientRect());
+      setBottom(placeToaster({ width: window.innerWidth, height: window.innerHeight }, stack, stack.height, obstacles, GAP));
     };
-    // Screens come and go under the toaster: watch the document for a bar.
-    const changes = new MutationObserver(measure);
-    changes.observe(document.body, { childList: true, subtree: true });
-    window.addEventListener('resize', measure);
+    const soon = () => {
+      if (!frame) frame = requestAnimationFrame(measure);
+    };
+    const changes = new MutationObserver(soon);
+    changes.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });
+    const sizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(soon);
+    if (toaster.current) sizes?.observe(toaster.current);
+    window.addEventListener('resize', soon);
+    document.addEventListener('scroll', soon, { capture: true, passive: true });
     measure();
     return () => {
-      sizes.disconnect();
+      if (frame) cancelAnimationFrame(frame);
       changes.disconnect();
-      window.removeEventListener('resize', measure);
+      sizes?.disconnect();
+      window.removeEventListener('resize', soon);
+      document.removeEventListener('scroll', soon, { capture: true });
     };
-  }, []);
-  return clearance;
+  }, [toaster]);
+  return bottom;
 }
 
 // Mounted once by the app shell; everything else calls toast().
 export function Toaster({ queue = defaultQueue }: { queue?: ToastQueue }) {
   const [items, setItems] = useState(queue.visible);
   useEffect(() => queue.subscribe(setItems), [queue]);
-  const clearance = useBarClearance();
+  const own = useRef<HTMLDivElement>(null);
+  const bottom = useClearPlace(own);
 
   return (
-    <div
-      class="toaster"
-      aria-live="polite"
-      aria-relevant="additions text"
-      style={clearance > 0 ? { bottom: `${clearance + 16}px` } : undefined}
-    >
+    <div ref={own} class="toaster" aria-live="polite" aria-relevant="additions text" style={{ bottom: `${bottom}px` }}>
       {items.map((item) => (
         <div
           key={item.id}

@@ -28,6 +28,12 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'memory', label: 'Память', icon: 'memory', load: () => import('./memory/MemoryScreen') },
   { id: 'startup', label: 'Автозагрузка', icon: 'play', load: () => import('./startup/StartupScreen') },
   { id: 'news', label: 'Новости', icon: 'broadcast', load: () => import('./news/NewsScreen') },
+  { id: 'drivers', label: 'Драйверы', icon: 'puzzle', load: () => import('./drivers/DriversScreen') },
+  { id: 'nvidia', label: 'NVIDIA', icon: 'gamepad', load: () => import('./nvidia/NvidiaScreen') },
+  { id: 'gpu', label: 'AMD / Intel', icon: 'palette', load: () => import('./gpu/GpuPanelScreen') },
+  { id: 'account', label: 'Аккаунт', icon: 'user', load: () => import('./account/AccountScreen') },
+  { id: 'board', label: 'Рейтинг', icon: 'star', load: () => import('./board/BoardScreen') },
+  { id: 'assistant', label: 'Ассистент', icon: 'info', load: () => import('./assistant/AssistantScreen') },
 ];
 
 export const HOME = SCREENS[0]!;

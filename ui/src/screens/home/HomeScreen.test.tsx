@@ -71,7 +71,7 @@ describe('HomeScreen', () => {
     expect(byTestId('home-optimize-result')).toBeNull();
   });
 
-  it('shows the score with its tier, the games with their FPS linking to their pages, and Vorlix’s changes', async () => {
+  it('shows the score with its tier and the games with their FPS linking to their pages', async () => {
     fakeProgram({
       '/api/state': { ...snapshot({ tweaks, games: [FORZA, FIVEM, CS2] as never }), ...hardware({ pc_score: 98 }) },
       '/api/version': { version: '1.8.3' },
@@ -80,7 +80,6 @@ describe('HomeScreen', () => {
     expect(words(byTestId('home-score')!)).toBe('98 баллов');
     expect(byTestId(`home-game-${CS2.id}`)!.getAttribute('href')).toBe('#/library/steam%3A730');
     expect(words(byTestId(`home-game-${CS2.id}`)!)).toContain('240 FPS');
-    expect(words(byTestId('home-changes')!)).toBe('Без DVR Выключить Без DVR');
     expect(root.textContent).toContain('Vorlix 1.8.3');
   });
 

@@ -1,15 +1,18 @@
 import type { ComponentType } from 'preact';
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { api, errorText, type GameEntry, type Snapshot, type Tweak } from '../../api';
+import { api, errorText, type GameEntry, type Snapshot } from '../../api';
 import { useJob } from '../../app/jobs';
-import { showError } from '../../app/showError';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
 import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBar } from '../../design';
 import { CleanHomeCard } from '../clean/CleanHomeCard';
+import { AccountCard } from '../account/AccountCard';
 import { BenchHomeCard } from '../bench/BenchHomeCard';
+import { BoardHomeCard } from '../board/BoardHomeCard';
+import { ChangesCard } from './ChangesCard';
 import { verdictTone } from '../games/catalog';
 import { GameArt } from '../library/GameArt';
+import { coverOf } from '../library/cover';
 import { gameHref, SEARCHING } from '../library/library';
 import { placeOnLadder } from '../pc/ladder';
 import { StartupCard } from '../startup/StartupCard';
@@ -17,13 +20,13 @@ import { ConfirmApply, TWEAKS } from '../tweaks/ConfirmApply';
 import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
 import { UpdateCard } from '../update/UpdateCard';
+import { DriversHomeCard } from '../drivers/DriversHomeCard';
 import './home.css';
 
 const POINTS = ['балл', 'балла', 'баллов'] as const;
 const COVER = ['cover'] as const;
 // The games strip: enough to recognise the library, never a second library.
 const STRIP_GAMES = 12;
-const RECENT_CHANGES = 6;
 
 function useVersion(): string | null {
   const { state } = useConnection();
@@ -55,6 +58,9 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   CleanHomeCard,
   StartupCard,
   UpdateCard,
+  DriversHomeCard,
+  AccountCard,
+  BoardHomeCard,
 ];
 
 export default function HomeScreen() {
@@ -292,7 +298,7 @@ function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
           {games.map((game) => (
             <li key={game.id}>
               <a class="home-strip__game" href={gameHref(game.id)} data-testid={`home-game-${game.id}`}>
-                <GameArt name={game.name} appid={game.appid} kinds={COVER} class="home-strip__art" />
+                <GameArt name={game.name} appid={game.appid} kinds={COVER} cover={coverOf(game)} class="home-strip__art" />
                 <span class="home-strip__name clamp-2">{game.name}</span>
                 {game.fps ? (
                   <span class="home-strip__fps tnum">
@@ -310,44 +316,3 @@ function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
   );
 }
 
-async function undo(tweak: Tweak): Promise<void> {
-  await tweakBatch.start({ enable: [], disable: [tweak.id], restorePoint: false });
-  if (tweakBatch.view.phase === 'failed') showError(tweakBatch.view.error);
-  tweakBatch.dismiss();
-}
-
-// The tweaks Vorlix turned on and can undo: what the journal holds for them.
-function ChangesCard({ snapshot }: { snapshot: Snapshot }) {
-  const job = useJob(tweakBatch);
-  const changed: Tweak[] = snapshot.tweaks.filter((tweak) => tweak.applied && tweak.revertible);
-  return (
-    <Card title="Изменения Vorlix" icon="history" class="home-changes">
-      {changed.length === 0 ? (
-        <p class="muted">Vorlix пока ничего не менял в Windows.</p>
-      ) : (
-        <>
-          <ul class="plain-list home-changes__list" data-testid="home-changes">
-            {changed.slice(0, RECENT_CHANGES).map((tweak) => (
-              <li key={tweak.id}>
-                <span>{tweak.title}</span>
-                <Button
-                  class="btn--compact"
-                  icon="undo"
-                  data-testid={`home-change-undo-${tweak.id}`}
-                  disabled={job.phase === 'running'}
-                  onClick={() => void undo(tweak)}
-                >
-                  Выключить<span class="visually-hidden"> {tweak.title}</span>
-                </Button>
-              </li>
-            ))}
-          </ul>
-          <p class="muted">
-            {changed.length > RECENT_CHANGES ? `И ещё ${changed.length - RECENT_CHANGES} на экране «Твики». ` : ''}
-            Всё сразу возвращает красная кнопка «Вернуть всё» внизу меню.
-          </p>
-        </>
-      )}
-    </Card>
-  );
-}

@@ -5,6 +5,7 @@ import { snapshots, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, Card, Dialog, formatSize, Icon, Spinner, toast, Waiting } from '../../design';
 import { FpsFixDialog } from '../games/FpsFixDialog';
 import { GameArt } from './GameArt';
+import { GameModes } from './GameModes';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { PathText } from './PathText';
 import { fileName, LIBRARY, WAITING_FOR_GAMES, presetEffects, presetList, sourceLabel } from './library';
@@ -87,6 +88,7 @@ export function GamePage({ id }: { id: string }) {
         )}
       </div>
 
+      <GameModes game={game} presets={snapshot!.presets} admin={snapshot!.admin} />
       <Profile game={game} presets={snapshot!.presets} admin={snapshot!.admin} />
       {fixing && game.fps && (
         <FpsFixDialog name={game.name} game={game} fps={game.fps} onClose={() => setFixing(false)} />

@@ -8,6 +8,7 @@ import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
 import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toast, Waiting } from '../../design';
 import { GameArt } from './GameArt';
 import { FpsLine, PlayButton, SteamLinks } from './GameActions';
+import { RecommendLine, refreshRecommendations } from './Recommendation';
 import { verdictTone } from '../games/catalog';
 import { StoreSearch } from '../store/StoreSearch';
 import { coverOf } from './cover';
@@ -125,6 +126,12 @@ function LibraryList({ filter, onFilter }: { filter: LibraryFilter; onFilter: (n
   const source = options.some((option) => option.source === filter.source) ? filter.source : ALL_SOURCES;
   const sorted = useMemo(() => sortGames(games ?? [], filter.sort), [games, filter.sort]);
   const shown = useMemo(() => filterGames(sorted, { query: filter.query, source }), [sorted, filter.query, source]);
+  // The advice needs the estimates: asked for once the hardware is known and again as games arrive.
+  const ready = snapshot?.ready === true;
+  const gameCount = games?.length ?? 0;
+  useEffect(() => {
+    if (ready) void refreshRecommendations();
+  }, [ready, gameCount, snapshot?.games_done]);
 
   if (!snapshot) {
     return (
@@ -321,6 +328,7 @@ function GameCard({ game }: { game: GameEntry }) {
         {game.size_gb > 0 && <span class="muted tnum">{formatSize(game.size_gb * GIB)}</span>}
       </div>
       <FpsLine fps={game.fps} compact />
+      <RecommendLine id={game.id} />
       {(hovered || focused) && (
         <div class="game-card__actions">
           <PlayButton game={game} compact />

@@ -1,0 +1,55 @@
+#include "core/ai.h"
+
+#include "common/json_text.h"
+#include "core/ai_text.h"
+#include "core/hwid.h"
+#include "core/online.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::ai {
+
+namespace {
+
+Answer no_answer()
+{
+    Answer a;
+    a.error = "network";
+    return a;
+}
+
+} // namespace
+
+Answer chat(const std::vector<ordered_json>& messages, const std::string& context)
+{
+    online::Client net = online::client();
+    auto user = net.signed_in();
+    if (!user) {
+        Answer a;
+        a.error = "login";
+        return a;
+    }
+    online::Backend backend = net.backend();
+    std::string fn = backend.ai_function.empty() ? DEFAULT_FUNCTION : backend.ai_function;
+
+    std::size_t from = messages.size() > MESSAGES ? messages.size() - MESSAGES : 0;
+    ordered_json body {
+        { "messages", ordered_json(std::vector<ordered_json>(messages.begin() + static_cast<std::ptrdiff_t>(from), messages.end())) },
+        { "context", online::cut(context, CONTEXT_MAX) },
+        { "hwid", hwid::get() },
+    };
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = backend.url + "/functions/v1/" + fn;
+    request.headers = { { "apikey", backend.anon_key }, { "Authorization", online::bearer(user->access_token) },
+        { "Content-Type", "application/json" } };
+    request.body = json_text::dump(body);
+    request.timeout_ms = 60'000;
+    auto reply = net.send(std::move(request));
+    if (!reply)
+        return no_answer();
+
+    return read_reply(reply->status, reply->body, fn);
+}
+
+} // namespace vorlix::ai

@@ -1,0 +1,370 @@
+#include "core/auth.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "common/json_text.h"
+#include "common/url.h"
+#include "core/system.h"
+#include "core/web.h"
+#include "platform/measure.h"
+#include "platform/platform.h"
+#include "platform/protect.h"
+#include "platform/random.h"
+#include "platform/utf8.h"
+
+namespace vorlix::auth {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr int AUTH_TIMEOUT_MS = 15'000;
+constexpr int REST_TIMEOUT_MS = 12'000;
+constexpr double REFRESH_WITHIN_S = 120;
+constexpr const char* NO_CONNECTION = "Нет связи с сервером";
+
+std::mutex g_config_mutex;
+std::string g_config_file;
+
+// The verifier of the Discord sign-in under way; taken once by the callback.
+std::mutex g_pending_mutex;
+std::optional<std::string> g_pending;
+
+// Refresh tokens are single-use at the service: two threads refreshing the same session at
+// once would have the second one refused. Refreshes therefore take turns, and each looks at
+// the file again first (the previous turn may have refreshed it already).
+std::mutex g_refresh_mutex;
+
+double now_s()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<std::string> read_bytes(const std::string& path)
+{
+    std::ifstream in(utf8::to_path(path), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string without_trailing_slashes(std::string s)
+{
+    while (!s.empty() && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+ordered_json parse_or_empty(std::string_view body)
+{
+    if (body.empty())
+        return ordered_json::object();
+    auto j = json_text::parse(body);
+    return j.is_discarded() ? ordered_json::object() : j;
+}
+
+// The reply body of a request that the service answered with a success status.
+std::expected<std::string, ReqFailure> exchange(const platform::HttpRequest& r)
+{
+    auto reply = web::fetch(r);
+    if (!reply)
+        return std::unexpected(ReqFailure { 0, {}, reply.error().message });
+    if (reply->status < 200 || reply->status >= 300)
+        return std::unexpected(ReqFailure { reply->status, reply->body, "status " + std::to_string(reply->status) });
+    return std::move(reply->body);
+}
+
+// One call to the auth endpoints. The parsed reply (an empty body as {}), or the failure.
+std::expected<ordered_json, ReqFailure> _post(std::string_view path, const ordered_json& body, std::string_view token = {})
+{
+    auto cfg = config();
+    if (!cfg)
+        return std::unexpected(ReqFailure { 0, {}, "not configured" });
+    platform::HttpRequest r;
+    r.method = "POST";
+    r.url = cfg->supabase_url + std::string(path);
+    r.headers = { { "apikey", cfg->supabase_anon_key }, { "Content-Type", "application/json" } };
+    if (!token.empty())
+        r.headers.emplace_back("Authorization", "Bearer " + std::string(token));
+    r.body = json_text::dump(body);
+    r.timeout_ms = AUTH_TIMEOUT_MS;
+    auto reply = exchange(r);
+    if (!reply)
+        return std::unexpected(reply.error());
+    return parse_or_empty(*reply);
+}
+
+std::string failure_text(const ReqFailure& f)
+{
+    return f.status == 0 ? NO_CONNECTION : _err_text(f.status, f.body);
+}
+
+// The text of one member; "" when absent or no text.
+std::string text_of(const ordered_json& j, const char* key)
+{
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string trimmed(std::string_view s)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::size_t characters(std::string_view utf8_text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8_text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+Status _save(const Session& s)
+{
+    auto bytes = _dpapi(session_text(s), Dpapi::Protect);
+    if (!bytes)
+        return fail(bytes.error());
+    std::error_code ec;
+    std::filesystem::create_directories(utf8::to_path(system::APP_DIR()), ec);
+    return platform::write_private(SESSION_FILE(), *bytes);
+}
+
+std::optional<Session> _load()
+{
+    auto bytes = read_bytes(SESSION_FILE());
+    if (!bytes)
+        return std::nullopt;
+    auto text = _dpapi(*bytes, Dpapi::Unprotect);
+    if (!text)
+        return std::nullopt;
+    return parse_session(*text);
+}
+
+// Stores the session of a token reply received now; false when it has no access token or
+// the file could not be written.
+bool store(const ordered_json& reply)
+{
+    auto t = token_reply(json_text::dump(reply));
+    if (t.access_token.empty())
+        return false;
+    Session s { t.access_token, t.refresh_token, now_s() + t.expires_in, t.user.value_or("{}") };
+    return _save(s).has_value();
+}
+
+std::string redirect_query(std::string_view page)
+{
+    return "redirect_to=" + web::encode(std::string(SITE) + std::string(page), "/");
+}
+
+} // namespace
+
+std::string SESSION_FILE()
+{
+    return system::join(system::APP_DIR(), "session.bin");
+}
+
+void set_config_file(std::string path)
+{
+    std::lock_guard lock(g_config_mutex);
+    g_config_file = std::move(path);
+}
+
+Config config_raw()
+{
+    std::string path;
+    {
+        std::lock_guard lock(g_config_mutex);
+        path = g_config_file;
+    }
+    Config c;
+    auto bytes = path.empty() ? std::nullopt : read_bytes(path);
+    if (!bytes)
+        return c;
+    auto j = json_text::parse(*bytes);
+    if (!j.is_object())
+        return c;
+    c.supabase_url = without_trailing_slashes(text_of(j, "supabase_url"));
+    c.supabase_anon_key = text_of(j, "supabase_anon_key");
+    c.ai_function = text_of(j, "ai_function");
+    c.update_repo = text_of(j, "update_repo");
+    c.update_manifest = text_of(j, "update_manifest");
+    return c;
+}
+
+std::optional<Config> config()
+{
+    auto c = config_raw();
+    if (c.supabase_url.empty() || c.supabase_anon_key.empty())
+        return std::nullopt;
+    return c;
+}
+
+bool start_login()
+{
+    auto cfg = config();
+    if (!cfg)
+        return false;
+    std::string verifier = url::base64url(platform::secure_random(48));
+    auto digest = platform::sha256(verifier.data(), verifier.size());
+    std::string challenge = url::base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+    {
+        std::lock_guard lock(g_pending_mutex);
+        g_pending = verifier;
+    }
+    std::string address = cfg->supabase_url + "/auth/v1/authorize?provider=discord&redirect_to="
+        + web::encode(REDIRECT) + "&scopes=identify&code_challenge=" + challenge + "&code_challenge_method=s256";
+    if (system::IS_WINDOWS())
+        platform::shell().open(address);
+    return true;
+}
+
+bool finish_login(std::string_view code)
+{
+    std::optional<std::string> verifier;
+    {
+        std::lock_guard lock(g_pending_mutex);
+        verifier.swap(g_pending);
+    }
+    if (!verifier || code.empty())
+        return false;
+    auto reply = _post("/auth/v1/token?grant_type=pkce", { { "auth_code", code }, { "code_verifier", *verifier } });
+    return reply && store(*reply);
+}
+
+Outcome email_login(std::string_view email, std::string_view password)
+{
+    auto reply = _post("/auth/v1/token?grant_type=password", { { "email", trimmed(email) }, { "password", password } });
+    if (!reply)
+        return { false, failure_text(reply.error()), std::nullopt };
+    if (!store(*reply))
+        return { false, "Не получилось войти", std::nullopt };
+    return { true, {}, std::nullopt };
+}
+
+Outcome email_signup(std::string_view email, std::string_view password)
+{
+    if (characters(password) < 8)
+        return { false, "Пароль — минимум 8 символов", std::nullopt };
+    auto reply = _post("/auth/v1/signup?" + redirect_query("/confirmed"),
+        { { "email", trimmed(email) }, { "password", password } });
+    if (!reply)
+        return { false, failure_text(reply.error()), std::nullopt };
+    if (text_of(*reply, "access_token").empty())
+        return { true, {}, true };
+    if (!store(*reply))
+        return { false, "Не получилось войти", std::nullopt };
+    return { true, {}, false };
+}
+
+Outcome email_reset(std::string_view email)
+{
+    auto reply = _post("/auth/v1/recover?" + redirect_query("/reset"), { { "email", trimmed(email) } });
+    if (!reply)
+        return { false, failure_text(reply.error()), std::nullopt };
+    return { true, {}, std::nullopt };
+}
+
+std::optional<Session> session()
+{
+    auto s = _load();
+    if (!s || s->expires_at - now_s() >= REFRESH_WITHIN_S)
+        return s;
+    std::lock_guard lock(g_refresh_mutex);
+    s = _load();
+    if (!s || s->expires_at - now_s() >= REFRESH_WITHIN_S)
+        return s;
+    auto reply = _post("/auth/v1/token?grant_type=refresh_token", { { "refresh_token", s->refresh_token } });
+    auto t = reply ? token_reply(json_text::dump(*reply)) : TokenReply {};
+    if (t.access_token.empty()) {
+        if (s->expires_at <= now_s())
+            return std::nullopt;
+        return s;
+    }
+    s->access_token = t.access_token;
+    s->refresh_token = t.refresh_token;
+    s->expires_at = now_s() + t.expires_in;
+    if (t.user)
+        s->user = *t.user;
+    // A session that cannot be written is still good for this call; the next one tries again.
+    (void)_save(*s);
+    return s;
+}
+
+std::optional<User> me()
+{
+    auto s = session();
+    if (!s)
+        return std::nullopt;
+    return user_of(s->user);
+}
+
+void logout()
+{
+    if (auto s = _load())
+        (void)_post("/auth/v1/logout", ordered_json::object(), s->access_token);
+    std::error_code ec;
+    std::filesystem::remove(utf8::to_path(SESSION_FILE()), ec);
+}
+
+std::expected<ordered_json, ReqFailure> _req(std::string_view path, std::string_view method, const ordered_json* body,
+    std::string_view token, std::string_view prefer)
+{
+    auto cfg = config();
+    if (!cfg)
+        return std::unexpected(ReqFailure { 0, {}, "Сервер не настроен" });
+    platform::HttpRequest r;
+    r.method = std::string(method);
+    r.url = cfg->supabase_url + "/rest/v1/" + std::string(path);
+    r.headers = { { "apikey", cfg->supabase_anon_key },
+        { "Authorization", "Bearer " + (token.empty() ? cfg->supabase_anon_key : std::string(token)) },
+        { "Content-Type", "application/json" } };
+    if (!prefer.empty())
+        r.headers.emplace_back("Prefer", std::string(prefer));
+    if (body)
+        r.body = json_text::dump(*body);
+    r.timeout_ms = REST_TIMEOUT_MS;
+    auto reply = exchange(r);
+    if (!reply)
+        return std::unexpected(reply.error());
+    if (reply->empty())
+        return ordered_json();
+    auto j = json_text::parse(*reply);
+    if (j.is_discarded())
+        return std::unexpected(ReqFailure { 0, {}, "the reply is no JSON" });
+    return j;
+}
+
+std::string _err(const ReqFailure& f)
+{
+    if (f.status == 0)
+        return NO_CONNECTION;
+    std::string message = rest_message(f.body);
+    if (f.status == 404 || message.find("does not exist") != std::string::npos
+        || message.find("schema cache") != std::string::npos)
+        return "Рейтинг ещё не включён на сервере";
+    std::string text = "Ошибка сервера " + std::to_string(f.status);
+    if (!message.empty())
+        text += ": " + message;
+    return text;
+}
+
+std::expected<std::string, std::string> _dpapi(std::string_view bytes, Dpapi direction)
+{
+    auto out = direction == Dpapi::Protect ? platform::protect(bytes) : platform::unprotect(bytes);
+    if (!out)
+        return std::unexpected(std::string("DPAPI"));
+    return *out;
+}
+
+} // namespace vorlix::auth

@@ -1,0 +1,93 @@
+// The program's way to the backend service: its address and public key from config.json,
+// sign-in (Discord through the service's PKCE flow in the user's own browser, or e-mail and
+// password), the session kept in session.bin under the user's data protection and refreshed
+// before it runs out, sign-out, and the REST request `_req` through which the leaderboard and
+// the community figures reach the service's tables. Other units ask `session` and `me`.
+// Every call may be made from any thread at any time.
+#pragma once
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/auth_text.h"
+
+namespace vorlix::auth {
+
+// The local server's fixed port and the sign-in callback on it.
+inline constexpr int PORT = 47823;
+inline constexpr std::string_view REDIRECT = "http://127.0.0.1:47823/auth/callback";
+// The product web site: its /confirmed page follows a new account's confirmation, its /reset
+// page sets a new password.
+inline constexpr std::string_view SITE = "https://vorlix.app";
+
+// session.bin in the data folder.
+std::string SESSION_FILE();
+
+// Where config.json lies (BASE\config.json); set once at start, before any route runs.
+void set_config_file(std::string path);
+
+// config.json's keys of the online services; "" for a key that is absent or no text.
+struct Config {
+    std::string supabase_url;       // the service's base address, trailing slashes removed
+    std::string supabase_anon_key;  // the service's public anon key
+    std::string ai_function;        // the assistant's function name
+    std::string update_repo;
+    std::string update_manifest;
+};
+
+// config.json read anew (nothing is cached); all keys "" when the file is missing or no JSON.
+Config config_raw();
+// The same, but nullopt unless both the address and the anon key are non-empty.
+std::optional<Config> config();
+
+// Discord sign-in: a new PKCE verifier replaces any pending one, and the user's browser is
+// sent to the service's authorize page. False only when the backend is not configured.
+bool start_login();
+// The callback's half: takes the pending verifier out (it works once) and trades `code` for
+// a session, which is stored. True when a session was stored.
+bool finish_login(std::string_view code);
+
+// The e-mail routes' answers.
+struct Outcome {
+    bool ok = false;
+    std::string error;            // the user's text when !ok
+    std::optional<bool> confirm;  // sign-up only: the address must be confirmed first
+};
+Outcome email_login(std::string_view email, std::string_view password);
+Outcome email_signup(std::string_view email, std::string_view password);
+Outcome email_reset(std::string_view email);
+
+// The current session, refreshed when fewer than 120 seconds are left; nullopt when nobody
+// is signed in, the file cannot be read, or it has run out and the refresh failed.
+std::optional<Session> session();
+// The signed-in user; nullopt when `session` is.
+std::optional<User> me();
+// Tells the service (ignoring any failure) and deletes session.bin.
+void logout();
+
+// A failed `_req`: `status` 0 for no connection, a time-out or no configuration; otherwise
+// the service's error status and reply body.
+struct ReqFailure {
+    int status = 0;
+    std::string body;
+    std::string message;  // what went wrong, for the error log
+};
+
+// One REST call: "supabase_url" + "/rest/v1/" + `path` (with its query). Sends apikey,
+// Authorization "Bearer " + `token` (the anon key when `token` is empty), Content-Type JSON,
+// Prefer when `prefer` is given, and `body` as JSON when given; 12 s limit. The parsed
+// reply, or null for an empty body.
+std::expected<nlohmann::ordered_json, ReqFailure> _req(std::string_view path, std::string_view method = "GET",
+    const nlohmann::ordered_json* body = nullptr, std::string_view token = {}, std::string_view prefer = {});
+// The user's text for a failure of `_req`.
+std::string _err(const ReqFailure& failure);
+
+// Protects (or unprotects) bytes for the current Windows user; off Windows they come back
+// unchanged. A failure is the text "DPAPI".
+enum class Dpapi { Protect, Unprotect };
+std::expected<std::string, std::string> _dpapi(std::string_view bytes, Dpapi direction);
+
+} // namespace vorlix::auth

@@ -1,0 +1,48 @@
+// The leaderboard: the signed-in user's best quick-benchmark result shared in the service's
+// table (one row per user, replaced only by a higher game score), and the top 200 read
+// through a short cache that keeps serving its rows, marked stale, while the service is away.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bench.h"
+
+namespace vorlix::leaderboard {
+
+inline constexpr double CACHE_SECONDS = 60;
+inline constexpr const char* NO_NAME = "Игрок";
+
+struct Submitted {
+    bool ok = false;
+    std::string error;  // "login", "no_result" or the user's text; "" when ok
+    bool sent = false;
+    long long best = 0;
+    std::optional<long long> prev;  // only when sent
+};
+
+// Sends `given`, or the best result of `history` when none is given.
+Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
+// The same on a background thread that does not hold the process; the answer is dropped.
+// `history` is read there, not on the caller's thread.
+void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history);
+
+struct TopList {
+    bool ok = false;
+    std::string error;  // when not ok: no rows were ever loaded and loading failed
+    std::vector<nlohmann::ordered_json> rows;  // the service's rows plus "game" and "cpu"
+    std::optional<std::string> me;
+    bool logged = false;
+    std::optional<long long> local_best;
+    bool stale = false;
+};
+
+TopList top(bool force, const std::vector<bench::BenchResult>& history);
+
+// Forgets the cached top list (tests start from an empty cache).
+void reset_cache();
+
+} // namespace vorlix::leaderboard

@@ -1,0 +1,70 @@
+// How the online features (leaderboard, community reports, the assistant) reach the
+// backend service and the signed-in user: through the sign-in unit, unless a test installs
+// its own ways, so these units are tested without a service or a session.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/auth.h"
+#include "platform/error.h"
+#include "platform/net.h"
+
+namespace vorlix::online {
+
+// The signed-in user as the online features need them.
+struct Signed {
+    std::string access_token;
+    std::optional<std::string> user_id;  // the service's user id; absent when it has none
+    std::string name;                    // never empty ("Игрок" when the service has none)
+    std::string avatar;                  // "" when none
+};
+
+// The backend's address and keys from config.json; `url` is empty when not configured.
+struct Backend {
+    std::string url;       // without trailing slashes
+    std::string anon_key;
+    std::string ai_function;
+};
+
+// One call to the service's tables.
+struct Rest {
+    std::string path;  // relative to the REST root, with its query
+    std::string method = "GET";
+    std::optional<nlohmann::ordered_json> body;
+    std::optional<std::string> token;   // the user's access token; absent = anonymous
+    std::optional<std::string> prefer;  // the Prefer header
+};
+
+// A read; anonymous unless a token is given.
+Rest get(std::string path, std::optional<std::string> token = std::nullopt);
+// An upsert in the user's name: POST with Prefer "resolution=merge-duplicates,return=minimal".
+Rest upsert(std::string path, nlohmann::ordered_json row, std::string token);
+
+struct Client {
+    // The current session and its user; nullopt when nobody is signed in.
+    std::function<std::optional<Signed>()> signed_in;
+    // The parsed reply (null for an empty one); an error status or no answer is a failure.
+    std::function<std::expected<nlohmann::ordered_json, auth::ReqFailure>(const Rest&)> rest;
+    // The user's text for a failure of `rest`.
+    std::function<std::string(const auth::ReqFailure&)> rest_error;
+    std::function<Backend()> backend;
+    // One outbound request (the assistant's function call).
+    std::function<Result<platform::HttpReply>(platform::HttpRequest)> send;
+};
+
+// The ways in use: the sign-in unit's, or what a test installed.
+Client client();
+// Installs `c`; its unset members, and an empty Client as a whole, are the sign-in unit's.
+void install(Client c);
+
+// "Bearer " + token.
+std::string bearer(const std::string& token);
+// The current UTC time as 2025-03-01T18:04:59Z.
+std::string utc_now();
+// At most `max` characters (code points) of UTF-8 text.
+std::string cut(const std::string& text, std::size_t max);
+
+} // namespace vorlix::online

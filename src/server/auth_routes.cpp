@@ -1,0 +1,119 @@
+// The sign-in routes: the browser's return from Discord, the signed-in user, the e-mail
+// sign-in, sign-up and reset, and sign-out.
+#include "core/auth.h"
+#include "core/leaderboard.h"
+#include "server/bench_json.h"
+#include "server/auth_json.h"
+#include "server/query.h"
+#include "server/routes.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+namespace {
+
+// The first `n` characters (code points) of UTF-8 text.
+std::string first_chars(std::string text, std::size_t n)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == n) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
+}
+
+constexpr std::size_t FIELD_LIMIT = 200;
+
+ordered_json outcome_json(const auth::Outcome& o)
+{
+    if (!o.ok)
+        return { { "ok", false }, { "error", o.error } };
+    ordered_json j { { "ok", true } };
+    if (o.confirm)
+        j["confirm"] = *o.confirm;
+    return j;
+}
+
+// The e-mail routes' common checks; nullopt when the address is usable.
+std::optional<http::Response> refuse_email(const std::string& email)
+{
+    if (email.find('@') == std::string::npos)
+        return send(200, ordered_json { { "ok", false }, { "error", "Введи почту" } });
+    return std::nullopt;
+}
+
+} // namespace
+
+void after_sign_in(State&)
+{
+    leaderboard::submit_async(std::nullopt, load_history);
+}
+
+http::Response get_auth_callback(const Call& c)
+{
+    bool ok = false;
+    try {
+        ok = auth::finish_login(query_value(c.query, "code"));
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok)
+        after_sign_in(c.st);
+    return send_bytes(200, auth::CALLBACK_HTML(ok, query_value(c.query, "error_description")), "text/html; charset=utf-8");
+}
+
+http::Response get_auth_me(const Call&)
+{
+    ordered_json user;
+    try {
+        if (auto u = auth::me())
+            user = user_json(*u);
+    } catch (const std::exception&) {
+        user = nullptr;
+    }
+    return send(200, ordered_json { { "configured", auth::config().has_value() }, { "user", user } });
+}
+
+http::Response post_auth_login(const Call&)
+{
+    return send(200, ordered_json { { "ok", auth::start_login() } });
+}
+
+http::Response post_auth_email_login(const Call& c)
+{
+    auto email = first_chars(c.text("email"), FIELD_LIMIT);
+    if (auto refused = refuse_email(email))
+        return *refused;
+    auto o = auth::email_login(email, first_chars(c.text("password"), FIELD_LIMIT));
+    if (o.ok)
+        after_sign_in(c.st);
+    return send(200, outcome_json(o));
+}
+
+http::Response post_auth_email_signup(const Call& c)
+{
+    auto email = first_chars(c.text("email"), FIELD_LIMIT);
+    if (auto refused = refuse_email(email))
+        return *refused;
+    return send(200, outcome_json(auth::email_signup(email, first_chars(c.text("password"), FIELD_LIMIT))));
+}
+
+http::Response post_auth_email_reset(const Call& c)
+{
+    auto email = first_chars(c.text("email"), FIELD_LIMIT);
+    if (auto refused = refuse_email(email))
+        return *refused;
+    return send(200, outcome_json(auth::email_reset(email)));
+}
+
+http::Response post_auth_logout(const Call&)
+{
+    auth::logout();
+    return send(200, ordered_json { { "ok", true } });
+}
+
+} // namespace vorlix::server

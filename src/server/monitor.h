@@ -1,0 +1,29 @@
+// The user's monitor (`MONITOR`): read once per run on first use and then kept, so a change
+// of the display mode while the program runs is not seen.
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "core/bench.h"
+
+namespace vorlix::server {
+
+class Monitor {
+public:
+    using Reader = std::function<bench::Display()>;
+    // Off Windows the reader gives 60 Hz at 1920×1080.
+    Monitor();
+    // The monitor, read on the first call.
+    bench::Display get();
+    // Tests: how the first `get` reads the monitor.
+    void set_reader(Reader read);
+
+private:
+    std::mutex m_mutex;
+    Reader m_read;
+    bool m_filled = false;
+    bench::Display m_value;
+};
+
+} // namespace vorlix::server

@@ -1,0 +1,36 @@
+// The leaderboard and the AI assistant: thin adapters over their units, which reach the
+// backend through the signed-in session.
+#include "core/ai.h"
+#include "core/leaderboard.h"
+#include "server/ai_context.h"
+#include "server/bench_json.h"
+#include "server/online_json.h"
+#include "server/routes.h"
+
+using nlohmann::ordered_json;
+
+namespace vorlix::server {
+
+http::Response get_leaderboard(const Call& c)
+{
+    bool force = c.target.find("force") != std::string::npos;
+    return send(200, top_json(leaderboard::top(force, load_history())));
+}
+
+http::Response post_leaderboard_submit(const Call& c)
+{
+    (void)c;
+    return send(200, submitted_json(leaderboard::submit(std::nullopt, load_history())));
+}
+
+http::Response post_ai_chat(const Call& c)
+{
+    std::vector<ordered_json> messages;
+    if (const auto& list = c.field("messages"); list.is_array())
+        for (const auto& m : list)
+            if (m.is_object())
+                messages.push_back(m);
+    return send(200, answer_json(ai::chat(messages, ai_context(c.st))));
+}
+
+} // namespace vorlix::server

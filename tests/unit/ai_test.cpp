@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "core/ai.h"
+#include "core/hwid.h"
+#include "core/settings.h"
+#include "fake_online.h"
+#include "server/ai_context.h"
+#include "support/fake_platform.h"
+#include "games_support.h"
+#include "state_support.h"
+#include <sstream>
+
+using namespace vorlix;
+using nlohmann::ordered_json;
+
+namespace {
+
+platform::HttpReply reply(int status, std::string body)
+{
+    platform::HttpReply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+std::vector<ordered_json> conversation(int n)
+{
+    std::vector<ordered_json> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back({ { "role", i % 2 ? "user" : "assistant" }, { "content", "сообщение " + std::to_string(i) } });
+    return out;
+}
+
+} // namespace
+
+TEST(Assistant, WithoutASessionNothingIsSent)
+{
+    test::FakeOnline online;
+    auto a = ai::chat(conversation(1), "ПК");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, "login");
+    EXPECT_TRUE(online.sent().empty());
+}
+
+TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
+{
+    test::FakeOnline online;
+    online.user = test::FakeOnline::signed_in();
+    online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> {
+        return reply(200, R"({"text": "Привет", "left": 19, "limit": 20})");
+    };
+    auto a = ai::chat(conversation(20), std::string(7000, 'c'));
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.text, "Привет");
+    EXPECT_EQ(a.left, 19);
+    EXPECT_EQ(a.limit, 20);
+
+    ASSERT_EQ(online.sent().size(), 1u);
+    auto r = online.sent()[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.url, "http://backend.test/functions/v1/ai-chat");
+    EXPECT_EQ(r.timeout_ms, 60'000);
+    auto header = [&](const std::string& name) {
+        for (const auto& [k, v] : r.headers)
+            if (k == name)
+                return v;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(header("apikey"), "anon-key");
+    EXPECT_EQ(header("Authorization"), "Bearer token-u1");
+    EXPECT_EQ(header("Content-Type"), "application/json");
+    auto body = ordered_json::parse(r.body);
+    ASSERT_EQ(body["messages"].size(), 16u);
+    EXPECT_EQ(body["messages"][0]["content"], "сообщение 5");
+    EXPECT_EQ(body["messages"][15]["content"], "сообщение 20");
+    EXPECT_EQ(body["context"], std::string(6000, 'c'));
+    EXPECT_TRUE(std::regex_match(body["hwid"].get<std::string>(), std::regex("[0-9a-f]{40}")));
+
+    online.backend.ai_function = "helper";
+    online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, ""); };
+    a = ai::chat({}, "");
+    EXPECT_TRUE(a.ok) << "an empty reply is an empty answer";
+    EXPECT_EQ(a.text, "");
+    EXPECT_TRUE(a.left.is_null());
+    EXPECT_EQ(online.sent().back().url, "http://backend.test/functions/v1/helper");
+}
+
+TEST(Assistant, ErrorAnswers)
+{
+    test::FakeOnline online;
+    online.user = test::FakeOnline::signed_in();
+    const std::string quota = R"({"error": "limit", "limit": 20, "note": ")" + std::string(300, 'x') + "\"}";
+    struct Case {
+        int status;
+        std::string body;
+        std::string error;
+        std::string detail;
+        ordered_json limit;
+    };
+    const Case cases[] = {
+        { 429, quota, "limit", "HTTP 429 · /ai-chat · " + quota.substr(0, 200), 20 },
+        { 500, R"({"error": "boom"})", "server", R"(HTTP 500 · /ai-chat · {"error": "boom"})", nullptr },
+        { 404, "", "not_deployed", "HTTP 404 · /ai-chat · {}", nullptr },
+        { 401, R"({"error": "login", "msg": "нужен вход"})", "login", "HTTP 401 · /ai-chat · нужен вход", nullptr },
+        { 502, "<html>шлюз</html>", "server", "HTTP 502 · /ai-chat · <html>шлюз</html>", nullptr },
+        { 503, R"({"error": "not_configured", "detail": "", "message": "нет ключа"})", "not_configured",
+            "HTTP 503 · /ai-chat · нет ключа", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(c.status, c.body); };
+        auto a = ai::chat(conversation(1), "");
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, c.error);
+        EXPECT_EQ(a.detail, c.detail);
+        EXPECT_EQ(a.limit, c.limit);
+    }
+    // The raw body is cut at 200 bytes, and a letter split there is dropped, not garbled.
+    std::string cyrillic = "щ" + std::string(198, 'y') + "щ";
+    online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(500, cyrillic); };
+    EXPECT_EQ(ai::chat({}, "").detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
+
+    online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return fail("time-out"); };
+    EXPECT_EQ(ai::chat({}, "").error, "network");
+    online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, "{нет"); };
+    EXPECT_EQ(ai::chat({}, "").error, "network") << "a success reply that is no JSON";
+}
+
+TEST(HardwareId, MadeOfTheMachineGuidAndTheSerials)
+{
+    test::FakePlatform fake;
+    std::error_code ec;
+    std::filesystem::remove(settings::SETTINGS_FILE(), ec);
+    fake.set(platform::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Cryptography", "MachineGuid",
+        platform::RegData::sz("8e2f7c1a-0000-4000-8000-000000000001"));
+    fake.on_powershell("Win32_BaseBoard", "To be filled by O.E.M.\r\n  BFEBFBFF000A0653 \r\n\r\n");
+    std::string id = hwid::compute();
+    EXPECT_EQ(id, hwid::from_parts({ "8e2f7c1a-0000-4000-8000-000000000001", "BFEBFBFF000A0653" }))
+        << "the placeholder serial is left out and the others are trimmed";
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}")));
+    EXPECT_EQ(settings::load()["hwid"], id);
+    EXPECT_EQ(hwid::compute(), id) << "the same PC gives the same id";
+    EXPECT_NE(hwid::from_parts({ "8e2f7c1a-0000-4000-8000-000000000002", "BFEBFBFF000A0653" }), id);
+    bool scripted = false;
+    for (const auto& s : fake.powershell_scripts())
+        scripted = scripted || s.find("Win32_Processor | Select -First 1).ProcessorId") != std::string::npos;
+    EXPECT_TRUE(scripted);
+}
+
+TEST(HardwareId, WithoutPartsTheStoredOrARandomId)
+{
+    test::FakePlatform fake;
+    std::error_code ec;
+    std::filesystem::remove(settings::SETTINGS_FILE(), ec);
+    std::string random = hwid::compute();
+    EXPECT_TRUE(std::regex_match(random, std::regex("[0-9a-f]{40}")));
+    EXPECT_EQ(settings::load()["hwid"], random);
+    EXPECT_EQ(hwid::compute(), random) << "the random id is kept from then on";
+}
+
+TEST(AssistantSummary, TheTweakLineNamesTheFirst25Applied)
+{
+    std::vector<std::string> titles;
+    for (int i = 1; i <= 30; ++i)
+        titles.push_back("Твик " + std::to_string(i));
+    std::string line = server::tweaks_line(titles, 60);
+    EXPECT_TRUE(line.starts_with("Включено твиков: 30 из 60: Твик 1; Твик 2; ")) << line;
+    EXPECT_TRUE(line.ends_with("; Твик 25")) << line;
+    EXPECT_EQ(server::tweaks_line({}, 60), "Включено твиков: 0 из 60");
+}
+
+TEST(AssistantSummary, DescribesThePc)
+{
+    test::FixturePc pc;
+    pc.st.games.store(test::game_list({ test::game("steam:730", GameSource::Steam, 730, "Counter-Strike 2"),
+        test::game("epic:x", GameSource::Epic, std::nullopt, "Игра Х") }));
+    std::string text = server::ai_context(pc.st);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_GE(lines.size(), 8u) << text;
+    EXPECT_EQ(lines[0], "Windows:  (сборка )") << "an OS the system did not tell is empty text";
+    EXPECT_EQ(lines[1], "Процессор: AMD Ryzen 5 5600X 6-Core Processor, 6 ядер / 12 потоков");
+    EXPECT_EQ(lines[2], "Видеокарта: NVIDIA GeForce RTX 3060, 12 ГБ");
+    EXPECT_EQ(lines[3], "Память: 16 ГБ, 3200 МГц, планок: 2");
+    EXPECT_EQ(lines[4], "Диски: ");
+    EXPECT_TRUE(lines[5] == "Тип: стационарный ПК" || lines[5] == "Тип: ноутбук");
+    EXPECT_EQ(lines[6], "Игровой балл по железу: 1000 (1000 = RTX 3060 + Ryzen 5 5600X)");
+    EXPECT_EQ(lines.back(), "Установленные игры: Counter-Strike 2, Игра Х");
+    EXPECT_FALSE(text.ends_with("\n"));
+}

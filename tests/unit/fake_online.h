@@ -1,0 +1,101 @@
+// A stand-in for the backend and the session: installed for the test's lifetime, it answers
+// table calls and function calls from the test's lambdas and records every call, so the
+// online units are tested without a service. Calls may come from background threads.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "core/online.h"
+
+namespace vorlix::test {
+
+class FakeOnline {
+public:
+    using Reply = std::expected<nlohmann::ordered_json, auth::ReqFailure>;
+    using RestAnswer = std::function<Reply(const online::Rest&)>;
+    using SendAnswer = std::function<Result<platform::HttpReply>(const platform::HttpRequest&)>;
+
+    FakeOnline()
+    {
+        online::Client c;
+        c.signed_in = [this] {
+            std::lock_guard lock(m_mutex);
+            return user;
+        };
+        c.rest = [this](const online::Rest& r) -> Reply {
+            RestAnswer a;
+            {
+                // Notified under the lock: a test that was waiting may end this object as
+                // soon as the lock is free.
+                std::lock_guard lock(m_mutex);
+                m_rest.push_back(r);
+                a = rest;
+                m_changed.notify_all();
+            }
+            return a ? a(r) : nlohmann::ordered_json(nullptr);
+        };
+        c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
+        c.backend = [this] {
+            std::lock_guard lock(m_mutex);
+            return backend;
+        };
+        c.send = [this](platform::HttpRequest r) -> Result<platform::HttpReply> {
+            SendAnswer a;
+            {
+                std::lock_guard lock(m_mutex);
+                m_sent.push_back(r);
+                a = send;
+            }
+            return a ? a(r) : fail("нет ответа");
+        };
+        online::install(std::move(c));
+    }
+    ~FakeOnline() { online::install({}); }
+    FakeOnline(const FakeOnline&) = delete;
+    FakeOnline& operator=(const FakeOnline&) = delete;
+
+    // Set before the calls they answer.
+    std::optional<online::Signed> user;
+    RestAnswer rest;
+    SendAnswer send;
+    online::Backend backend { "http://backend.test", "anon-key", "" };
+
+    static Reply unreachable() { return std::unexpected(auth::ReqFailure { 0, "", "нет связи" }); }
+    static Reply status(int code, std::string body) { return std::unexpected(auth::ReqFailure { code, std::move(body), "ошибка" }); }
+
+    static online::Signed signed_in(std::string id = "u1", std::string name = "Игрок Один")
+    {
+        return { "token-" + id, std::move(id), std::move(name), "" };
+    }
+
+    std::vector<online::Rest> rest_calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_rest;
+    }
+    std::vector<platform::HttpRequest> sent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+    // Waits (at most five seconds) until `count` table calls have come.
+    bool wait_rest(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_rest.size() >= count; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<online::Rest> m_rest;
+    std::vector<platform::HttpRequest> m_sent;
+};
+
+} // namespace vorlix::test

@@ -1,0 +1,43 @@
+// Runs one sign-in step in a process of its own, for auth_test.cpp: the session lives in
+// session.bin under APP_DIR, which is fixed once per process, and in the test binary only
+// one test may fix it.
+//   auth_step.exe <config.json> login <e-mail> <password>   prints the reply of email_login
+//   auth_step.exe <config.json> me                          prints {"user": me or null}
+// The data folder follows the caller's APPDATA.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/auth.h"
+#include "core/web.h"
+#include "server/auth_json.h"
+#include "win_text.h"
+
+int main()
+{
+    using namespace vorlix;
+    using nlohmann::ordered_json;
+    std::vector<std::string> args = wintest::arguments();
+    if (args.size() < 2)
+        return 2;
+    web::configure(web::load_config(args[0]));
+    auth::set_config_file(args[0]);
+    ordered_json result;
+    if (args[1] == "login" && args.size() == 4) {
+        auto o = auth::email_login(args[2], args[3]);
+        result = { { "ok", o.ok }, { "error", o.error } };
+    } else if (args[1] == "me") {
+        auto u = auth::me();
+        result = { { "user", u ? server::user_json(*u) : ordered_json() } };
+    } else {
+        return 2;
+    }
+    std::string text = result.dump();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
