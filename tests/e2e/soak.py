@@ -130,18 +130,21 @@ def svg(samples, path):
 
 
 def flat(samples):
-    """After warm-up (the first quarter, at least a minute) the last fifth may not be far above
-    the fifth that follows warm-up. Returns the broken limits as text."""
+    """After warm-up (the first quarter, at least a minute) the median of the last fifth may not
+    be far above the median of the fifth that follows warm-up. Medians, since a quick benchmark
+    holds its memory workload for seconds and each job its threads: a leak lifts the level
+    between them, a workload only peaks. Returns the broken limits as text."""
     warm = [s for s in samples if s[0] >= max(1.0, samples[-1][0] / 4)]
     if len(warm) < 10:
         return []
     n = max(2, len(warm) // 5)
-    def mean(rows, col):
-        return sum(r[col] for r in rows) / len(rows)
+    def median(rows, col):
+        values = sorted(r[col] for r in rows)
+        return values[len(values) // 2]
     early, late = warm[:n], warm[-n:]
     limits = [("memory", 1, lambda a: a * 1.2 + 16), ("handles", 2, lambda a: a + 32), ("threads", 3, lambda a: a + 8)]
-    return [f"{name} grew from {mean(early, col):.0f} to {mean(late, col):.0f}"
-            for name, col, limit in limits if mean(late, col) > limit(mean(early, col))]
+    return [f"{name} grew from {median(early, col):.0f} to {median(late, col):.0f}"
+            for name, col, limit in limits if median(late, col) > limit(median(early, col))]
 
 
 def main():
