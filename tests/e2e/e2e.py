@@ -620,12 +620,14 @@ def test_install():
 
     # The uninstaller copies itself away and works from there: wait for its result.
     subprocess.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"], env=env, capture_output=True, timeout=120)
-    deadline = time.time() + 60
-    while os.path.exists(os.path.join(installed, "Vorlix.exe")) and time.time() < deadline:
+    # Its result is the folder and the entry gone; waiting for the whole prefix to go idle
+    # instead (wineserver -w) takes minutes on a loaded machine.
+    entry = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix"
+    deadline = time.time() + 180
+    while (os.path.exists(installed) or reg("query", entry)[0] == 0) and time.time() < deadline:
         time.sleep(0.5)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
     check(not os.path.exists(installed), "the uninstaller removed the program's folder")
-    code, _ = reg("query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vorlix")
+    code, _ = reg("query", entry)
     check(code != 0, "and its uninstall entry")
     check(os.path.isdir(data), "the user's data folder is kept")
 
