@@ -146,9 +146,12 @@ std::optional<Session> _load()
     if (!bytes)
         return std::nullopt;
     auto text = _dpapi(*bytes, Dpapi::Unprotect);
-    if (!text)
-        return std::nullopt;
-    return parse_session(*text);
+    std::optional<Session> s = text ? parse_session(*text) : std::nullopt;
+    // A file this user cannot read back (damaged, or protected by another user or PC) reads as
+    // signed out; it is kept aside rather than overwritten by the next sign-in.
+    if (!s && !bytes->empty())
+        (void)system::keep_aside(SESSION_FILE());
+    return s;
 }
 
 // Stores the session of a token reply received now; false when it has no access token or

@@ -12,6 +12,7 @@
 #include "core/system.h"
 #include "fake_services.h"
 #include "platform/measure.h"
+#include "platform/utf8.h"
 #include "server/query.h"
 #include "server/state.h"
 #include "support/fake_platform.h"
@@ -180,6 +181,14 @@ TEST(Auth, DamagedOrForeignSessionFileReadsAsSignedOut)
         EXPECT_EQ(test::api_json(st, "GET", "/api/auth/me")["user"], nullptr);
     }
     EXPECT_TRUE(b.services.targets().empty());
+    // Each file that held bytes is kept aside, none overwritten by the next.
+    int kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(utf8::to_path(system::APP_DIR())))
+        if (e.path().filename().string().starts_with("session.bin.damaged-")) {
+            ++kept;
+            std::filesystem::remove(e.path());
+        }
+    EXPECT_EQ(kept, 3);
 }
 
 TEST(Auth, UserOfDiscordAndEmailAccounts)
