@@ -52,6 +52,7 @@ const PATHS = {
   grid: 'M4 4h6v6H4z M14 4h6v6h-6z M4 14h6v6H4z M14 14h6v6h-6z',
   list: 'M8 6h12 M8 12h12 M8 18h12 M4 6h.01 M4 12h.01 M4 18h.01',
   sliders: 'M4 6h9 M17 6h3 M4 12h3 M11 12h9 M4 18h11 M19 18h1 M15 4v4 M9 10v4 M17 16v4',
+  gpu: 'M3 6h16v10H3z M7 11a3 3 0 1 0 6 0a3 3 0 1 0-6 0 M15.5 9h1 M15.5 13h1 M5 16v3h8v-3 M19 8h2v6h-2',
   memory: 'M3 8h18v8H3z M7 8v8 M11 8v8 M15 8v8 M5 16v3 M19 16v3 M9 16v3 M13 16v3 M17 16v3',
   chart: 'M4 4v16h16 M7 15l4-5 3 3 5-7',
   user: 'M8 8a4 4 0 1 0 8 0a4 4 0 1 0-8 0 M4.5 20.5a7.5 7.5 0 0 1 15 0',

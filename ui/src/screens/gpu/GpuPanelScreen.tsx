@@ -92,7 +92,7 @@ function Panel({ panel, opening, onOpen }: { panel: GpuPanel; opening: boolean; 
   const d = panel.driver;
   return (
     <>
-      <Card title="Драйвер" icon="gamepad" class="gpu-driver">
+      <Card title="Драйвер" icon="gpu" class="gpu-driver">
         <div class="stack" data-testid="gpu-driver">
           {d.found ? (
             <GpuDriverFacts driver={d} />

@@ -320,7 +320,7 @@ export default function NvidiaScreen() {
 function DriverCard({ status, onUpdate }: { status: NvStatus; onUpdate: () => void }) {
   const d = status.driver;
   return (
-    <Card title="Драйвер" icon="gamepad" class="nvidia-driver">
+    <Card title="Драйвер" icon="gpu" class="nvidia-driver">
       <div class="stack" data-testid="nvidia-driver">
         {d.found ? (
           <GpuDriverFacts driver={d} />
