@@ -85,6 +85,9 @@ std::string ai_context(const State& st)
 
     lines.push_back(std::string("Тип: ") + (st.laptop ? "ноутбук" : "стационарный ПК"));
 
+    if (auto m = st.monitor.filled())
+        lines.push_back("Монитор: " + std::to_string(m->w) + "×" + std::to_string(m->h) + ", " + std::to_string(m->hz) + " Гц");
+
     auto [gpu, cpu] = st.scores();
     lines.push_back("Игровой балл по железу: " + std::to_string(games_db::pc_score(gpu, cpu) * 10)
         + " (1000 = RTX 3060 + Ryzen 5 5600X)");

@@ -21,6 +21,14 @@ bench::Display Monitor::get()
     return m_value;
 }
 
+std::optional<bench::Display> Monitor::filled() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_filled)
+        return std::nullopt;
+    return m_value;
+}
+
 void Monitor::set_reader(Reader read)
 {
     std::lock_guard lock(m_mutex);

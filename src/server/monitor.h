@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "core/bench.h"
 
@@ -16,11 +17,13 @@ public:
     Monitor();
     // The monitor, read on the first call.
     bench::Display get();
+    // The monitor when a `get` has read it; nothing before (it never reads).
+    std::optional<bench::Display> filled() const;
     // Tests: how the first `get` reads the monitor.
     void set_reader(Reader read);
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     Reader m_read;
     bool m_filled = false;
     bench::Display m_value;

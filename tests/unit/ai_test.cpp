@@ -193,4 +193,12 @@ TEST(AssistantSummary, DescribesThePc)
     EXPECT_EQ(lines[6], "Игровой балл по железу: 1000 (1000 = RTX 3060 + Ryzen 5 5600X)");
     EXPECT_EQ(lines.back(), "Установленные игры: Counter-Strike 2, Игра Х");
     EXPECT_FALSE(text.ends_with("\n"));
+    // The monitor line appears once the monitor has been read, after the PC's type.
+    EXPECT_EQ(text.find("Монитор:"), std::string::npos);
+    pc.st.monitor.set_reader([] { return bench::Display { 144, 2560, 1440 }; });
+    pc.st.monitor.get();
+    std::string with = server::ai_context(pc.st);
+    const std::string monitor = "\nМонитор: 2560×1440, 144 Гц\nИгровой балл";
+    EXPECT_TRUE(with.find("ПК" + monitor) != std::string::npos || with.find("ноутбук" + monitor) != std::string::npos)
+        << with;
 }
