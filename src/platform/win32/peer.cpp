@@ -13,12 +13,15 @@ namespace vorlix::platform::detail {
 
 namespace {
 
-constexpr DWORD NO_ROW = ~DWORD { 0 };
+// The client end of a loopback connection to `server_port`, from the row of the TCP table whose
+// local end is 127.0.0.1:`client_port` and whose remote end is our port.
+struct ClientEnd {
+    enum class Kind { Found, Missing, Unknown } kind;
+    DWORD pid = 0;
+    DWORD state = 0;
+};
 
-// The process that owns the client end of a loopback connection to `server_port`: the row of
-// the TCP table whose local end is 127.0.0.1:`client_port` and whose remote end is our port.
-// NO_ROW when there is no such row (the client has gone) or the table cannot be read.
-DWORD client_process(std::uint16_t client_port, std::uint16_t server_port)
+ClientEnd client_end(std::uint16_t client_port, std::uint16_t server_port)
 {
     std::vector<unsigned char> table(16 * 1024);
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -30,7 +33,7 @@ DWORD client_process(std::uint16_t client_port, std::uint16_t server_port)
             continue;
         }
         if (rc != NO_ERROR)
-            return NO_ROW;
+            return { ClientEnd::Kind::Unknown };
         const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
         const u_long loopback = htonl(INADDR_LOOPBACK);
         for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
@@ -39,11 +42,11 @@ DWORD client_process(std::uint16_t client_port, std::uint16_t server_port)
             if (row.dwLocalAddr == loopback && row.dwRemoteAddr == loopback
                 && ntohs(static_cast<u_short>(row.dwLocalPort)) == client_port
                 && ntohs(static_cast<u_short>(row.dwRemotePort)) == server_port)
-                return row.dwOwningPid;
+                return { ClientEnd::Kind::Found, row.dwOwningPid, row.dwState };
         }
-        return NO_ROW;
+        return { ClientEnd::Kind::Missing };
     }
-    return NO_ROW;
+    return { ClientEnd::Kind::Unknown };
 }
 
 // Wine lists connections but names no owner (0 in every row); Windows always names the owner
@@ -79,12 +82,22 @@ class WinPeers final : public Peers {
 public:
     PeerUser user_of(const Socket& connection) override
     {
-        DWORD pid = client_process(connection.peer_port(), connection.local_port());
-        if (pid == NO_ROW)
+        if (connection.peer_port() == 0)
             return PeerUser::Other;
-        // Wine has one user, and cannot tell the owner anyway.
+        ClientEnd end = client_end(connection.peer_port(), connection.local_port());
+        if (end.kind == ClientEnd::Kind::Unknown)
+            return PeerUser::Other;
+        // A client end that is no longer open (gone from the table, or closing with no owner left)
+        // cannot read a reply, and every request that changes anything carries the token, which
+        // only a reply gives. It is served: a window's goodbye, sent while the browser closes,
+        // still ends the program instead of waiting for the pings to stop.
+        if (end.kind == ClientEnd::Kind::Missing)
+            return PeerUser::Same;
+        DWORD pid = end.pid;
+        // Wine names no owner in any row (and has one user); on Windows an owner of 0 is an end
+        // already closed (TIME_WAIT), unless the row says it is still connected.
         if (pid == 0)
-            return owners_untold() ? PeerUser::Same : PeerUser::Other;
+            return owners_untold() || end.state != MIB_TCP_STATE_ESTAB ? PeerUser::Same : PeerUser::Other;
         if (pid == GetCurrentProcessId())
             return PeerUser::Same;
         static const std::vector<unsigned char> OWN = token_user(GetCurrentProcess());
