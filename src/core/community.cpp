@@ -1,4 +1,6 @@
 #include "core/community.h"
+
+#include "core/jobs.h"
 #include "core/community_internal.h"
 
 #include <algorithm>
@@ -152,13 +154,8 @@ bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
 
 void report_async(std::optional<long long> appid, double ratio, ReportHw hw)
 {
-    std::thread([=] {
-        try {
-            (void)report(appid, ratio, hw);
-        } catch (...) {
-            // A failed report is dropped without a message.
-        }
-    }).detach();
+    // A failed report is dropped without a message.
+    jobs::detached([=] { (void)report(appid, ratio, hw); });
 }
 
 void set_stats(std::map<long long, Stat> stats, double fetched_at)

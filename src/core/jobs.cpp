@@ -196,4 +196,47 @@ std::string_view phase_name(Phase phase)
     return "idle";
 }
 
+namespace {
+
+struct Detached {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t running = 0;
+};
+
+// Never destroyed: the threads it counts may outlive every static destructor.
+Detached& detached_state()
+{
+    static Detached* state = new Detached;
+    return *state;
+}
+
+} // namespace
+
+void detached(std::function<void()> work)
+{
+    Detached& d = detached_state();
+    {
+        std::lock_guard guard(d.lock);
+        ++d.running;
+    }
+    std::thread([&d, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            // Fire-and-forget work reports nothing.
+        }
+        std::lock_guard guard(d.lock);
+        --d.running;
+        d.ended.notify_all();
+    }).detach();
+}
+
+bool wait_detached(std::chrono::milliseconds limit)
+{
+    Detached& d = detached_state();
+    std::unique_lock guard(d.lock);
+    return d.ended.wait_for(guard, limit, [&] { return d.running == 0; });
+}
+
 } // namespace vorlix::jobs

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +126,12 @@ private:
     std::uint64_t m_runs = 0;
     std::thread m_thread;
 };
+
+// Fire-and-forget work (a background submission or report) on a thread of its own that nobody
+// joins, since the process ends by a direct exit. `wait_detached` waits, at most `limit`, until
+// every such piece has ended: for a test binary, whose normal exit destroys what they read.
+void detached(std::function<void()> work);
+bool wait_detached(std::chrono::milliseconds limit);
 
 // The phase as status replies spell it: "idle", "running", "done", "error", "cancelled".
 std::string_view phase_name(Phase phase);

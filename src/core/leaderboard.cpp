@@ -1,5 +1,7 @@
 #include "core/leaderboard.h"
 
+#include "core/jobs.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -128,16 +130,13 @@ Submitted submit(const std::optional<bench::BenchResult>& given, const std::vect
 
 void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history)
 {
-    std::thread([given = std::move(given), history = std::move(history)] {
-        try {
-            // Nobody signed in: not worth reading the history for.
-            if (!online::client().signed_in())
-                return;
-            (void)submit(given, history ? history() : std::vector<bench::BenchResult> {});
-        } catch (...) {
-            // A background submission reports nothing.
-        }
-    }).detach();
+    // A background submission reports nothing.
+    jobs::detached([given = std::move(given), history = std::move(history)] {
+        // Nobody signed in: not worth reading the history for.
+        if (!online::client().signed_in())
+            return;
+        (void)submit(given, history ? history() : std::vector<bench::BenchResult> {});
+    });
 }
 
 TopList top(bool force, const std::vector<bench::BenchResult>& history)

@@ -2,10 +2,13 @@
 // pointed at a temporary folder before any test runs and removed afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
+#include "core/jobs.h"
 #include "core/system.h"
 
 int main(int argc, char** argv)
@@ -17,6 +20,9 @@ int main(int argc, char** argv)
     (void)vorlix::system::APP_DIR();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
+    // Background submissions and reports a test started must not run into the exit's destructors.
+    if (!vorlix::jobs::wait_detached(std::chrono::seconds(30)))
+        std::fprintf(stderr, "background work still running at exit\n");
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
     return rc;
