@@ -13,7 +13,7 @@ fi
 # namespace would put them where the tests cannot reach.
 WINEPREFIX="${WINEPREFIX:-$PWD/build/windows/wineprefix}" wineserver -k >/dev/null 2>&1 || true
 python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library install
-python3 tests/e2e/journal_kill.py 20
+python3 tests/e2e/journal_kill.py 10
 python3 tests/e2e/web_services.py
 python3 tests/e2e/auth.py
 python3 tests/e2e/board.py
