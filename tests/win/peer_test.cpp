@@ -8,17 +8,42 @@
 
 using namespace vorlix;
 
+namespace {
+
+// A loopback connection: our listener, a client of it, and the accepted end.
+struct Connection {
+    platform::Listener listener;
+    platform::Socket client, accepted;
+};
+
+Connection connection()
+{
+    Connection c;
+    auto listener = platform::Listener::listen_loopback(0);
+    if (!listener) {
+        ADD_FAILURE() << "no loopback listener";
+        return c;
+    }
+    auto client = platform::connect_loopback(listener->port());
+    auto accepted = client ? listener->accept() : decltype(listener->accept()) {};
+    if (!client || !accepted) {
+        ADD_FAILURE() << "no loopback connection";
+        return c;
+    }
+    c.listener = std::move(*listener);
+    c.client = std::move(*client);
+    c.accepted = std::move(*accepted);
+    return c;
+}
+
+} // namespace
+
 TEST(WinPeer, OwnLoopbackConnectionIsTheSameUsers)
 {
-    auto listener = platform::Listener::listen_loopback(0);
-    ASSERT_TRUE(listener.has_value());
-    auto client = platform::connect_loopback(listener->port());
-    ASSERT_TRUE(client.has_value());
-    auto accepted = listener->accept();
-    ASSERT_TRUE(accepted.has_value());
-    EXPECT_EQ(accepted->local_port(), listener->port());
-    EXPECT_EQ(accepted->peer_port(), client->local_port());
-    EXPECT_EQ(platform::peers().user_of(*accepted), platform::PeerUser::Same);
+    auto c = connection();
+    EXPECT_EQ(c.accepted.local_port(), c.listener.port());
+    EXPECT_EQ(c.accepted.peer_port(), c.client.local_port());
+    EXPECT_EQ(platform::peers().user_of(c.accepted), platform::PeerUser::Same);
 
     platform::Socket none;
     EXPECT_EQ(platform::peers().user_of(none), platform::PeerUser::Other) << "no peer, no service";
@@ -28,12 +53,7 @@ TEST(WinPeer, OwnLoopbackConnectionIsTheSameUsers)
 // read a reply; it is served rather than refused for its row being gone.
 TEST(WinPeer, ClientThatAlreadyClosedIsServed)
 {
-    auto listener = platform::Listener::listen_loopback(0);
-    ASSERT_TRUE(listener.has_value());
-    auto client = platform::connect_loopback(listener->port());
-    ASSERT_TRUE(client.has_value());
-    auto accepted = listener->accept();
-    ASSERT_TRUE(accepted.has_value());
-    client->close();
-    EXPECT_EQ(platform::peers().user_of(*accepted), platform::PeerUser::Same);
+    auto c = connection();
+    c.client.close();
+    EXPECT_EQ(platform::peers().user_of(c.accepted), platform::PeerUser::Same);
 }
