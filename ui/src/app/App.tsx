@@ -119,7 +119,15 @@ export function App() {
         </main>
       </div>
       {firstRun.open && (
-        <div class="first-run" role="dialog" aria-modal="true" aria-labelledby="first-run-title" data-testid="first-run">
+        // Named by the step's heading once its code has loaded, and by the label until then.
+        <div
+          class="first-run"
+          role="dialog"
+          aria-modal="true"
+          aria-label="Резервная копия"
+          aria-labelledby="first-run-title"
+          data-testid="first-run"
+        >
           {firstRun.Step ? (
             <firstRun.Step admin={firstRun.admin} onDone={firstRun.finish} />
           ) : (
