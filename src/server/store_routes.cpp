@@ -2,6 +2,7 @@
 #include "common/url.h"
 #include "core/games_db.h"
 #include "core/steam_store.h"
+#include "platform/utf8.h"
 #include "server/estimates.h"
 #include "server/routes.h"
 #include "server/server.h"
@@ -59,10 +60,7 @@ http::Response get_search(const Call& c)
 {
     std::string q = query_value(c.query, "q");
     // Two or more characters (not bytes) before the store is asked.
-    std::size_t chars = 0;
-    for (unsigned char ch : q)
-        chars += (ch & 0xC0) != 0x80;
-    if (chars < 2)
+    if (utf8::characters(q) < 2)
         return send(200, ordered_json::array());
     return send(200, search_json(steam_store::search(q)));
 }
