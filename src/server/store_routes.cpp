@@ -4,6 +4,7 @@
 #include "core/steam_store.h"
 #include "platform/utf8.h"
 #include "server/estimates.h"
+#include "server/query.h"
 #include "server/routes.h"
 #include "server/server.h"
 #include "server/store_json.h"
@@ -11,27 +12,6 @@
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
-
-std::string query_value(const std::string& query, std::string_view key)
-{
-    std::size_t i = 0;
-    while (i <= query.size()) {
-        std::size_t end = query.find('&', i);
-        if (end == std::string::npos)
-            end = query.size();
-        std::string_view pair(query.data() + i, end - i);
-        auto eq = pair.find('=');
-        if (pair.substr(0, eq) == key) {
-            std::string v(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-            for (auto& ch : v)
-                if (ch == '+')
-                    ch = ' ';
-            return url::percent_decode(v);
-        }
-        i = end + 1;
-    }
-    return {};
-}
 
 ordered_json estimate(State& st, long long appid)
 {
