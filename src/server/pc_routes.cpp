@@ -9,7 +9,8 @@ namespace vorlix::server {
 
 http::Response get_state(const Call& c)
 {
-    return send(200, snapshot(c.st));
+    static const std::string JSON = "application/json; charset=utf-8";
+    return send_bytes(200, snapshot_text(c.st), JSON);
 }
 
 http::Response get_usage(const Call& c)
