@@ -9,8 +9,7 @@ namespace vorlix::server {
 
 http::Response get_state(const Call& c)
 {
-    static const std::string JSON = "application/json; charset=utf-8";
-    return send_bytes(200, snapshot_text(c.st), JSON);
+    return send_json(200, snapshot_text(c.st));
 }
 
 http::Response get_usage(const Call& c)
