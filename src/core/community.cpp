@@ -149,8 +149,8 @@ bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
         { "user_id", user->user_id ? ordered_json(*user->user_id) : ordered_json(nullptr) },
         { "appid", *appid },
         { "ratio", r },
-        { "gpu_name", online::cut(hw.gpu, 80) },
-        { "cpu_name", online::cut(hw.cpu, 80) },
+        { "gpu_name", utf8::first_characters(hw.gpu, 80) },
+        { "cpu_name", utf8::first_characters(hw.cpu, 80) },
         { "version", version::VERSION },
         { "updated_at", online::utc_now() },
     };

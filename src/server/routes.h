@@ -179,8 +179,6 @@ http::Response post_auth_logout(const Call& c);
 // Runs after a successful sign-in (e-mail or Discord), on the request's thread: where the
 // leaderboard offers the best local result.
 void after_sign_in(State& st);
-// A query key's value, percent-decoded ("+" is a blank); "" when absent.
-std::string query_value(const std::string& query, std::string_view key);
 
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
