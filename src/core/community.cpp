@@ -131,6 +131,11 @@ std::pair<std::optional<double>, long long> factor(std::optional<long long> appi
     return { std::clamp(f, 0.6, 1.6), it->second.n };
 }
 
+std::shared_ptr<const void> figures_token()
+{
+    return g_figures.load();
+}
+
 bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
 {
     if (!appid || *appid == 0 || !std::isfinite(ratio))
