@@ -150,7 +150,7 @@ export function GameModes({
         </label>
       )}
 
-      <ul class="plain-list tiles mode-cards">
+      <ul class="plain-list card-grid mode-cards">
         {m.modes.map((mode) => (
           <li key={mode.id} class="card card--tile mode-card" data-testid={`mode-${mode.id}`}>
             <div class="mode-card__head">
