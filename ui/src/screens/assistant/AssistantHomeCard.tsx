@@ -1,6 +1,6 @@
-import { useEffect, useState } from 'preact/hooks';
-import { api, type Snapshot } from '../../api';
+import type { Snapshot } from '../../api';
 import { Card, plural, Waiting } from '../../design';
+import { useSignedIn } from '../account/useSignedIn';
 import { stripGames } from '../home/games';
 import { quotaText } from './AssistantScreen';
 import { useQuota } from './quota';
@@ -20,26 +20,15 @@ export function knowsText(snapshot: Snapshot): string {
 // left today once an answer has told them, and the way in; signed out, what
 // signing in gives. Sign-in is asked of the program once per visit.
 export function AssistantHomeCard({ snapshot }: { snapshot: Snapshot }) {
-  const [signedIn, setSignedIn] = useState<boolean | null>(null);
+  const user = useSignedIn();
   const quota = useQuota();
-  useEffect(() => {
-    let live = true;
-    api.account().then(
-      (account) => live && setSignedIn(account.user !== null),
-      () => live && setSignedIn(false),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-
   const game = stripGames(snapshot.games, 1)[0];
   return (
     <Card title="Ассистент" icon="info" class="home-assistant">
       <div class="stack" data-testid="home-assistant">
-        {signedIn === null ? (
+        {user === undefined ? (
           <Waiting>Проверяем вход…</Waiting>
-        ) : signedIn ? (
+        ) : user ? (
           <>
             <p>
               {`Спросите о настройках, FPS и железе: ассистент видит ${knowsText(snapshot)}.`}
@@ -58,7 +47,7 @@ export function AssistantHomeCard({ snapshot }: { snapshot: Snapshot }) {
           <a class="btn" href="#/assistant" data-testid="home-assistant-link">
             Открыть ассистента
           </a>
-          {signedIn === false && (
+          {user === null && (
             <a href="#/account" data-testid="home-assistant-login">
               Войти
             </a>

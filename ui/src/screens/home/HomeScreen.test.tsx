@@ -132,6 +132,7 @@ describe('HomeScreen', () => {
     expect(words(byTestId('home-assistant')!)).toContain('(NVIDIA GeForce RTX 3060), включённые твики и 1 игру из библиотеки');
     expect(byTestId('home-assistant-login')!.getAttribute('href')).toBe('#/account');
     expect(byTestId('home-assistant-quota')).toBeNull();
+    expect(words(byTestId('home-account')!)).toContain('Войдите через Discord или почту');
   });
 
   it('shows signed in what the assistant can be asked and the quota once an answer told it', async () => {
@@ -139,6 +140,7 @@ describe('HomeScreen', () => {
     await open();
     await settle();
     expect(byTestId('home-assistant-login')).toBeNull();
+    expect(words(byTestId('home-account')!)).toContain('Вы вошли как Я');
     expect(words(byTestId('home-assistant')!)).toContain('«Как поднять FPS в Counter-Strike 2?»');
     expect(words(byTestId('home-assistant-quota')!)).toBe('У каждого ПК свой дневной лимит вопросов.');
     quotas.set({ left: 7, limit: 20 });
