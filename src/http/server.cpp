@@ -135,6 +135,7 @@ struct Server::State {
     // next, so a connection costs a hand-over instead of making and tearing down a thread.
     std::mutex pool_mutex;
     std::condition_variable pool_work;
+    std::condition_variable slot_free; // a connection ended below the cap (pool_mutex)
     std::deque<platform::Socket> queue; // accepted, waiting for a parked thread (pool_mutex)
     std::size_t parked = 0;             // threads waiting on pool_work (pool_mutex)
     std::shared_ptr<const Handler> handler;
@@ -178,6 +179,16 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
     state->handler = std::make_shared<const Handler>(std::move(handler));
     state->admit = std::make_shared<const Admit>(std::move(admit));
     while (!state->stopping) {
+        {
+            // At the cap, the next connection waits in the listener's backlog (the system's
+            // memory, not ours) until one being served ends: a flood cannot take more threads
+            // or buffers than the cap, and a burst of clients is served in turn instead of being
+            // closed unanswered (which clients take for a failure, or retry at once).
+            std::unique_lock lock(state->pool_mutex);
+            state->slot_free.wait(lock, [&] { return state->active < state->options.max_connections || state->stopping; });
+        }
+        if (state->stopping)
+            break;
         Result<platform::Socket> accepted = state->listener.accept();
         if (state->stopping)
             break;
@@ -186,13 +197,7 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
             std::this_thread::sleep_for(milliseconds(50));
             continue;
         }
-        // Beyond the cap the connection closes at once: the program's own window retries,
-        // while a flood never gets a thread or a buffer.
         std::size_t now_active = ++state->active;
-        if (now_active > state->options.max_connections) {
-            --state->active;
-            continue;
-        }
         for (std::size_t p = state->peak; now_active > p && !state->peak.compare_exchange_weak(p, now_active);)
             ;
         {
@@ -213,7 +218,7 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
         } catch (...) {
         }
         if (!started)
-            --state->active; // no thread to be had: the socket closes with the lambda
+            connection_ended(*state); // no thread to be had: the socket closes with the lambda
     }
     {
         // Parked threads end; a socket already handed over is still served.
@@ -257,7 +262,13 @@ void Server::connection_ended(State& state)
     // After a burst (many connections at once, each with its buffers and thread stack) the
     // allocator would keep the memory; the last connection of the burst gives it back.
     constexpr std::size_t BURST = 16;
-    if (--state.active == 0 && state.peak.exchange(0) >= BURST)
+    std::size_t left = --state.active;
+    {
+        // Taken so the accept loop is either before its test of `active` or already waiting.
+        std::lock_guard lock(state.pool_mutex);
+    }
+    state.slot_free.notify_one();
+    if (left == 0 && state.peak.exchange(0) >= BURST)
         platform::trim_heap();
 }
 
@@ -274,6 +285,10 @@ void Server::stop()
 {
     std::unique_lock lock(m_state->mutex);
     m_state->stopping = true;
+    {
+        std::lock_guard pool(m_state->pool_mutex);
+        m_state->slot_free.notify_all();
+    }
     if (!m_state->serving) {
         m_state->listener.close();
         return;

@@ -18,9 +18,10 @@
 //   handler never sees a truncated request);
 // - before anything is read, the connection's other end must be a process of the program's
 //   own user (platform/peer.h); any other is closed at once, unread and unanswered;
-// - connections [128 at once]: one more is closed as soon as it is accepted, so a flood cannot
-//   take every thread and the memory; once all connections of a burst have ended, the freed
-//   heap goes back to the system;
+// - connections [128 at once]: one more is not accepted until one of them ends; it waits in
+//   the listener's backlog (and is served in turn), so a flood cannot take every thread and the
+//   memory, and a burst of clients is answered rather than closed unanswered; once all
+//   connections of a burst have ended, the freed heap goes back to the system;
 // - threads: each has a stack of thread_stack bytes [256 KiB; more under sanitizers], several
 //   times what the deepest route was measured to use (bench/peers.py); after its connection
 //   a thread waits up to thread_idle [30 s] for the next one, at most max_parked [128] wait at
