@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/thread.h"
+
 namespace vorlix::platform::block_cache {
 
 namespace {
@@ -21,35 +23,47 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-// Plain data, so it stays usable while the thread's destructors run; `closed` is set once its
-// blocks have gone back, and later frees on the thread go straight to the C runtime.
 struct Lists {
     FreeBlock* head[CLASSES + 1];
     std::size_t kept;
-    bool armed;  // the thread's flush is registered
-    bool closed;
 };
 
-thread_local Lists t_lists {};
+// A thread's lists, made from the C runtime by its first kept block (a plain pointer, so it is
+// valid for as long as the thread runs code). CLOSED once the thread has ended its lists: frees
+// after that, in the thread's last moments, go straight to the C runtime.
+Lists closed_lists {};
+Lists* const CLOSED = &closed_lists;
+thread_local Lists* t_lists = nullptr;
 
-// Gives the thread's blocks back when it ends. Registered with the thread's first kept block.
-struct Flush {
-    bool registered = false;
-    ~Flush()
-    {
-        Lists& lists = t_lists;
-        lists.closed = true;
-        for (FreeBlock*& head : lists.head)
-            while (head) {
-                FreeBlock* next = head->next;
-                std::free(reinterpret_cast<Header*>(head) - 1);
-                head = next;
-            }
-        lists.kept = 0;
+void end_thread(void* raw)
+{
+    auto* lists = static_cast<Lists*>(raw);
+    for (FreeBlock*& head : lists->head)
+        while (head) {
+            FreeBlock* next = head->next;
+            std::free(reinterpret_cast<Header*>(head) - 1);
+            head = next;
+        }
+    t_lists = CLOSED;
+    std::free(lists);
+}
+
+// The thread's lists, made on first use; nullptr when the thread has ended them or none could
+// be made.
+Lists* lists_to_keep_in()
+{
+    Lists* lists = t_lists;
+    if (lists == CLOSED)
+        return nullptr;
+    if (!lists) {
+        lists = static_cast<Lists*>(std::calloc(1, sizeof(Lists)));
+        if (!lists)
+            return nullptr;
+        t_lists = lists;
+        at_thread_end(end_thread, lists);
     }
-};
-
-thread_local Flush t_flush;
+    return lists;
+}
 
 } // namespace
 
@@ -57,12 +71,13 @@ void* allocate(std::size_t bytes) noexcept
 {
     std::size_t size_class = bytes == 0 ? 1 : (bytes + GRANULE - 1) / GRANULE;
     if (bytes <= MAX_BYTES) {
-        Lists& lists = t_lists;
-        if (FreeBlock* block = lists.head[size_class]) {
-            lists.head[size_class] = block->next;
-            lists.kept -= size_class * GRANULE;
-            return block;
-        }
+        Lists* lists = t_lists;
+        if (lists && lists != CLOSED)
+            if (FreeBlock* block = lists->head[size_class]) {
+                lists->head[size_class] = block->next;
+                lists->kept -= size_class * GRANULE;
+                return block;
+            }
     } else {
         size_class = UNKEPT;
         if (bytes > SIZE_MAX - sizeof(Header))
@@ -82,22 +97,22 @@ void release(void* block) noexcept
         return;
     Header* header = static_cast<Header*>(block) - 1;
     std::size_t size_class = header->size_class;
-    Lists& lists = t_lists;
     std::size_t bytes = size_class * GRANULE;
-    if (size_class == UNKEPT || lists.closed || lists.kept + bytes > KEPT_BYTES) {
+    Lists* lists = size_class == UNKEPT ? nullptr : lists_to_keep_in();
+    if (!lists || lists->kept + bytes > KEPT_BYTES) {
         std::free(header);
         return;
     }
-    if (!lists.armed) {
-        lists.armed = true;
-        t_flush.registered = true; // first use: the flush runs when the thread ends
-    }
     auto* free_block = static_cast<FreeBlock*>(block);
-    free_block->next = lists.head[size_class];
-    lists.head[size_class] = free_block;
-    lists.kept += bytes;
+    free_block->next = lists->head[size_class];
+    lists->head[size_class] = free_block;
+    lists->kept += bytes;
 }
 
-std::size_t kept_bytes() noexcept { return t_lists.kept; }
+std::size_t kept_bytes() noexcept
+{
+    Lists* lists = t_lists;
+    return lists && lists != CLOSED ? lists->kept : 0;
+}
 
 } // namespace vorlix::platform::block_cache
