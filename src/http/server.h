@@ -91,8 +91,9 @@ public:
     std::uint16_t port() const;
     // Accepts connections until stop(), each served on a pool thread of its own. Blocks.
     void serve(Handler handler, Admit admit = {});
-    // serve() on a detached background thread; returns at once (connections are already
-    // queued by the listener, so a client may connect right away).
+    // serve() on a detached background thread; returns once it accepts and one connection
+    // thread waits for the first connection (connections are already queued by the listener,
+    // so a client may connect right away).
     void start(Handler handler, Admit admit = {});
     // Stops accepting and closes the listening socket; returns once the accept loop has ended
     // (waiting at most a few seconds). Connections in progress are not interrupted.
