@@ -3,6 +3,10 @@
 the table of medians, spread and ratios written to docs/performance.md.
 
     bench/peers.py [--smoke] [--rounds N] [--no-wine] [--out FILE]
+    bench/peers.py --wine-only start,clients [--rounds N] [--seconds S]
+
+--wine-only runs just the named Windows rows (start, clients, state), prints them and writes no
+table: the quick measurement while working on the Windows build.
 
 Run it through bench/run.sh, which builds linux-release and puts it in a network namespace
 of its own. Peers: nginx with one worker serving the same bytes (Debian's nginx), a minimal
@@ -199,6 +203,8 @@ def wrk(port, path, seconds, connections=32, threads=2, script=None):
     if script:
         cmd += ["-s", script]
     out = subprocess.run(cmd + [f"http://127.0.0.1:{port}{path}"], capture_output=True, text=True).stdout
+    if os.environ.get("VORLIX_BENCH_WRK_OUT"):
+        print(out, file=sys.stderr)
 
     def ms(v):
         for unit, k in (("us", 0.001), ("ms", 1), ("s", 1000)):
@@ -210,7 +216,9 @@ def wrk(port, path, seconds, connections=32, threads=2, script=None):
     total = int(re.search(r"(\d+) requests in", out).group(1))
     timeouts = int(m.group(1)) if (m := re.search(r"timeout (\d+)", out)) else 0
     bad = int(m.group(1)) if (m := re.search(r"Non-2xx or 3xx responses: (\d+)", out)) else 0
-    return {"rps": rps, "p99": p99, "requests": total, "timeouts": timeouts, "bad": bad}
+    m = re.search(r"connect (\d+), read (\d+), write (\d+)", out)
+    errors = sum(int(g) for g in m.groups()) if m else 0
+    return {"rps": rps, "p99": p99, "requests": total, "timeouts": timeouts, "bad": bad, "errors": errors}
 
 
 def loaded(server, port, path, seconds, **kw):
@@ -299,8 +307,8 @@ def token(port):
     return e2e.token_of(get(port, "/")[1].decode("utf-8", "replace"))
 
 
-def wine_rows(args, tmp):
-    """The Windows build on the fixture PC: the snapshot, 200 clients and the start-up."""
+def wine_rows(args, tmp, rows=("state", "clients")):
+    """The Windows build on the fixture PC: the snapshot and 200 clients."""
     env_extra, undo = e2e.install_library_fixtures()
     out = {}
     try:
@@ -309,26 +317,28 @@ def wine_rows(args, tmp):
         try:
             port = int(re.search(r":(\d+)/", base).group(1))
             e2e.wait_state(base, lambda s: s["ready"] and s["games_done"])
-            state = get(port, "/api/state")[1]
-            peer_root = os.path.join(tmp, "wine-peer")
-            os.makedirs(peer_root, exist_ok=True)
-            os.chmod(peer_root, 0o755)
-            with open(os.path.join(peer_root, "state.json"), "wb") as f:
-                f.write(state)
-            nginx = Nginx(tmp, peer_root, "{}")
-            try:
-                ours, peer = [], []
-                for _ in range(args.rounds):
-                    ours.append(sequential(port, "/api/state", max(20, args.calls // 5)))
-                    peer.append(sequential(nginx.port, "/state.json", max(20, args.calls // 5)))
-            finally:
-                nginx.stop()
-            out["state"] = (ours, peer, len(state))
-            script = os.path.join(tmp, "mixed.lua")
-            with open(script, "w") as f:
-                f.write(MIXED_LUA.replace("TOKEN", token(port)))
-            out["clients"] = [wrk(port, "/", args.seconds, connections=200, threads=4, script=script)
-                              for _ in range(args.rounds)]
+            if "state" in rows:
+                state = get(port, "/api/state")[1]
+                peer_root = os.path.join(tmp, "wine-peer")
+                os.makedirs(peer_root, exist_ok=True)
+                os.chmod(peer_root, 0o755)
+                with open(os.path.join(peer_root, "state.json"), "wb") as f:
+                    f.write(state)
+                nginx = Nginx(tmp, peer_root, "{}")
+                try:
+                    ours, peer = [], []
+                    for _ in range(args.rounds):
+                        ours.append(sequential(port, "/api/state", max(20, args.calls // 5)))
+                        peer.append(sequential(nginx.port, "/state.json", max(20, args.calls // 5)))
+                finally:
+                    nginx.stop()
+                out["state"] = (ours, peer, len(state))
+            if "clients" in rows:
+                script = os.path.join(tmp, "mixed.lua")
+                with open(script, "w") as f:
+                    f.write(MIXED_LUA.replace("TOKEN", token(port)))
+                out["clients"] = [wrk(port, "/", args.seconds, connections=200, threads=4, script=script)
+                                  for _ in range(args.rounds)]
         finally:
             e2e.quit_wine(proc)
     finally:
@@ -345,11 +355,13 @@ def wine_start(args, tmp):
         e2e.clear_wine_data()
         minimal = build_minimal_win32(tmp)
         exe = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
-        start_to_answer(["wine", exe, "--no-watch"], env_extra, read_port=True)  # the first run's data folder
+        ours_cmd = (["wine", exe, "--no-watch"], env_extra, e2e.PORT, "/api/version")
+        start_to_answer(*ours_cmd)  # the first run's data folder
         ours, peer = [], []
         for _ in range(args.rounds):
-            ours.append(start_to_answer(["wine", exe, "--no-watch"], env_extra, read_port=True))
-            peer.append(start_to_answer(["wine", minimal, str(free_port())], env_extra, read_port=False))
+            ours.append(start_to_answer(*ours_cmd))
+            port = free_port()
+            peer.append(start_to_answer(["wine", minimal, str(port)], env_extra, port, "/"))
         return ours, peer
     finally:
         undo()
@@ -419,17 +431,19 @@ def probe(port, path):
         return False
 
 
-def start_to_answer(cmd, env_extra, read_port):
-    """Milliseconds from starting `cmd` under the warm wineserver to its first HTTP answer."""
+def start_to_answer(cmd, env_extra, port, path):
+    """Milliseconds from starting `cmd` under the warm wineserver to its first HTTP answer on
+    `port`. The port is known in advance and probed from the start, so the figure is when the
+    server answers, not when the program gets round to printing its address."""
     env = dict(e2e.wine_env(), **env_extra)
     t = time.perf_counter()
     proc = subprocess.Popen(cmd, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             start_new_session=True)
     try:
-        line = proc.stdout.readline().decode("utf-8", "replace")
-        port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
-        path = "/api/version" if read_port else "/"
+        deadline = t + 60
         while not probe(port, path):
+            if proc.poll() is not None or time.perf_counter() > deadline:
+                raise SystemExit(f"bench: {cmd[1]} never answered on {port}")
             time.sleep(0.002)
         return (time.perf_counter() - t) * 1000
     finally:
@@ -512,10 +526,17 @@ def main():
     ap.add_argument("--calls", type=int, default=500)
     ap.add_argument("--no-wine", action="store_true")
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "performance.md"))
+    ap.add_argument("--wine-only", metavar="ROWS", help="comma-separated: start, clients, state")
     args = ap.parse_args()
     if args.smoke:
         args.rounds, args.seconds, args.calls = 1, 1, 50
     tmp = tempfile.mkdtemp(prefix="vorlix-bench-")
+    if args.wine_only:
+        try:
+            wine_only(args, tmp, args.wine_only.split(","))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+        return
     try:
         start = None if args.no_wine else wine_start(args, tmp)
         lin, allocs, state_bytes = linux_rows(args, tmp)
@@ -527,6 +548,24 @@ def main():
     print(text)
     if not args.smoke:
         write_doc(args.out, text, args)
+
+
+def wine_only(args, tmp, rows):
+    """The named Windows rows alone, printed as the table shows them."""
+    if "start" in rows:
+        ours, peer = wine_start(args, tmp)
+        print(f"start to first answer: {median_spread(ours)[1]} ms; minimal Win32 server: {median_spread(peer)[1]} ms")
+    wine = wine_rows(args, tmp, rows) if {"state", "clients"} & set(rows) else {}
+    if "state" in wine:
+        ours, peer, size = wine["state"]
+        print(f"GET /api/state under Wine: {median_spread([statistics.median(t) for t in ours], '{:.2f}')[1]} ms "
+              f"median; nginx, same {size / 1024:.0f} KB: "
+              f"{median_spread([statistics.median(t) for t in peer], '{:.2f}')[1]} ms")
+    if "clients" in wine:
+        c = wine["clients"]
+        print(f"200 clients: {median_spread([r['rps'] for r in c])[1]} req/s, p99 "
+              f"{median_spread([r['p99'] for r in c])[1]} ms, time-outs per run "
+              f"{', '.join(str(r['timeouts']) for r in c)}, socket errors {', '.join(str(r['errors']) for r in c)}, non-2xx {', '.join(str(r['bad']) for r in c)}")
 
 
 def write_doc(path, text, args):

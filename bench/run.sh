@@ -3,6 +3,7 @@
 # network namespace of its own so no other program on the machine can answer or compete on
 # its loopback.
 #   bench/run.sh [--smoke] [peers.py options]
+#   bench/run.sh --wine-only start,clients   (just those Windows rows, on the Windows build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${VORLIX_BENCH_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null \
@@ -13,7 +14,7 @@ export PATH=$PATH:/usr/sbin  # nginx lives there, outside an ordinary user's PAT
 for tool in nginx wrk x86_64-w64-mingw32-gcc; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
-[ -x build/linux-release/vorlix ] || { echo "bench: build linux-release first (scripts/build.sh linux-release)" >&2; exit 1; }
+[[ " $* " == *" --wine-only "* ]] || [ -x build/linux-release/vorlix ] || { echo "bench: build linux-release first (scripts/build.sh linux-release)" >&2; exit 1; }
 [ -f build/windows/Vorlix.exe ] || { echo "bench: build windows-release first" >&2; exit 1; }
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wineprefix}
 # Wine's server creates the programs' sockets itself: one left running from another network

@@ -135,8 +135,11 @@ struct Server::State {
     // next, so a connection costs a hand-over instead of making and tearing down a thread.
     std::mutex pool_mutex;
     std::condition_variable pool_work;
+    std::condition_variable slot_free; // a connection ended below the cap (pool_mutex)
     std::deque<platform::Socket> queue; // accepted, waiting for a parked thread (pool_mutex)
     std::size_t parked = 0;             // threads waiting on pool_work (pool_mutex)
+    bool accepting = false;             // the accept loop runs (pool_mutex)
+    std::condition_variable started;    // accepting set, or start()'s thread parked (pool_mutex)
     std::shared_ptr<const Handler> handler;
     std::shared_ptr<const Admit> admit;
 };
@@ -174,10 +177,28 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
         state->serving = true;
     }
     // Connection threads are detached and may outlive the Server; they reach the handler
-    // through the state they share. Set once, before the first connection is accepted.
-    state->handler = std::make_shared<const Handler>(std::move(handler));
-    state->admit = std::make_shared<const Admit>(std::move(admit));
+    // through the state they share. Set once, before the first connection is accepted (start()
+    // sets them before it starts any thread).
+    if (!state->handler) {
+        state->handler = std::make_shared<const Handler>(std::move(handler));
+        state->admit = std::make_shared<const Admit>(std::move(admit));
+    }
+    {
+        std::lock_guard lock(state->pool_mutex);
+        state->accepting = true;
+        state->started.notify_all();
+    }
     while (!state->stopping) {
+        {
+            // At the cap, the next connection waits in the listener's backlog (the system's
+            // memory, not ours) until one being served ends: a flood cannot take more threads
+            // or buffers than the cap, and a burst of clients is served in turn instead of being
+            // closed unanswered (which clients take for a failure, or retry at once).
+            std::unique_lock lock(state->pool_mutex);
+            state->slot_free.wait(lock, [&] { return state->active < state->options.max_connections || state->stopping; });
+        }
+        if (state->stopping)
+            break;
         Result<platform::Socket> accepted = state->listener.accept();
         if (state->stopping)
             break;
@@ -186,13 +207,7 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
             std::this_thread::sleep_for(milliseconds(50));
             continue;
         }
-        // Beyond the cap the connection closes at once: the program's own window retries,
-        // while a flood never gets a thread or a buffer.
         std::size_t now_active = ++state->active;
-        if (now_active > state->options.max_connections) {
-            --state->active;
-            continue;
-        }
         for (std::size_t p = state->peak; now_active > p && !state->peak.compare_exchange_weak(p, now_active);)
             ;
         {
@@ -213,7 +228,7 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
         } catch (...) {
         }
         if (!started)
-            --state->active; // no thread to be had: the socket closes with the lambda
+            connection_ended(*state); // no thread to be had: the socket closes with the lambda
     }
     {
         // Parked threads end; a socket already handed over is still served.
@@ -228,14 +243,18 @@ void Server::accept_loop(const std::shared_ptr<State>& state, Handler handler, A
 
 void Server::work(const std::shared_ptr<State>& state, platform::Socket socket)
 {
-    for (;;) {
-        try {
-            serve_connection(socket, *state->handler, *state->admit, state->options);
-        } catch (...) {
-            // Out of memory or the like: the connection just closes.
+    // A thread started without a connection (start()'s) goes straight to parking.
+    const bool prestarted = !socket.valid();
+    for (bool first = true;; first = false) {
+        if (!first || !prestarted) {
+            try {
+                serve_connection(socket, *state->handler, *state->admit, state->options);
+            } catch (...) {
+                // Out of memory or the like: the connection just closes.
+            }
+            socket.close();
+            connection_ended(*state);
         }
-        socket.close();
-        connection_ended(*state);
 
         std::unique_lock lock(state->pool_mutex);
         // Parked threads serve the next burst; one idle for long ends, so an idle program
@@ -243,6 +262,8 @@ void Server::work(const std::shared_ptr<State>& state, platform::Socket socket)
         if (state->stopping || state->parked >= state->options.max_parked)
             return;
         ++state->parked;
+        if (first && prestarted)
+            state->started.notify_all(); // start() waits for this thread to park
         state->pool_work.wait_for(lock, state->options.thread_idle, [&] { return !state->queue.empty() || state->stopping; });
         --state->parked;
         if (state->queue.empty())
@@ -257,7 +278,13 @@ void Server::connection_ended(State& state)
     // After a burst (many connections at once, each with its buffers and thread stack) the
     // allocator would keep the memory; the last connection of the burst gives it back.
     constexpr std::size_t BURST = 16;
-    if (--state.active == 0 && state.peak.exchange(0) >= BURST)
+    std::size_t left = --state.active;
+    {
+        // Taken so the accept loop is either before its test of `active` or already waiting.
+        std::lock_guard lock(state.pool_mutex);
+    }
+    state.slot_free.notify_one();
+    if (left == 0 && state.peak.exchange(0) >= BURST)
         platform::trim_heap();
 }
 
@@ -265,15 +292,37 @@ void Server::serve(Handler handler, Admit admit) { accept_loop(m_state, std::mov
 
 void Server::start(Handler handler, Admit admit)
 {
-    std::thread([state = m_state, h = std::move(handler), a = std::move(admit)]() mutable {
-        accept_loop(state, std::move(h), std::move(a));
-    }).detach();
+    auto state = m_state;
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->stopping || state->serving || state->handler)
+            return;
+        state->handler = std::make_shared<const Handler>(std::move(handler));
+        state->admit = std::make_shared<const Admit>(std::move(admit));
+    }
+    // One connection thread is made now and parks, so the first connection is handed over
+    // instead of waiting for a thread to be made. Under Wine a new thread cannot start while
+    // another thread loads a DLL (both need the loader's lock), and at start the launcher
+    // loads shell32 to open the window right after this returns.
+    try {
+        (void)platform::start_thread(state->options.thread_stack, [state] { work(state, platform::Socket {}); });
+    } catch (...) {
+    }
+    std::thread([state] { accept_loop(state, {}, {}); }).detach();
+    // Returns once both run (or after a second at most: a thread that could not start does
+    // not keep the caller).
+    std::unique_lock lock(state->pool_mutex);
+    state->started.wait_for(lock, std::chrono::seconds(1), [&] { return state->accepting && state->parked > 0; });
 }
 
 void Server::stop()
 {
     std::unique_lock lock(m_state->mutex);
     m_state->stopping = true;
+    {
+        std::lock_guard pool(m_state->pool_mutex);
+        m_state->slot_free.notify_all();
+    }
     if (!m_state->serving) {
         m_state->listener.close();
         return;

@@ -18,9 +18,10 @@
 //   handler never sees a truncated request);
 // - before anything is read, the connection's other end must be a process of the program's
 //   own user (platform/peer.h); any other is closed at once, unread and unanswered;
-// - connections [128 at once]: one more is closed as soon as it is accepted, so a flood cannot
-//   take every thread and the memory; once all connections of a burst have ended, the freed
-//   heap goes back to the system;
+// - connections [128 at once]: one more is not accepted until one of them ends; it waits in
+//   the listener's backlog (and is served in turn), so a flood cannot take every thread and the
+//   memory, and a burst of clients is answered rather than closed unanswered; once all
+//   connections of a burst have ended, the freed heap goes back to the system;
 // - threads: each has a stack of thread_stack bytes [256 KiB; more under sanitizers], several
 //   times what the deepest route was measured to use (bench/peers.py); after its connection
 //   a thread waits up to thread_idle [30 s] for the next one, at most max_parked [128] wait at
@@ -90,8 +91,9 @@ public:
     std::uint16_t port() const;
     // Accepts connections until stop(), each served on a pool thread of its own. Blocks.
     void serve(Handler handler, Admit admit = {});
-    // serve() on a detached background thread; returns at once (connections are already
-    // queued by the listener, so a client may connect right away).
+    // serve() on a detached background thread; returns once it accepts and one connection
+    // thread waits for the first connection (connections are already queued by the listener,
+    // so a client may connect right away).
     void start(Handler handler, Admit admit = {});
     // Stops accepting and closes the listening socket; returns once the accept loop has ended
     // (waiting at most a few seconds). Connections in progress are not interrupted.

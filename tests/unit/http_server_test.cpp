@@ -359,29 +359,48 @@ TEST(HttpServer, TheWholeBodyHasOneDeadline)
     EXPECT_LT(took, 4s);
 }
 
-TEST(HttpServer, ConnectionsBeyondTheCapCloseAtOnce)
+TEST(HttpServer, ConnectionsBeyondTheCapWaitTheirTurn)
 {
     Options options;
     options.max_connections = 2;
-    Running server([](const Request&) { return text("ok"); }, options);
+    std::atomic<int> handled { 0 };
+    Running server([&](const Request&) {
+        ++handled;
+        return text("ok");
+    }, options);
     platform::Socket idle1 = connect_to(server.port());
     platform::Socket idle2 = connect_to(server.port());
     std::this_thread::sleep_for(100ms); // both accepted and waiting for their heads
     platform::Socket third = connect_to(server.port());
-    auto started = std::chrono::steady_clock::now();
-    Reply r = read_all(third);
-    EXPECT_EQ(r.bytes, "");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "not after the head's time-out";
+    ASSERT_TRUE(third.send_all("GET / HTTP/1.0\r\n\r\n", 5s));
+    char chunk[64];
+    EXPECT_EQ(third.receive(chunk, sizeof chunk, 300ms).kind, Received::Kind::TimedOut)
+        << "neither served nor closed while the cap is taken";
+    EXPECT_EQ(handled.load(), 0);
 
-    idle1.close();
-    idle2.close();
-    std::string answer;
-    for (int i = 0; i < 40 && answer.empty(); ++i) {
-        answer = exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes;
-        if (answer.empty())
-            std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(answer, text_reply("ok")) << "served again once the others have gone";
+    idle1.close(); // frees one place: the waiting connection is served
+    Reply r = read_all(third);
+    EXPECT_EQ(r.bytes, text_reply("ok"));
+    EXPECT_EQ(r.end, Received::Kind::Closed);
+
+    // Still two at once at most: the second idle one holds a place, the next request gets the other.
+    EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.0\r\n\r\n").bytes, text_reply("ok"));
+}
+
+TEST(HttpServer, StopEndsAnAcceptLoopWaitingAtTheCap)
+{
+    Options options;
+    options.max_connections = 1;
+    auto bound = Server::bind(0, options);
+    ASSERT_TRUE(bound.has_value());
+    auto& server = **bound;
+    server.start([](const Request&) { return text("ok"); });
+    platform::Socket idle = connect_to(server.port());
+    std::this_thread::sleep_for(100ms);
+    auto started = std::chrono::steady_clock::now();
+    server.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "not the stop's own time limit";
+    EXPECT_FALSE(platform::connect_loopback(server.port()).has_value()) << "the listener is closed";
 }
 
 // How many connections the thread serving the current one has served, this one included.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cleanup.h"
+#include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
@@ -97,14 +98,17 @@ public:
     {
         SHQUERYRBINFO info {};
         info.cbSize = sizeof info;
-        if (SHQueryRecycleBinW(nullptr, &info) != S_OK)
+        static const auto query = lazy_proc<decltype(SHQueryRecycleBinW)>(L"shell32.dll", "SHQueryRecycleBinW");
+        if (!query || query(nullptr, &info) != S_OK)
             return {};
         return { static_cast<std::uint64_t>(info.i64Size), static_cast<std::uint64_t>(info.i64NumItems) };
     }
 
     void empty_recycle_bin() override
     {
-        SHEmptyRecycleBinW(nullptr, nullptr, SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND);
+        static const auto empty = lazy_proc<decltype(SHEmptyRecycleBinW)>(L"shell32.dll", "SHEmptyRecycleBinW");
+        if (empty)
+            empty(nullptr, nullptr, SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND);
     }
 
     bool enable_privilege(const std::string& name) override

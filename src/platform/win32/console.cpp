@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <string>
 
 #include "platform/console.h"
@@ -40,18 +38,28 @@ void ensure_console()
     }
 }
 
+// msvcrt's own split of the command line (the arrays are the runtime's; not to be freed).
+struct StartupInfo {
+    int newmode;
+};
+extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int wildcards, StartupInfo* info);
+
 } // namespace
 
 std::vector<std::string> arguments(int, char**)
 {
+    // The C runtime's wide arguments, split by the same rules as CommandLineToArgvW for every
+    // command line the program writes (process.cpp quotes for both); CommandLineToArgvW itself
+    // would load shell32, and with it user32 and gdi32, at every start.
     std::vector<std::string> out;
     int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv)
+    wchar_t** argv = nullptr;
+    wchar_t** env = nullptr;
+    StartupInfo info { 0 };
+    if (__wgetmainargs(&count, &argv, &env, 0, &info) != 0 || !argv)
         return out;
     for (int i = 1; i < count; ++i)
         out.push_back(detail::narrow(argv[i]));
-    LocalFree(argv);
     return out;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "platform/system_parts.h"
+#include "platform/win32/lazy.h"
+#include "platform/win32/shell_execute.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
@@ -78,7 +80,11 @@ std::wstring module_path()
 class Win32Host final : public Host {
 public:
     bool is_windows() const override { return true; }
-    bool is_admin() override { return IsUserAnAdmin() != FALSE; }
+    bool is_admin() override
+    {
+        static const auto admin = lazy_proc<decltype(IsUserAnAdmin)>(L"shell32.dll", "IsUserAnAdmin");
+        return admin && admin() != FALSE;
+    }
 
     bool relaunch_as_admin() override
     {
@@ -87,15 +93,7 @@ public:
             return false;
         size_t slash = exe.find_last_of(L"\\/");
         std::wstring folder = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);
-        // The shell's documentation asks for COM on the calling thread: the elevation prompt
-        // and some verbs run through COM objects. A thread already in another apartment model
-        // keeps its own.
-        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        HINSTANCE r = ShellExecuteW(nullptr, L"runas", exe.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(),
-            SW_SHOWNORMAL);
-        if (SUCCEEDED(com))
-            CoUninitialize();
-        return reinterpret_cast<INT_PTR>(r) > 32;
+        return shell_execute(L"runas", exe, folder.empty() ? nullptr : folder.c_str());
     }
 
     std::optional<std::string> env(std::string_view name) override

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
@@ -84,7 +85,8 @@ std::optional<double> cpu_mhz()
     if (n == 0)
         return std::nullopt;
     std::vector<ProcessorPower> info(n);
-    if (CallNtPowerInformation(ProcessorInformation, nullptr, 0, info.data(),
+    static const auto power = detail::lazy_proc<decltype(CallNtPowerInformation)>(L"powrprof.dll", "CallNtPowerInformation");
+    if (!power || power(ProcessorInformation, nullptr, 0, info.data(),
             static_cast<ULONG>(info.size() * sizeof(ProcessorPower))) != 0)
         return std::nullopt;
     ULONG best = 0;

@@ -3,18 +3,46 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
 
 namespace {
 
+// WinHTTP and its proxy machinery load on the first outside request, not at every start
+// (lazy.h). A missing function leaves `loaded` false and every request failing.
+struct WinHttpApi {
+#define VORLIX_WINHTTP(name) \
+    decltype(&::WinHttp##name) name = detail::lazy_proc<decltype(::WinHttp##name)>(L"winhttp.dll", "WinHttp" #name);
+    VORLIX_WINHTTP(CloseHandle)
+    VORLIX_WINHTTP(Connect)
+    VORLIX_WINHTTP(CrackUrl)
+    VORLIX_WINHTTP(Open)
+    VORLIX_WINHTTP(OpenRequest)
+    VORLIX_WINHTTP(QueryHeaders)
+    VORLIX_WINHTTP(ReadData)
+    VORLIX_WINHTTP(ReceiveResponse)
+    VORLIX_WINHTTP(SendRequest)
+    VORLIX_WINHTTP(SetOption)
+    VORLIX_WINHTTP(SetTimeouts)
+#undef VORLIX_WINHTTP
+    bool loaded = CloseHandle && Connect && CrackUrl && Open && OpenRequest && QueryHeaders && ReadData
+        && ReceiveResponse && SendRequest && SetOption && SetTimeouts;
+};
+
+const WinHttpApi& winhttp()
+{
+    static const WinHttpApi api;
+    return api;
+}
+
 struct Handle {
     HINTERNET h = nullptr;
     ~Handle()
     {
         if (h)
-            WinHttpCloseHandle(h);
+            winhttp().CloseHandle(h);
     }
 };
 
@@ -29,12 +57,12 @@ std::unexpected<Error> net_failure()
 std::string query_headers(HINTERNET request)
 {
     DWORD size = 0;
-    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+    winhttp().QueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
         WINHTTP_NO_HEADER_INDEX);
     if (size == 0)
         return {};
     std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, buf.data(), &size,
+    if (!winhttp().QueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, buf.data(), &size,
             WINHTTP_NO_HEADER_INDEX))
         return {};
     buf.resize(size / sizeof(wchar_t));
@@ -56,13 +84,15 @@ std::string trim(std::string s)
 
 Result<HttpReply> http_fetch(const HttpRequest& request, const BodySink& sink)
 {
+    if (!winhttp().loaded)
+        return fail("Ошибка сети: WinHTTP недоступен");
     std::wstring url = detail::wide(request.url);
     URL_COMPONENTS parts {};
     parts.dwStructSize = sizeof(parts);
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts))
+    if (!winhttp().CrackUrl(url.c_str(), 0, 0, &parts))
         return fail("Неверный адрес: " + request.url);
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
         return fail("Неверный адрес: " + request.url);
@@ -72,42 +102,42 @@ Result<HttpReply> http_fetch(const HttpRequest& request, const BodySink& sink)
     if (path.empty())
         path = L"/";
 
-    Handle session { WinHttpOpen(L"Vorlix", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    Handle session { winhttp().Open(L"Vorlix", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
         WINHTTP_NO_PROXY_BYPASS, 0) };
     if (!session.h)
-        session.h = WinHttpOpen(L"Vorlix", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        session.h = winhttp().Open(L"Vorlix", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session.h)
         return net_failure();
     int t = request.timeout_ms;
-    WinHttpSetTimeouts(session.h, t, t, t, t);
-    Handle connection { WinHttpConnect(session.h, host.c_str(), parts.nPort, 0) };
+    winhttp().SetTimeouts(session.h, t, t, t, t);
+    Handle connection { winhttp().Connect(session.h, host.c_str(), parts.nPort, 0) };
     if (!connection.h)
         return net_failure();
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     std::wstring method = detail::wide(request.method);
-    Handle req { WinHttpOpenRequest(connection.h, method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
+    Handle req { winhttp().OpenRequest(connection.h, method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, flags) };
     if (!req.h)
         return net_failure();
     // Redirects reach the caller, which checks each hop's host.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(req.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
+    winhttp().SetOption(req.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
 
     std::wstring head;
     for (const auto& [k, v] : request.headers)
         head += detail::wide(k) + L": " + detail::wide(v) + L"\r\n";
     // The exchange as a whole has the time limit, as the libcurl backend's has.
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(t);
-    if (!WinHttpSendRequest(req.h, head.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : head.c_str(),
+    if (!winhttp().SendRequest(req.h, head.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : head.c_str(),
             head.empty() ? 0 : static_cast<DWORD>(-1L), request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
             static_cast<DWORD>(request.body.size()), static_cast<DWORD>(request.body.size()), 0))
         return net_failure();
-    if (!WinHttpReceiveResponse(req.h, nullptr))
+    if (!winhttp().ReceiveResponse(req.h, nullptr))
         return net_failure();
 
     HttpReply reply;
     DWORD status = 0, size = sizeof(status);
-    WinHttpQueryHeaders(req.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+    winhttp().QueryHeaders(req.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
         &status, &size, WINHTTP_NO_HEADER_INDEX);
     reply.status = static_cast<int>(status);
     std::string raw = query_headers(req.h);
@@ -133,7 +163,7 @@ Result<HttpReply> http_fetch(const HttpRequest& request, const BodySink& sink)
         if (GetTickCount64() > deadline)
             return fail("Сервер не ответил вовремя", ERROR_WINHTTP_TIMEOUT);
         DWORD got = 0;
-        if (!WinHttpReadData(req.h, buf.data(), static_cast<DWORD>(buf.size()), &got))
+        if (!winhttp().ReadData(req.h, buf.data(), static_cast<DWORD>(buf.size()), &got))
             return net_failure();
         if (got == 0)
             break;

@@ -84,6 +84,12 @@ public:
     {
         if (connection.peer_port() == 0)
             return PeerUser::Other;
+        // Wine names no owner in any row, so every connection there gets the same verdict
+        // whatever its row says (below); reading the table would only cost time: under Wine
+        // one read takes 25 ms with ten connections open and a second with a thousand (closed
+        // connections waiting out their time included), and it was read once per connection.
+        if (owners_untold())
+            return PeerUser::Same;
         ClientEnd end = client_end(connection.peer_port(), connection.local_port());
         if (end.kind == ClientEnd::Kind::Unknown)
             return PeerUser::Other;
@@ -94,10 +100,10 @@ public:
         if (end.kind == ClientEnd::Kind::Missing)
             return PeerUser::Same;
         DWORD pid = end.pid;
-        // Wine names no owner in any row (and has one user); on Windows an owner of 0 is an end
-        // already closed (TIME_WAIT), unless the row says it is still connected.
+        // On Windows an owner of 0 is an end already closed (TIME_WAIT), unless the row says it
+        // is still connected.
         if (pid == 0)
-            return owners_untold() || end.state != MIB_TCP_STATE_ESTAB ? PeerUser::Same : PeerUser::Other;
+            return end.state != MIB_TCP_STATE_ESTAB ? PeerUser::Same : PeerUser::Other;
         if (pid == GetCurrentProcessId())
             return PeerUser::Same;
         static const std::vector<unsigned char> OWN = token_user(GetCurrentProcess());

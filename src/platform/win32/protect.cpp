@@ -6,6 +6,7 @@
 #include <dpapi.h>
 
 #include "platform/platform.h"
+#include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
@@ -16,8 +17,13 @@ Result<std::string> crypt(std::string_view bytes, bool protecting)
 {
     DATA_BLOB in { static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())) };
     DATA_BLOB out {};
-    BOOL done = protecting ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)
-                           : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out);
+    static const auto protect_data = detail::lazy_proc<decltype(CryptProtectData)>(L"crypt32.dll", "CryptProtectData");
+    static const auto unprotect_data
+        = detail::lazy_proc<decltype(CryptUnprotectData)>(L"crypt32.dll", "CryptUnprotectData");
+    if (!protect_data || !unprotect_data)
+        return fail("DPAPI: crypt32.dll недоступна");
+    BOOL done = protecting ? protect_data(&in, nullptr, nullptr, nullptr, nullptr, 0, &out)
+                           : unprotect_data(&in, nullptr, nullptr, nullptr, nullptr, 0, &out);
     if (!done)
         return fail("DPAPI", static_cast<long>(GetLastError()));
     std::string result(reinterpret_cast<const char*>(out.pbData), out.cbData);

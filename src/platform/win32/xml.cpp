@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
+#include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
@@ -56,7 +57,9 @@ CreateReader create_reader()
 Result<std::vector<XmlElement>> xml_elements(std::string_view document, std::string_view name, std::size_t limit)
 {
     Com<IStream> stream;
-    stream.p = SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size()));
+    static const auto memory_stream = detail::lazy_proc<decltype(SHCreateMemStream)>(L"shlwapi.dll", "SHCreateMemStream");
+    if (memory_stream)
+        stream.p = memory_stream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size()));
     if (!stream.p)
         return fail("Не удалось прочитать XML");
     Com<IXmlReader> r;
