@@ -468,14 +468,13 @@ def table(lin, allocs, state_bytes, wine, disc, args):
     v = [statistics.median(t) for t in res["state"]["vorlix"]]
     n = [statistics.median(t) for t in res["state"]["nginx"]]
     p = [pct(t, 0.99) for t in res["state"]["vorlix"]]
-    rows.append((f"GET /api/state, {args.calls} sequential calls × {args.rounds} rounds, linux-release (next step: the "
-                 "snapshot rewrite)",
+    rows.append((f"GET /api/state, {args.calls} sequential calls × {args.rounds} rounds, linux-release",
                  f"nginx serving the same {state_bytes / 1024:.0f} KB: {median_spread(n, '{:.2f}')[1]} ms",
                  f"{median_spread(v, '{:.2f}')[1]} ms median, p99 {median_spread(p, '{:.2f}')[1]} ms, "
                  f"{allocs['state']:.0f} allocations/request", "≤ 0.5 ms median, p99 ≤ 1 ms, ≤ 1,000 allocations"))
     if wine:
         ours, peer, size = wine["state"]
-        rows.append(("GET /api/state, Windows build under Wine, fixture PC (next step: the snapshot rewrite)",
+        rows.append(("GET /api/state, Windows build under Wine, fixture PC",
                      f"nginx, same {size / 1024:.0f} KB: {median_spread([statistics.median(t) for t in peer], '{:.2f}')[1]} ms",
                      f"{median_spread([statistics.median(t) for t in ours], '{:.2f}')[1]} ms median", "≤ 3 ms"))
         c = wine["clients"]

@@ -4,6 +4,7 @@
 #include "core/ai_text.h"
 #include "core/hwid.h"
 #include "core/online.h"
+#include "platform/utf8.h"
 
 using nlohmann::ordered_json;
 
@@ -35,7 +36,7 @@ Answer chat(const std::vector<ordered_json>& messages, const std::string& contex
     std::size_t from = messages.size() > MESSAGES ? messages.size() - MESSAGES : 0;
     ordered_json body {
         { "messages", ordered_json(std::vector<ordered_json>(messages.begin() + static_cast<std::ptrdiff_t>(from), messages.end())) },
-        { "context", online::cut(context, CONTEXT_MAX) },
+        { "context", utf8::first_characters(context, CONTEXT_MAX) },
         { "hwid", hwid::get() },
     };
     platform::HttpRequest request;

@@ -122,14 +122,6 @@ std::string trimmed(std::string_view s)
     return std::string(s);
 }
 
-std::size_t characters(std::string_view utf8_text)
-{
-    std::size_t n = 0;
-    for (unsigned char c : utf8_text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 Status _save(const Session& s)
 {
     auto bytes = _dpapi(session_text(s), Dpapi::Protect);
@@ -257,7 +249,7 @@ Outcome email_login(std::string_view email, std::string_view password)
 
 Outcome email_signup(std::string_view email, std::string_view password)
 {
-    if (characters(password) < 8)
+    if (utf8::characters(password) < 8)
         return { false, "Пароль — минимум 8 символов", std::nullopt };
     auto reply = _post("/auth/v1/signup?" + redirect_query("/confirmed"),
         { { "email", trimmed(email) }, { "password", password } });

@@ -131,6 +131,11 @@ std::pair<std::optional<double>, long long> factor(std::optional<long long> appi
     return { std::clamp(f, 0.6, 1.6), it->second.n };
 }
 
+std::shared_ptr<const void> figures_token()
+{
+    return g_figures.load();
+}
+
 bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
 {
     if (!appid || *appid == 0 || !std::isfinite(ratio))
@@ -144,8 +149,8 @@ bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
         { "user_id", user->user_id ? ordered_json(*user->user_id) : ordered_json(nullptr) },
         { "appid", *appid },
         { "ratio", r },
-        { "gpu_name", online::cut(hw.gpu, 80) },
-        { "cpu_name", online::cut(hw.cpu, 80) },
+        { "gpu_name", utf8::first_characters(hw.gpu, 80) },
+        { "cpu_name", utf8::first_characters(hw.cpu, 80) },
         { "version", version::VERSION },
         { "updated_at", online::utc_now() },
     };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,10 @@ std::string CACHE();
 void refresh();
 // (multiplier, count) for a Steam game; (nullopt, 0) without figures for it.
 std::pair<std::optional<double>, long long> factor(std::optional<long long> appid);
+
+// The figures in memory, as a token that is a new one whenever they are replaced: what was
+// worked out from them (the snapshot's estimates) is kept while the token stays the same.
+std::shared_ptr<const void> figures_token();
 
 // The adapter and processor names a report carries.
 struct ReportHw {

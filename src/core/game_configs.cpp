@@ -32,11 +32,6 @@ std::array<VideoValue, CS2_KEYS> cs2_target(const Cs2Mode& mode)
     return out;
 }
 
-std::optional<std::string> _steam_root()
-{
-    return steam::steam_path();
-}
-
 namespace {
 
 // The entries directly inside `folder`.
@@ -57,7 +52,7 @@ std::vector<walker::Entry> listing(const fs::path& folder, bool times = false)
 
 std::optional<std::string> cs2_video_file()
 {
-    auto root = _steam_root();
+    auto root = steam::steam_path();
     if (!root)
         return std::nullopt;
     std::optional<std::string> best;

@@ -78,8 +78,6 @@ const Cs2Mode& cs2_mode(std::string_view id);
 // The set as (key, value) pairs in CS2_PRO order, as the rewriter takes it.
 std::array<VideoValue, CS2_KEYS> cs2_target(const Cs2Mode& mode);
 
-// steam::steam_path(): the first Steam root.
-std::optional<std::string> _steam_root();
 // {root}\userdata\*\730\local\cfg\cs2_video.txt with the latest modification time; nullopt
 // when there is no Steam root or no such file.
 std::optional<std::string> cs2_video_file();

@@ -95,20 +95,26 @@ const Guide GUIDES[2] = {
         } },
 };
 
+namespace {
+
+template <typename Row, std::size_t N> const Row* by_vendor(const Row (&rows)[N], std::string_view vendor)
+{
+    for (const auto& row : rows)
+        if (vendor == row.vendor)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
 const App* app_for(std::string_view vendor)
 {
-    for (const auto& a : APPS)
-        if (vendor == a.vendor)
-            return &a;
-    return nullptr;
+    return by_vendor(APPS, vendor);
 }
 
 const Guide* guide_for(std::string_view vendor)
 {
-    for (const auto& g : GUIDES)
-        if (vendor == g.vendor)
-            return &g;
-    return nullptr;
+    return by_vendor(GUIDES, vendor);
 }
 
 namespace {

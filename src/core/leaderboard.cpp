@@ -11,6 +11,7 @@
 #include "core/online.h"
 #include "core/version.h"
 #include "core/web.h"
+#include "platform/utf8.h"
 
 using nlohmann::ordered_json;
 
@@ -63,16 +64,16 @@ ordered_json row_of(const bench::BenchResult& r, const online::Signed& user)
     double ram_gb = std::isfinite(hw.ram) ? std::trunc(hw.ram) : 0;
     return ordered_json {
         { "user_id", user.user_id ? ordered_json(*user.user_id) : ordered_json(nullptr) },
-        { "name", online::cut(user.name.empty() ? NO_NAME : user.name, 64) },
-        { "avatar", online::cut(user.avatar, 400) },
+        { "name", utf8::first_characters(user.name.empty() ? NO_NAME : user.name, 64) },
+        { "avatar", utf8::first_characters(user.avatar, 400) },
         { "total", r.total.value_or(0) },
         { "cpu_single", r.cpu_single.value_or(0) },
         { "cpu_multi", r.cpu_multi.value_or(0) },
         { "gpu", r.gpu.value_or(0) },
         { "ram", r.ram.value_or(0) },
         { "disk", r.disk.value_or(0) },
-        { "gpu_name", online::cut(hw.gpu, 80) },
-        { "cpu_name", online::cut(hw.cpu, 80) },
+        { "gpu_name", utf8::first_characters(hw.gpu, 80) },
+        { "cpu_name", utf8::first_characters(hw.cpu, 80) },
         { "ram_gb", static_cast<long long>(ram_gb) },
         { "version", version::VERSION },
         { "updated_at", online::utc_now() },

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/html_text.h"
+#include "platform/utf8.h"
 
 namespace vorlix::news {
 
@@ -84,18 +85,9 @@ std::string _text(std::string_view text, std::size_t n)
     }
     std::string out = html::unescape(trim(c));
     // Characters, not bytes: the texts are mostly Russian.
-    std::size_t chars = 0, cut = std::string::npos;
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) {
-            if (chars == n) {
-                cut = i;
-                break;
-            }
-            ++chars;
-        }
-    if (cut == std::string::npos)
+    if (utf8::characters(out) <= n)
         return out;
-    std::string head = out.substr(0, cut);
+    std::string head = utf8::first_characters(out, n);
     if (auto sp = head.rfind(' '); sp != std::string::npos)
         head.resize(sp);
     return head + "\xE2\x80\xA6";

@@ -100,18 +100,4 @@ std::string utc_now()
     return buf;
 }
 
-std::string cut(const std::string& text, std::size_t max)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // A lead byte starts a character; continuation bytes (10xxxxxx) do not.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == max)
-                return text.substr(0, i);
-            ++chars;
-        }
-    }
-    return text;
-}
-
 } // namespace vorlix::online

@@ -64,7 +64,5 @@ void install(Client c);
 std::string bearer(const std::string& token);
 // The current UTC time as 2025-03-01T18:04:59Z.
 std::string utc_now();
-// At most `max` characters (code points) of UTF-8 text.
-std::string cut(const std::string& text, std::size_t max);
 
 } // namespace vorlix::online

@@ -107,19 +107,17 @@ constexpr Row PUBG[] = {
 };
 
 // ProSettings.net keeps these pages at fixed addresses and updates them as the pros change
-// their settings.
+// their settings. Each game has its own menu, so the rows above share no common base: a
+// setting of the same name sits in another place and carries another reason in each.
+constexpr std::string_view GUIDE = "гайд ProSettings.net";
 const Preset CATALOGUE[] = {
     { "cs2", { 730, CS2_NAMES }, "сводка настроек 40 профи (составлена редакцией ProSettings.net)",
         "https://prosettings.net/guides/cs2-options/", 1.25, CS2 },
-    { "apex", { 1172470, APEX_NAMES }, "гайд ProSettings.net", "https://prosettings.net/guides/apex-legends-options/", 1.6,
-        APEX },
-    { "deadlock", { 1422450, DEADLOCK_NAMES }, "гайд ProSettings.net", "https://prosettings.net/guides/deadlock-options/",
-        1.45, DEADLOCK },
-    { "valorant", { std::nullopt, VALORANT_NAMES }, "гайд ProSettings.net",
-        "https://prosettings.net/guides/valorant-options/", 1.5, VALORANT },
-    { "fortnite", { std::nullopt, FORTNITE_NAMES }, "гайд ProSettings.net",
-        "https://prosettings.net/guides/fortnite-options/", 1.9, FORTNITE },
-    { "pubg", { 578080, PUBG_NAMES }, "гайд ProSettings.net", "https://prosettings.net/guides/pubg-options/", 1.6, PUBG },
+    { "apex", { 1172470, APEX_NAMES }, GUIDE, "https://prosettings.net/guides/apex-legends-options/", 1.6, APEX },
+    { "deadlock", { 1422450, DEADLOCK_NAMES }, GUIDE, "https://prosettings.net/guides/deadlock-options/", 1.45, DEADLOCK },
+    { "valorant", { std::nullopt, VALORANT_NAMES }, GUIDE, "https://prosettings.net/guides/valorant-options/", 1.5, VALORANT },
+    { "fortnite", { std::nullopt, FORTNITE_NAMES }, GUIDE, "https://prosettings.net/guides/fortnite-options/", 1.9, FORTNITE },
+    { "pubg", { 578080, PUBG_NAMES }, GUIDE, "https://prosettings.net/guides/pubg-options/", 1.6, PUBG },
 };
 
 } // namespace

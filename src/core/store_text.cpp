@@ -73,16 +73,7 @@ std::string squeeze(std::string_view text, std::size_t n)
             out += text[i++];
         }
     }
-    out = trim(out);
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return out.substr(0, i);
-            ++chars;
-        }
-    }
-    return out;
+    return utf8::first_characters(trim(out), n);
 }
 
 // A label followed by optional white space and a colon at text[i].

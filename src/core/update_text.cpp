@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/utf8.h"
+
 namespace vorlix::updater {
 
 namespace {
@@ -20,19 +22,6 @@ std::string trim(std::string_view s)
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return std::string(s);
-}
-
-// At most `n` characters (not bytes).
-std::string cut(const std::string& s, std::size_t n)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    return s;
 }
 
 std::string lower(std::string s)
@@ -127,7 +116,7 @@ std::optional<UpdateInfo> parse_manifest(std::string_view body, const std::strin
     u.latest = text_of(j, "version");
     u.url = text_of(j, "url");
     u.available = !u.url.empty() && newer(u.latest, current);
-    u.notes = cut(notes_since(text_of(j, "notes"), current), 4000);
+    u.notes = utf8::first_characters(notes_since(text_of(j, "notes"), current), 4000);
     if (auto s = j.find("size"); s != j.end() && s->is_number_integer())
         u.size = std::max<long long>(0, s->get<long long>());
     std::string digest = text_of(j, "sha256");
@@ -178,7 +167,7 @@ std::optional<UpdateInfo> parse_release(std::string_view body, const std::string
         notes += '\n';
         from = nl + 1;
     }
-    u.notes = cut(trim(notes), 2000);
+    u.notes = utf8::first_characters(trim(notes), 2000);
     if (asset) {
         u.url = text_of(*asset, "browser_download_url");
         if (auto s = asset->find("size"); s != asset->end() && s->is_number_integer())

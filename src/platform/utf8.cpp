@@ -181,6 +181,23 @@ std::string from_cp866(std::string_view bytes)
     return out;
 }
 
+std::size_t characters(std::string_view text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string first_characters(std::string_view text, std::size_t n)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == n)
+            return std::string(text.substr(0, i));
+    return std::string(text);
+}
+
 std::string ascii_lower(std::string_view text)
 {
     std::string out(text);

@@ -28,6 +28,12 @@ void append(std::string& out, char32_t code_point);
 // Every byte maps to exactly one character, so this never fails.
 std::string from_cp866(std::string_view bytes);
 
+// The number of characters (code points) of UTF-8 text: every byte but the continuation
+// bytes starts one.
+std::size_t characters(std::string_view text);
+// The first `n` characters (code points) of UTF-8 text; all of it when it is shorter.
+std::string first_characters(std::string_view text, std::size_t n);
+
 // ASCII-only lower case; non-ASCII bytes are left alone.
 std::string ascii_lower(std::string_view text);
 // Lower case of the scripts the program meets in names: Latin (with Latin-1 letters) and

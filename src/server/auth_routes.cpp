@@ -2,8 +2,9 @@
 // sign-in, sign-up and reset, and sign-out.
 #include "core/auth.h"
 #include "core/leaderboard.h"
-#include "server/bench_json.h"
+#include "platform/utf8.h"
 #include "server/auth_json.h"
+#include "server/bench_json.h"
 #include "server/query.h"
 #include "server/routes.h"
 
@@ -12,19 +13,6 @@ using nlohmann::ordered_json;
 namespace vorlix::server {
 
 namespace {
-
-// The first `n` characters (code points) of UTF-8 text.
-std::string first_chars(std::string text, std::size_t n)
-{
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == n) {
-            text.resize(i);
-            break;
-        }
-    }
-    return text;
-}
 
 constexpr std::size_t FIELD_LIMIT = 200;
 
@@ -85,10 +73,10 @@ http::Response post_auth_login(const Call&)
 
 http::Response post_auth_email_login(const Call& c)
 {
-    auto email = first_chars(c.text("email"), FIELD_LIMIT);
+    auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    auto o = auth::email_login(email, first_chars(c.text("password"), FIELD_LIMIT));
+    auto o = auth::email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
     if (o.ok)
         after_sign_in(c.st);
     return send(200, outcome_json(o));
@@ -96,15 +84,15 @@ http::Response post_auth_email_login(const Call& c)
 
 http::Response post_auth_email_signup(const Call& c)
 {
-    auto email = first_chars(c.text("email"), FIELD_LIMIT);
+    auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(auth::email_signup(email, first_chars(c.text("password"), FIELD_LIMIT))));
+    return send(200, outcome_json(auth::email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
 }
 
 http::Response post_auth_email_reset(const Call& c)
 {
-    auto email = first_chars(c.text("email"), FIELD_LIMIT);
+    auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
     return send(200, outcome_json(auth::email_reset(email)));

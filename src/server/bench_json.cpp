@@ -1,6 +1,7 @@
 #include "server/bench_json.h"
 #include "server/json_values.h"
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -142,6 +143,8 @@ std::string HISTORY()
 
 namespace {
 
+std::atomic<unsigned long long> g_history_generation { 0 };
+
 std::vector<bench::BenchResult> read_history(system::JsonFileState& state)
 {
     ordered_json j;
@@ -173,7 +176,16 @@ Status save_history(const bench::BenchResult& result)
     ordered_json list = ordered_json::array();
     for (const auto& r : bench::with_newest(std::move(history), result))
         list.push_back(bench_result_json(r));
-    return system::write_json(HISTORY(), list);
+    auto saved = system::write_json(HISTORY(), list);
+    // After the write: a reader that saw the old count may have read either file, and the
+    // new count makes it read again.
+    ++g_history_generation;
+    return saved;
+}
+
+unsigned long long history_generation()
+{
+    return g_history_generation.load();
 }
 
 } // namespace vorlix::server

@@ -23,5 +23,8 @@ nlohmann::ordered_json stress_json(const bench::StressRecord& r);
 std::string HISTORY();
 std::vector<bench::BenchResult> load_history();
 Status save_history(const bench::BenchResult& result);
+// Counts the program's writes of the history: what was worked out from it (the snapshot's
+// game score) is kept while the count stays the same.
+unsigned long long history_generation();
 
 } // namespace vorlix::server

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/utf8.h"
+#include "server/json_writer.h"
 #include "server/loaders.h"
 #include "server/request_body.h"
 #include "server/routes.h"
@@ -116,14 +117,15 @@ http::Admission admit(const http::Request& head)
     if (path_of(head.target) == "/api/bye")
         return { std::nullopt, BYE_BODY_LIMIT };
     const std::string* token = head.header(TOKEN_HEADER);
-    if (!token_matches(token ? *token : std::string()))
+    if (!token_matches(token ? std::string_view(*token) : std::string_view()))
         return { forbidden() };
     return {};
 }
 
 Call make_call(State& st, const http::Request& r)
 {
-    Call c { st, r, reduce_target(r.target), {}, {}, ordered_json::object() };
+    // A GET has no body: null reads as an object without fields and costs no allocation.
+    Call c { st, r, reduce_target(r.target), {}, {}, ordered_json() };
     size_t cut = c.target.find_first_of("?#");
     c.path = c.target.substr(0, cut);
     if (cut != std::string::npos && c.target[cut] == '?') {
@@ -138,7 +140,6 @@ http::Response do_get(State& st, const http::Request& r)
     if (!host_ok(r))
         return forbidden();
     Call call = make_call(st, r);
-    std::string heading = "GET " + call.target.substr(0, call.target.find('?'));
     try {
         for (const auto& route : get_routes()) {
             bool hit = route.prefix ? call.path.rfind(route.path, 0) == 0 : call.path == route.path;
@@ -147,6 +148,7 @@ http::Response do_get(State& st, const http::Request& r)
         }
         return static_file(st.web, call.path);
     } catch (...) {
+        std::string heading = "GET " + call.target.substr(0, call.target.find('?'));
         log_error(heading, describe_current_exception(heading));
         return send(500, ordered_json { { "ok", false }, { "error", INTERNAL_ERROR } });
     }
@@ -157,10 +159,9 @@ http::Response do_post(State& st, const http::Request& r)
     if (!host_ok(r))
         return forbidden();
     Call call = make_call(st, r);
-    std::string heading = "POST " + call.path;
     if (call.path != "/api/bye") {
         const std::string* token = r.header(TOKEN_HEADER);
-        if (!token_matches(token ? *token : std::string()))
+        if (!token_matches(token ? std::string_view(*token) : std::string_view()))
             return forbidden();
     }
     try {
@@ -170,6 +171,7 @@ http::Response do_post(State& st, const http::Request& r)
                 return route.fn(call);
         return send(404, ordered_json { { "error", "unknown" } });
     } catch (...) {
+        std::string heading = "POST " + call.path;
         log_error(heading, describe_current_exception(heading));
         return send(500, ordered_json { { "ok", false }, { "error", INTERNAL_ERROR } });
     }
@@ -331,9 +333,18 @@ http::Response send_bytes(int status, std::string body, const std::string& conte
     return r;
 }
 
+http::Response send_json(int status, std::string text, std::vector<http::Header> extra)
+{
+    static const std::string JSON = "application/json; charset=utf-8";
+    return send_bytes(status, std::move(text), JSON, std::move(extra));
+}
+
 http::Response send(int status, const ordered_json& body, std::vector<http::Header> extra)
 {
-    return send_bytes(status, json_text::dump(body), "application/json; charset=utf-8", std::move(extra));
+    // The writer gives json_text::dump's bytes without its copy of every text.
+    std::string text;
+    JsonWriter(text).value(body);
+    return send_json(status, std::move(text), std::move(extra));
 }
 
 http::Response forbidden()

@@ -19,6 +19,7 @@
 #include "server/game_config_json.h"
 #include "server/games_json.h"
 #include "server/modes_json.h"
+#include "server/query.h"
 #include "server/routes.h"
 
 using nlohmann::ordered_json;

@@ -9,7 +9,7 @@ namespace vorlix::server {
 
 http::Response get_state(const Call& c)
 {
-    return send(200, snapshot(c.st));
+    return send_json(200, snapshot_text(c.st));
 }
 
 http::Response get_usage(const Call& c)

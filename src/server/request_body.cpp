@@ -36,7 +36,8 @@ bool too_deep(std::string_view text, int limit)
 
 nlohmann::ordered_json body_object(std::string_view body)
 {
-    if (body.empty() || !utf8::valid(body) || too_deep(body))
+    // "{}" is what a POST without fields sends (the heartbeat every few seconds).
+    if (body.empty() || body == "{}" || !utf8::valid(body) || too_deep(body))
         return nlohmann::ordered_json::object();
     auto parsed = json_text::parse(body);
     if (parsed.is_discarded() || !parsed.is_object())

@@ -22,7 +22,7 @@ struct Call {
     std::string target;  // the request target as sent (absolute form reduced to its path)
     std::string path;    // the target before "?"
     std::string query;   // after "?", or ""
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();  // POST only: always an object
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();  // POST: always an object; GET: null
 
     // Body fields, read the same way by every route.
     // The field's value; null when absent.
@@ -179,13 +179,13 @@ http::Response post_auth_logout(const Call& c);
 // Runs after a successful sign-in (e-mail or Discord), on the request's thread: where the
 // leaderboard offers the best local result.
 void after_sign_in(State& st);
-// A query key's value, percent-decoded ("+" is a blank); "" when absent.
-std::string query_value(const std::string& query, std::string_view key);
 
 // A reply: JSON text for objects and lists, content type application/json; charset=utf-8.
 http::Response send(int status, const nlohmann::ordered_json& body, std::vector<http::Header> extra = {});
 // A reply of raw bytes with its content type.
 http::Response send_bytes(int status, std::string body, const std::string& content_type, std::vector<http::Header> extra = {});
+// A reply whose JSON text is written already (in the layout `send` writes).
+http::Response send_json(int status, std::string text, std::vector<http::Header> extra = {});
 http::Response forbidden();
 
 // The static file behind a GET path (the last step of the GET table).

@@ -46,7 +46,8 @@ std::vector<std::string> strs(const nlohmann::ordered_json& value);
 // Truth as the front-end means it: anything but false, 0, "", [], {} and null.
 bool truthy(const nlohmann::ordered_json& value);
 
-// The start-up snapshot of GET /api/state.
+// The start-up snapshot of GET /api/state: its reply bytes, and the same as a value.
+std::string snapshot_text(const State& st);
 nlohmann::ordered_json snapshot(const State& st);
 
 // Appends an entry to APP_DIR\error.log (rotated to error.log.old above 512 KiB).

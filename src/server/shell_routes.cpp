@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "server/json_writer.h"
 #include "server/routes.h"
 #include "server/server.h"
 
@@ -18,13 +19,21 @@ namespace vorlix::server {
 
 http::Response get_version(const Call&)
 {
-    return send(200, ordered_json { { "version", version::VERSION } });
+    static const std::string TEXT = [] {
+        std::string text;
+        JsonWriter w(text);
+        w.begin_object();
+        w.member("version", version::VERSION);
+        w.end_object();
+        return text;
+    }();
+    return send_json(200, TEXT);
 }
 
 http::Response post_ping(const Call& c)
 {
     c.st.heartbeat = now_seconds();
-    return send(200, ordered_json { { "ok", true } });
+    return send_json(200, R"({"ok": true})");
 }
 
 http::Response post_bye(const Call& c)

@@ -80,6 +80,9 @@ private:
     Published<const Value> m_value { std::make_shared<const Value>() };
 };
 
+// The snapshot's kept part and what it was written from (defined where it is written).
+struct SnapshotParts;
+
 // The benchmarks' ways to the PC: the system's, with the processor load measured against
 // the baseline GET /api/usage keeps.
 bench::Hooks bench_hooks(hardware::UsageBaseline& usage);
@@ -149,6 +152,11 @@ struct State {
     std::optional<nlohmann::ordered_json> est_get(long long appid) const;
     void est_put(long long appid, nlohmann::ordered_json estimate);
     void est_clear();
+
+    // The snapshot's part that changes only on publishing, replaced whole by whichever request
+    // finds it out of date; and the last snapshot's length, to reserve the next one's.
+    mutable Published<const SnapshotParts> snapshot_parts;
+    mutable std::atomic<size_t> snapshot_size { 0 };
 
     // Convenience readers of the published values.
     std::pair<double, double> scores() const;

@@ -1,5 +1,6 @@
 // Static files of the front-end from WEB, strictly inside it, with the token put into
 // index.html so the page can authenticate its POST requests.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -91,12 +92,44 @@ http::Response static_file(const std::string& web_root, const std::string& path)
         return not_found();
 
     // No percent-decoding: the name is taken literally, then checked after normalisation.
-    fs::path root = utf8::to_path(web_root).lexically_normal();
-    fs::path full = (root / utf8::to_path(name)).lexically_normal();
-    std::string root_text = utf8::from_path(root);
-    std::string full_text = utf8::from_path(full);
-    while (root_text.size() > 1 && (root_text.back() == '/' || root_text.back() == static_cast<char>(fs::path::preferred_separator)))
-        root_text.pop_back();
+    // The root is the same on every request: each connection thread keeps its normal form.
+    struct Root {
+        std::string given;
+        fs::path path;
+        std::string text;
+    };
+    thread_local Root cached;
+    if (cached.given != web_root || cached.text.empty()) {
+        cached.given = web_root;
+        cached.path = utf8::to_path(web_root).lexically_normal();
+        cached.text = utf8::from_path(cached.path);
+        while (cached.text.size() > 1
+            && (cached.text.back() == '/' || cached.text.back() == static_cast<char>(fs::path::preferred_separator)))
+            cached.text.pop_back();
+    }
+    const fs::path& root = cached.path;
+    const std::string& root_text = cached.text;
+    // A name without "." or ".." steps or empty ones is normal already: it is joined as text.
+    bool simple = true;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find('/', start), name.size());
+        std::string_view part = std::string_view(name).substr(start, end - start);
+        simple &= !part.empty() && part != "." && part != "..";
+        start = end + 1;
+    }
+    std::string full_text;
+    fs::path full;
+    if (simple) {
+        full_text.reserve(root_text.size() + 1 + name.size());
+        full_text += root_text;
+        full_text += static_cast<char>(fs::path::preferred_separator);
+        for (char ch : name)
+            full_text += ch == '/' ? static_cast<char>(fs::path::preferred_separator) : ch;
+        full = utf8::to_path(full_text);
+    } else {
+        full = (root / utf8::to_path(name)).lexically_normal();
+        full_text = utf8::from_path(full);
+    }
     bool inside = full_text.size() > root_text.size() + 1 && full_text.compare(0, root_text.size(), root_text) == 0
         && (full_text[root_text.size()] == '/' || full_text[root_text.size()] == static_cast<char>(fs::path::preferred_separator));
     std::error_code ec;
@@ -119,9 +152,9 @@ http::Response static_file(const std::string& web_root, const std::string& path)
     }
     // No other site may show the program in a frame: a framed page holds the token, and a
     // decoy over it could make the user click the program's own buttons.
-    return send_bytes(200, std::move(body), content_type_for(name),
-        { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
-            { "Content-Security-Policy", "frame-ancestors 'none'" }, { "X-Frame-Options", "DENY" } });
+    static const std::vector<http::Header> GUARDS { { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
+        { "Content-Security-Policy", "frame-ancestors 'none'" }, { "X-Frame-Options", "DENY" } };
+    return send_bytes(200, std::move(body), content_type_for(name), GUARDS);
 }
 
 } // namespace vorlix::server

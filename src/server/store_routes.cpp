@@ -2,7 +2,9 @@
 #include "common/url.h"
 #include "core/games_db.h"
 #include "core/steam_store.h"
+#include "platform/utf8.h"
 #include "server/estimates.h"
+#include "server/query.h"
 #include "server/routes.h"
 #include "server/server.h"
 #include "server/store_json.h"
@@ -10,27 +12,6 @@
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
-
-std::string query_value(const std::string& query, std::string_view key)
-{
-    std::size_t i = 0;
-    while (i <= query.size()) {
-        std::size_t end = query.find('&', i);
-        if (end == std::string::npos)
-            end = query.size();
-        std::string_view pair(query.data() + i, end - i);
-        auto eq = pair.find('=');
-        if (pair.substr(0, eq) == key) {
-            std::string v(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-            for (auto& ch : v)
-                if (ch == '+')
-                    ch = ' ';
-            return url::percent_decode(v);
-        }
-        i = end + 1;
-    }
-    return {};
-}
 
 ordered_json estimate(State& st, long long appid)
 {
@@ -59,10 +40,7 @@ http::Response get_search(const Call& c)
 {
     std::string q = query_value(c.query, "q");
     // Two or more characters (not bytes) before the store is asked.
-    std::size_t chars = 0;
-    for (unsigned char ch : q)
-        chars += (ch & 0xC0) != 0x80;
-    if (chars < 2)
+    if (utf8::characters(q) < 2)
         return send(200, ordered_json::array());
     return send(200, search_json(steam_store::search(q)));
 }

@@ -31,6 +31,14 @@ std::string lower(std::string_view s)
     return utf8::ascii_lower(s);
 }
 
+// Adds a name unless the list holds it in any letter case: both registry views may hold it.
+void add_once(std::vector<std::string>& names, const std::string& name)
+{
+    std::string key = lower(name);
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& s) { return lower(s) == key; }))
+        names.push_back(name);
+}
+
 } // namespace
 
 FakePlatform::FakePlatform()
@@ -214,9 +222,7 @@ std::vector<std::string> FakePlatform::subkeys(platform::Hive hive, std::string_
             continue;
         for (const auto& child : it->second.subkey_order) {
             std::string child_path = id.second.empty() ? child : id.second + "\\" + child;
-            const std::string& shown = m_keys.at({ id.first, child_path }).name;
-            if (std::find_if(out.begin(), out.end(), [&](const std::string& s) { return lower(s) == child; }) == out.end())
-                out.push_back(shown);
+            add_once(out, m_keys.at({ id.first, child_path }).name);
         }
     }
     return out;
@@ -231,8 +237,7 @@ std::vector<std::string> FakePlatform::value_names(platform::Hive hive, std::str
         if (it == m_keys.end())
             continue;
         for (const auto& [n, d] : it->second.values)
-            if (std::find_if(out.begin(), out.end(), [&](const std::string& s) { return lower(s) == lower(n); }) == out.end())
-                out.push_back(n);
+            add_once(out, n);
     }
     return out;
 }

@@ -229,6 +229,31 @@ TEST(Run, EveryCp866ByteDecodes)
     EXPECT_EQ(utf8::from_cp866("\xC4\xDB\xFF"), "─█\u00A0");
 }
 
+// Lengths and cuts count characters, never bytes: the texts are mostly Russian, and a cut
+// inside a character would leave invalid UTF-8 for the service or the window.
+TEST(Utf8, CharactersAndTheFirstOnes)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t n;
+        std::size_t characters;
+        std::string_view first;
+    };
+    const Case cases[] = {
+        { "", 3, 0, "" },
+        { "abc", 0, 3, "" },
+        { "abc", 3, 3, "abc" },
+        { "Привет", 2, 6, "Пр" },
+        { "Привет", 6, 6, "Привет" },
+        { "Привет", 60, 6, "Привет" },
+        { "a\U0001F3AEb", 2, 3, "a\U0001F3AE" }, // four bytes, one character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::characters(c.text), c.characters) << c.text;
+        EXPECT_EQ(utf8::first_characters(c.text, c.n), c.first) << c.text << " " << c.n;
+    }
+}
+
 TEST(PowerShell, ExactArgumentsAndFailures)
 {
     test::FakePlatform fake;

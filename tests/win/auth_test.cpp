@@ -50,12 +50,8 @@ TEST(WinAuth, ProtectedSessionRoundTripAndDamagedFile)
 
     auto step = [&](std::vector<std::string> args) {
         args.insert(args.begin(), config);
-        std::string saved = env("APPDATA");
-        set_env("APPDATA", appdata);
-        auto run = platform::processes().capture({ beside_suite("auth_step.exe"), args, std::nullopt, "" }, std::chrono::seconds(60));
-        set_env("APPDATA", saved);
-        EXPECT_EQ(run.outcome, platform::Captured::Outcome::Exited) << run.error;
-        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+        auto run = run_helper("auth_step.exe", args, { { "APPDATA", appdata } }, std::chrono::seconds(60));
+        EXPECT_TRUE(exited_cleanly(run));
         return nlohmann::json::parse(run.out, nullptr, false);
     };
 

@@ -36,13 +36,6 @@ std::string reg_file_text(const std::string& path)
     return narrow(units);
 }
 
-std::string helper_exe()
-{
-    wchar_t buffer[MAX_PATH];
-    std::string self = narrow(std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH)));
-    return self.substr(0, self.rfind('\\')) + "\\first_run_backup.exe";
-}
-
 } // namespace
 
 TEST(WinFirstRunBackup, ExportsTheKeysWithRegExeIntoAFolderNamedLikeCommandSyntax)
@@ -85,13 +78,9 @@ TEST(WinFirstRunBackup, ExportsTheKeysWithRegExeIntoAFolderNamedLikeCommandSynta
 
     // Started in the chosen folder's parent, where anything split off the folder name or
     // written relative to the working folder would land.
-    std::string saved = env("APPDATA");
-    set_env("APPDATA", appdata.str());
-    auto run = platform::processes().capture(
-        { helper_exe(), { folder, scratch.file("result.json") }, std::nullopt, base.str() }, std::chrono::seconds(120));
-    set_env("APPDATA", saved);
-    ASSERT_EQ(run.outcome, platform::Captured::Outcome::Exited) << run.error;
-    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto run = run_helper("first_run_backup.exe", { folder, scratch.file("result.json") }, { { "APPDATA", appdata.str() } },
+        std::chrono::seconds(120), base.str());
+    ASSERT_TRUE(exited_cleanly(run));
     json result = json::parse(read_file(scratch.file("result.json")));
     ASSERT_TRUE(result["ok"].get<bool>()) << result.dump();
 

@@ -124,14 +124,9 @@ TEST(WinStartup, SwitchesThroughApprovalValuesAndPutsEverythingBack)
 
     auto step = [&](std::vector<std::string> args) {
         args.push_back(dir.file("result.json"));
-        std::string saved_appdata = env("APPDATA"), saved_data = env("ProgramData");
-        set_env("APPDATA", appdata);
-        set_env("ProgramData", dir.file("programdata"));
-        auto run = platform::processes().capture({ beside_suite("startup_step.exe"), args, std::nullopt, "" }, std::chrono::seconds(120));
-        set_env("APPDATA", saved_appdata);
-        set_env("ProgramData", saved_data);
-        EXPECT_EQ(run.outcome, platform::Captured::Outcome::Exited) << run.error;
-        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+        auto run = run_helper("startup_step.exe", args, { { "APPDATA", appdata }, { "ProgramData", dir.file("programdata") } },
+            std::chrono::seconds(120));
+        EXPECT_TRUE(exited_cleanly(run));
         return json::parse(read_file(dir.file("result.json")), nullptr, false);
     };
     auto find = [](const json& items, const std::string& id) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/utf8.h"
 #include "win_text.h"
@@ -239,6 +240,34 @@ inline std::string beside_suite(const std::string& exe_name)
     wchar_t buffer[MAX_PATH];
     std::string self = narrow(std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH)));
     return self.substr(0, self.rfind('\\')) + "\\" + exe_name;
+}
+
+// Runs one of the suite's helper programs beside it with some environment variables set
+// for it alone (restored afterwards). A helper is a process of its own so that what a
+// process fixes once, the data folder above all, is fixed afresh for each step.
+inline platform::Captured run_helper(const std::string& exe_name, std::vector<std::string> args,
+    const std::vector<std::pair<const char*, std::string>>& vars, std::chrono::milliseconds limit,
+    const std::string& working_dir = "")
+{
+    std::vector<std::string> saved;
+    for (const auto& [name, value] : vars) {
+        saved.push_back(env(name));
+        set_env(name, value);
+    }
+    auto run = platform::processes().capture({ beside_suite(exe_name), std::move(args), std::nullopt, working_dir }, limit);
+    for (size_t i = 0; i < vars.size(); ++i)
+        set_env(vars[i].first, saved[i]);
+    return run;
+}
+
+// EXPECT_TRUE(exited_cleanly(run)): it ran to its end with exit code 0.
+inline ::testing::AssertionResult exited_cleanly(const platform::Captured& run)
+{
+    if (run.outcome != platform::Captured::Outcome::Exited)
+        return ::testing::AssertionFailure() << "did not run to its end: " << run.error;
+    if (run.exit_code != 0)
+        return ::testing::AssertionFailure() << "exit code " << run.exit_code << ": " << run.out << run.err;
+    return ::testing::AssertionSuccess();
 }
 
 inline std::string stub_bin()

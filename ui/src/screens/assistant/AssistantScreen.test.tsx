@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { byTestId, cleanUp, click, fakeProgram, mount, type, words } from '../../testing/program';
 import AssistantScreen from './AssistantScreen';
+import { quotas } from './quota';
 
 const SIGNED_IN = { configured: true, user: { id: 'u1', name: 'Я', username: '', avatar: '', email: 'a@b.c', provider: 'email' } };
 
@@ -10,7 +11,10 @@ async function ask(text: string) {
 }
 
 describe('AssistantScreen', () => {
-  afterEach(() => cleanUp());
+  afterEach(() => {
+    cleanUp();
+    quotas.set(null);
+  });
 
   it('sends the conversation and shows the answer with the quota left', async () => {
     const program = fakeProgram({ '/api/auth/me': SIGNED_IN, '/api/ai/chat': { ok: true, text: 'Обновите драйвер.', left: 19, limit: 20 } });

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, type ChatAnswer, type ChatError, type ChatMessage } from '../../api';
 import { Button, Card, plural, Waiting } from '../../design';
+import { quotas, useQuota } from './quota';
 import './assistant.css';
 
 const QUESTIONS = ['вопрос', 'вопроса', 'вопросов'] as const;
@@ -33,7 +34,7 @@ export default function AssistantScreen() {
   const [draft, setDraft] = useState('');
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<Extract<ChatAnswer, { ok: false }> | null>(null);
-  const [quota, setQuota] = useState<{ left: number; limit: number | null } | null>(null);
+  const quota = useQuota();
   const end = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -59,11 +60,11 @@ export default function AssistantScreen() {
       const answer = await api.chat(next);
       if (answer.ok) {
         setMessages([...next, { role: 'assistant', content: answer.text || '…' }]);
-        if (answer.left !== null) setQuota({ left: answer.left, limit: answer.limit });
+        if (answer.left !== null) quotas.set({ left: answer.left, limit: answer.limit });
       } else {
         setFailure(answer);
         if (answer.error === 'login') setLogged('no');
-        if (answer.error === 'limit') setQuota({ left: 0, limit: answer.limit });
+        if (answer.error === 'limit') quotas.set({ left: 0, limit: answer.limit });
         // The question stays in the box, so it can be sent again.
         setMessages(messages);
         setDraft(question);

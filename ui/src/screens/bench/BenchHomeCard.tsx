@@ -1,4 +1,5 @@
-// The home screen's card of «Тест ПК»: the last result, or an invitation.
+// The home screen's card of «Тест ПК»: the last result, or an invitation;
+// the stress test, the other test of the PC, is one link beside it.
 import { useEffect, useState } from 'preact/hooks';
 import { api, type BenchResult, type Snapshot } from '../../api';
 import { Card, formatNumber, plural } from '../../design';
@@ -31,7 +32,12 @@ export function BenchHomeCard({ snapshot }: { snapshot: Snapshot }) {
       ) : (
         <p class="muted">{last === null ? 'Тест ещё не запускался.' : 'Загружаем результаты…'}</p>
       )}
-      <a href="#/bench">Открыть «Тест ПК»</a>
+      <p class="row">
+        <a href="#/bench">Открыть «Тест ПК»</a> ·{' '}
+        <a href="#/stress" data-testid="home-stress-link">
+          Стресс-тест
+        </a>
+      </p>
     </Card>
   );
 }

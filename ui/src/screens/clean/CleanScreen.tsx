@@ -80,7 +80,7 @@ export default function CleanScreen() {
       {!cats ? (
         <ProgressBar label="Загружаем категории" />
       ) : (
-        <div class="clean-list">
+        <div class="tiles clean-list">
           {cats.map((c) => (
             <CategoryRow
               key={c.id}

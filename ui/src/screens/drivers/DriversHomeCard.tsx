@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import type { DriversStatus } from '../../api';
+import type { DriversStatus, Snapshot } from '../../api';
 import { useJob } from '../../app/jobs';
 import { Badge, Card, plural, Waiting } from '../../design';
 import { DRIVER_MARK, dateLine, vendorScreen } from './marks';
@@ -10,7 +10,7 @@ const DEVICES = ['устройство', 'устройства', 'устройс
 
 // The card of «Главная»: the graphics driver and what needs a look. The survey
 // it starts is the screen's own job, so opening «Драйверы» shows it at once.
-export function DriversHomeCard() {
+export function DriversHomeCard({ snapshot }: { snapshot: Snapshot }) {
   const [status, setStatus] = useState<DriversStatus | null>(driversStatus());
   const survey = useJob(driverSurvey);
   useEffect(() => {
@@ -21,7 +21,8 @@ export function DriversHomeCard() {
 
   const gpu = status?.groups.find((g) => g.id === 'gpu')?.items[0];
   const attention = status ? status.groups.flatMap((g) => g.items).filter((e) => e.status !== 'ok').length : 0;
-  const own = gpu ? vendorScreen(gpu.vendor) : null;
+  // The vendor's panel: from the survey's adapter once it is in, until then from the snapshot.
+  const own = vendorScreen(gpu?.vendor ?? snapshot.gpu_vendor ?? '');
   return (
     <Card title="Драйверы" icon="puzzle" class="home-drivers">
       <div class="stack" data-testid="home-drivers">
@@ -57,7 +58,11 @@ export function DriversHomeCard() {
           <a href="#/drivers" data-testid="home-drivers-link">
             Открыть «Драйверы»
           </a>
-          {own && <a href={own.href}>{own.label}</a>}
+          {own && (
+            <a href={own.href} data-testid="home-drivers-vendor">
+              {own.label}
+            </a>
+          )}
         </div>
       </div>
     </Card>

@@ -11,18 +11,23 @@ import {
   fakeProgram,
   hardware,
   mount,
+  settle,
   snapshot,
   tweak,
   words,
 } from '../../testing/program';
+import { quotas } from '../assistant/quota';
+import { SCREENS } from '../index';
 import { tweakBatch } from '../tweaks/job';
-import HomeScreen, { stripGames } from './HomeScreen';
+import { stripGames } from './games';
+import HomeScreen from './HomeScreen';
 
 describe('HomeScreen', () => {
   afterEach(() => {
     cleanUp();
     snapshots.reset();
     tweakBatch.reset();
+    quotas.set(null);
   });
 
   const tweaks = [
@@ -91,5 +96,54 @@ describe('HomeScreen', () => {
 
   it('puts games with an estimate first, fastest first', () => {
     expect(stripGames([FORZA, FIVEM, CS2].map((g) => readGame(g)!)).map((g) => g.id)).toEqual([CS2.id, FIVEM.id, FORZA.id]);
+  });
+
+  // Every screen of the menu has a way in from «Главная»; the graphics panel is
+  // the main adapter's vendor's.
+  it.each([
+    ['nvidia', 'nvidia', 'gpu'],
+    ['amd', 'gpu', 'nvidia'],
+    ['intel', 'gpu', 'nvidia'],
+  ])('links every screen of the menu (%s adapter)', async (vendor, linked, other) => {
+    fakeProgram({
+      '/api/state': { ...snapshot({ tweaks, games: [CS2] as never }), ...hardware({ gpu_vendor: vendor }) },
+      '/api/version': { version: '1.8.3' },
+      '/api/auth/me': { configured: true, user: null },
+    });
+    const root = await open();
+    const hrefs = new Set([...root.querySelectorAll('a[href^="#/"]')].map((a) => a.getAttribute('href')!.split('/')[1]));
+    const wanted = SCREENS.map((s) => s.id).filter((id) => id !== 'home' && id !== other);
+    expect(wanted.filter((id) => !hrefs.has(id))).toEqual([]);
+    expect(hrefs.has(linked)).toBe(true);
+  });
+
+  const assistantProgram = (user: unknown) =>
+    fakeProgram({
+      '/api/state': { ...snapshot({ tweaks, games: [CS2] as never }), ...hardware() },
+      '/api/version': { version: '1.8.3' },
+      '/api/auth/me': { configured: true, user },
+    });
+
+  it('says signed out what signing in gives for the assistant on this PC', async () => {
+    assistantProgram(null);
+    await open();
+    await settle();
+    expect(words(byTestId('home-assistant')!)).toContain('Войдите в аккаунт');
+    expect(words(byTestId('home-assistant')!)).toContain('(NVIDIA GeForce RTX 3060), включённые твики и 1 игру из библиотеки');
+    expect(byTestId('home-assistant-login')!.getAttribute('href')).toBe('#/account');
+    expect(byTestId('home-assistant-quota')).toBeNull();
+  });
+
+  it('shows signed in what the assistant can be asked and the quota once an answer told it', async () => {
+    assistantProgram({ id: 'u1', name: 'Я', username: '', avatar: '', email: 'a@b.c', provider: 'email' });
+    await open();
+    await settle();
+    expect(byTestId('home-assistant-login')).toBeNull();
+    expect(words(byTestId('home-assistant')!)).toContain('«Как поднять FPS в Counter-Strike 2?»');
+    expect(words(byTestId('home-assistant-quota')!)).toBe('У каждого ПК свой дневной лимит вопросов.');
+    quotas.set({ left: 7, limit: 20 });
+    await settle();
+    expect(words(byTestId('home-assistant-quota')!)).toBe('Осталось 7 из 20 вопросов на сегодня.');
+    expect(byTestId('home-assistant-link')!.getAttribute('href')).toBe('#/assistant');
   });
 });

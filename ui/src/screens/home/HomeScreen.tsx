@@ -1,6 +1,6 @@
 import type { ComponentType } from 'preact';
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { api, errorText, type GameEntry, type Snapshot } from '../../api';
+import { api, errorText, type Snapshot } from '../../api';
 import { useJob } from '../../app/jobs';
 import { SnapshotState, useSnapshot } from '../../app/snapshot';
 import { useConnection } from '../../app/useConnection';
@@ -8,6 +8,7 @@ import { Badge, Button, Card, formatNumber, Icon, plural, pluralForm, ProgressBa
 import { CleanHomeCard } from '../clean/CleanHomeCard';
 import { AccountCard } from '../account/AccountCard';
 import { BenchHomeCard } from '../bench/BenchHomeCard';
+import { AssistantHomeCard } from '../assistant/AssistantHomeCard';
 import { BoardHomeCard } from '../board/BoardHomeCard';
 import { ChangesCard } from './ChangesCard';
 import { verdictTone } from '../games/catalog';
@@ -21,12 +22,11 @@ import { tweakBatch, type Batch } from '../tweaks/job';
 import { recommendedSet } from '../tweaks/plan';
 import { UpdateCard } from '../update/UpdateCard';
 import { DriversHomeCard } from '../drivers/DriversHomeCard';
+import { stripGames } from './games';
 import './home.css';
 
 const POINTS = ['балл', 'балла', 'баллов'] as const;
 const COVER = ['cover'] as const;
-// The games strip: enough to recognise the library, never a second library.
-const STRIP_GAMES = 12;
 
 function useVersion(): string | null {
   const { state } = useConnection();
@@ -46,9 +46,11 @@ function useVersion(): string | null {
   return version;
 }
 
-// The cards of «Главная», in order. Each screen added later (benchmarks,
-// cleaning, startup, drivers, news) puts its card here: a component that
-// reads the snapshot and links to its screen.
+// The cards of «Главная», in order. Every screen of the menu has a way in
+// from here: a card of its own, or a link in the card of its kin (the
+// catalogue and the news beside the games, the stress test beside the
+// benchmark, the disk and memory beside the cleaning, the vendor's panel
+// beside the drivers). A card reads the snapshot or one cheap status route.
 const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   OptimiseCard,
   ScoreCard,
@@ -60,6 +62,7 @@ const HOME_CARDS: readonly ComponentType<{ snapshot: Snapshot }>[] = [
   UpdateCard,
   DriversHomeCard,
   AccountCard,
+  AssistantHomeCard,
   BoardHomeCard,
 ];
 
@@ -134,7 +137,12 @@ function OptimiseCard({ snapshot }: { snapshot: Snapshot }) {
   };
 
   return (
-    <Card class="home-hero" title="Оптимизировать ПК" icon="bolt">
+    <Card
+      class="home-hero"
+      title="Оптимизировать ПК"
+      icon="bolt"
+      aside={set.length > 0 && <a href="#/tweaks">Все твики</a>}
+    >
       {set.length === 0 ? (
         <p data-testid="home-optimize-done">
           Все рекомендуемые для этого ПК твики уже включены. Остальные — на экране{' '}
@@ -264,14 +272,6 @@ function ScoreCard({ snapshot }: { snapshot: Snapshot }) {
   );
 }
 
-// Games with an estimate first, the fastest first: the ones a user most
-// likely wants to see at a glance.
-export function stripGames(games: readonly GameEntry[], most = STRIP_GAMES): GameEntry[] {
-  return [...games]
-    .sort((a, b) => (b.fps?.['1080'] ?? -1) - (a.fps?.['1080'] ?? -1) || a.name.localeCompare(b.name, 'ru'))
-    .slice(0, most);
-}
-
 function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
   const games = stripGames(snapshot.games);
   return (
@@ -280,11 +280,19 @@ function GamesStrip({ snapshot }: { snapshot: Snapshot }) {
       title="Ваши игры"
       icon="gamepad"
       aside={
-        snapshot.games.length > 0 && (
-          <a href="#/library" class="tnum">
-            Все {plural(snapshot.games.length, ['игра', 'игры', 'игр'])}
+        <span class="row home-games__links">
+          <a href="#/games" data-testid="home-games-catalog">
+            Каталог игр
           </a>
-        )
+          <a href="#/news" data-testid="home-games-news">
+            Новости
+          </a>
+          {snapshot.games.length > 0 && (
+            <a href="#/library" class="tnum">
+              Все {plural(snapshot.games.length, ['игра', 'игры', 'игр'])}
+            </a>
+          )}
+        </span>
       }
     >
       {games.length === 0 ? (

@@ -150,9 +150,9 @@ export function GameModes({
         </label>
       )}
 
-      <ul class="plain-list mode-cards">
+      <ul class="plain-list tiles mode-cards">
         {m.modes.map((mode) => (
-          <li key={mode.id} class="mode-card" data-testid={`mode-${mode.id}`}>
+          <li key={mode.id} class="card card--tile mode-card" data-testid={`mode-${mode.id}`}>
             <div class="mode-card__head">
               <Icon name={mode.icon} size={20} class="mode-card__icon" />
               <strong class="mode-card__title">{mode.title}</strong>

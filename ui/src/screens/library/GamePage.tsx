@@ -361,7 +361,7 @@ function ExeRow({ exe, index, presets, busy, onApply, onReset }: ExeRowProps) {
             <button
               key={presetId}
               type="button"
-              class={current ? 'preset-card preset-card--current' : 'preset-card'}
+              class={current ? 'card card--tile preset-card preset-card--current' : 'card card--tile preset-card'}
               data-testid={`preset-${presetId}-${index}`}
               aria-pressed={current ? 'true' : 'false'}
               aria-busy={working ? 'true' : undefined}

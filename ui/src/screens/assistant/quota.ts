@@ -1,0 +1,30 @@
+// The assistant's daily quota as its last answer in this run gave it. No route
+// tells the quota without asking a question, so «Главная» shows what the last
+// question left rather than asking one of its own.
+import { useEffect, useState } from 'preact/hooks';
+
+export interface Quota {
+  left: number;
+  limit: number | null;
+}
+
+let current: Quota | null = null;
+const readers = new Set<(quota: Quota | null) => void>();
+
+export const quotas = {
+  get: (): Quota | null => current,
+  set(quota: Quota | null): void {
+    current = quota;
+    for (const read of readers) read(quota);
+  },
+};
+
+export function useQuota(): Quota | null {
+  const [quota, setQuota] = useState(current);
+  useEffect(() => {
+    readers.add(setQuota);
+    setQuota(current);
+    return () => void readers.delete(setQuota);
+  }, []);
+  return quota;
+}
