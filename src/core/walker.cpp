@@ -234,7 +234,10 @@ bool ascii(std::string_view s)
 
 // The whole file read with a buffer of `expected` bytes and one more, so that the end of the
 // file comes with the same read when the size is right; a larger file is read on to its end.
-std::optional<std::string> read_whole(const fs::path& file, std::size_t expected)
+// With no size known, the first read goes to the stack, and a file that fits there (nearly
+// every manifest) costs one allocation of its own size, small enough for the allocator's
+// fast path.
+std::optional<std::string> read_whole(const fs::path& file, std::optional<std::size_t> expected)
 {
     // A bare file buffer, unbuffered: no stream around it, and the bytes go straight into
     // the text.
@@ -247,8 +250,16 @@ std::optional<std::string> read_whole(const fs::path& file, std::size_t expected
     std::string text;
     std::size_t have = 0;
     try {
-        for (bool more = true; more;) {
-            text.resize_and_overwrite(std::max(expected + 1, text.size() * 2), [&](char* bytes, std::size_t size) {
+        bool more = true;
+        if (!expected) {
+            char first[4096];
+            auto got = std::max<std::streamsize>(in.sgetn(first, sizeof first), 0);
+            text.assign(first, static_cast<std::size_t>(got));
+            have = text.size();
+            more = got == static_cast<std::streamsize>(sizeof first);
+        }
+        while (more) {
+            text.resize_and_overwrite(std::max(expected.value_or(0) + 1, text.size() * 2), [&](char* bytes, std::size_t size) {
                 auto want = static_cast<std::streamsize>(size - have);
                 auto got = in.sgetn(bytes + have, want);
                 have += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
@@ -281,10 +292,9 @@ std::optional<std::string> read_text(const fs::path& file)
 
 std::optional<std::string> read_text(const Entry& file)
 {
-    constexpr std::size_t TYPICAL = 4096;
     if (file.kind != Kind::File)
         return std::nullopt;
-    return read_whole(file.path, file.size ? static_cast<std::size_t>(file.size) : TYPICAL);
+    return read_whole(file.path, file.size ? std::optional(static_cast<std::size_t>(file.size)) : std::nullopt);
 }
 
 } // namespace vorlix::walker
