@@ -1,7 +1,9 @@
 // libFuzzer target for the readers of Steam's .vdf/.acf text and of the registry values that
 // name steam.exe: no crash, no hang, and the properties the library scan relies on.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,11 +15,17 @@ using namespace vorlix::steam;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (std::string_view key : { "appid", "name", "installdir", "SizeOnDisk", "path", "" }) {
+    constexpr std::array<std::string_view, 6> KEYS = { "appid", "name", "installdir", "SizeOnDisk", "path", "" };
+    std::array<std::optional<std::string>, KEYS.size()> together;
+    _kvs(text, KEYS, together);
+    for (std::size_t k = 0; k < KEYS.size(); ++k) {
         // Undoing escapes only ever shortens a value taken from the text.
-        if (auto v = _kv(text, key))
+        auto v = _kv(text, KEYS[k]);
+        if (v)
             CHECK(v->size() < text.size());
-        (void)_manifest_number(text, key);
+        // One pass for several keys finds what one pass per key finds.
+        CHECK(together[k] == v);
+        CHECK(_manifest_number(v) == _manifest_number(text, KEYS[k]));
     }
     for (const auto& path : _library_paths(text)) {
         CHECK(path.find('/') == std::string::npos);

@@ -1,13 +1,13 @@
 // Steam game discovery on a generated installation: a root and three more libraries with
 // 2,000 manifests shaped like Steam's, in a temporary folder. Measures the discovery
 // (libraryfolders.vdf, then every manifest into a sorted GameEntry list) against the floor
-// of only reading the same files, and the heap the discovery needs at its peak.
+// of only reading the same files (the same listing, then open, read to the end and close each
+// file, with nothing made of the bytes), and the heap the discovery needs at its peak.
 //   vorlix_bench_steam [--manifests N] [--libraries L] [--rounds R]
 // The files are in the page cache after generation, so these are warm-cache figures.
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +16,11 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/steam.h"
-#include "platform/utf8.h"
+#include "core/walker.h"
 
 namespace fs = std::filesystem;
 using namespace vorlix;
@@ -30,8 +29,11 @@ using namespace vorlix;
 
 namespace {
 
-std::atomic<std::size_t> g_heap_now { 0 };
-std::atomic<std::size_t> g_heap_peak { 0 };
+// Plain counters: the bench runs on one thread, and the locked instructions of atomic ones
+// would cost the discovery (which allocates) more of its time than the floor (which hardly
+// does).
+std::size_t g_heap_now = 0;
+std::size_t g_heap_peak = 0;
 constexpr std::size_t HEADER = alignof(std::max_align_t);
 
 void* counted_alloc(std::size_t n)
@@ -40,9 +42,8 @@ void* counted_alloc(std::size_t n)
     if (!p)
         throw std::bad_alloc();
     *reinterpret_cast<std::size_t*>(p) = n;
-    std::size_t now = g_heap_now.fetch_add(n) + n;
-    std::size_t peak = g_heap_peak.load();
-    while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) { }
+    g_heap_now += n;
+    g_heap_peak = std::max(g_heap_peak, g_heap_now);
     return p + HEADER;
 }
 
@@ -51,7 +52,7 @@ void counted_free(void* q) noexcept
     if (!q)
         return;
     auto* p = static_cast<unsigned char*>(q) - HEADER;
-    g_heap_now.fetch_sub(*reinterpret_cast<std::size_t*>(p));
+    g_heap_now -= *reinterpret_cast<std::size_t*>(p);
     std::free(p);
 }
 
@@ -96,12 +97,23 @@ void write(const fs::path& p, const std::string& text)
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string read(const fs::path& p)
+// The floor's read: the least any reader does to have a file's bytes (open, read to the end,
+// close), into one buffer kept from file to file, without a stream's own buffer.
+std::size_t read_plain(const fs::path& p, std::vector<char>& buffer)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::filebuf in;
+    in.pubsetbuf(nullptr, 0);
+    if (!in.open(p, std::ios::in | std::ios::binary))
+        return 0;
+    std::size_t have = 0;
+    for (;;) {
+        auto want = static_cast<std::streamsize>(buffer.size() - have);
+        auto got = in.sgetn(buffer.data() + have, want);
+        have += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
+        if (got < want)
+            return have;
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 // A manifest of the size and shape Steam writes (about 1 KB).
@@ -188,29 +200,36 @@ int main(int argc, char** argv)
     // Discovery with explicit library folders: the registry and the drive scan exist only
     // on Windows, so the library list comes from the vdf's "path" values as generated.
     std::vector<double> discovery, floor;
+    std::vector<char> buffer(64 * 1024);
     std::size_t games = 0, heap_peak = 0;
-    for (int r = 0; r < o.rounds; ++r) {
-        std::size_t before = g_heap_now.load();
-        g_heap_peak.store(before);
+    auto discover = [&] {
+        std::size_t before = g_heap_now;
+        g_heap_peak = before;
         auto t0 = std::chrono::steady_clock::now();
-        auto listed = steam::_library_paths(utf8::drop_invalid(read(vdf)));
+        auto listed = steam::_library_paths(walker::read_text(vdf).value_or(""));
         auto found = steam::installed_games_in(libs);
         discovery.push_back(ms_since(t0));
-        heap_peak = std::max(heap_peak, g_heap_peak.load() - before);
+        heap_peak = std::max(heap_peak, g_heap_peak - before);
         games = found.size();
-        if (listed.size() != libs.size()) {
-            std::fprintf(stderr, "libraryfolders.vdf gave %zu folders, not %zu\n", listed.size(), libs.size());
-            return 1;
-        }
-
-        t0 = std::chrono::steady_clock::now();
+        return listed.size() == libs.size();
+    };
+    auto read_all = [&] {
+        auto t0 = std::chrono::steady_clock::now();
         std::size_t bytes = 0;
         for (const auto& lib : libs)
             for (const auto& e : fs::directory_iterator(fs::path(lib) / "steamapps"))
-                bytes += read(e.path()).size();
+                bytes += read_plain(e.path(), buffer);
         floor.push_back(ms_since(t0));
-        if (bytes == 0)
+        return bytes > 0;
+    };
+    // Either goes first every other round, so neither always finds the caches as the other
+    // left them.
+    for (int r = 0; r < o.rounds; ++r) {
+        bool ok = r % 2 ? read_all() && discover() : discover() && read_all();
+        if (!ok) {
+            std::fprintf(stderr, "libraryfolders.vdf did not list the %zu libraries, or nothing was read\n", libs.size());
             return 1;
+        }
     }
     std::error_code ec;
     fs::remove_all(base, ec);

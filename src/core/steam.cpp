@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_set>
 
 #include "core/system.h"
 #include "core/walker.h"
@@ -34,7 +35,7 @@ bool is_file(const fs::path& p)
     return fs::is_regular_file(p, ec);
 }
 
-std::string spelled(const std::string& path)
+std::string spelled(std::string path)
 {
     return system::IS_WINDOWS() ? platform::files().real_spelling(path) : path;
 }
@@ -61,12 +62,12 @@ constexpr std::size_t EXE_WALK_BUDGET = 250000;
 
 // A field that is present but no whole number makes the manifest unusable; the scan says so.
 std::optional<long long> manifest_number(
-    const std::string& text, std::string_view key, const fs::path& file, const ScanReport& report)
+    const std::optional<std::string>& value, std::string_view key, const fs::path& file, const ScanReport& report)
 {
-    auto n = _manifest_number(text, key);
+    auto n = _manifest_number(value);
     if (!n && report)
         report("Манифест Steam пропущен: в " + utf8::from_path(file) + " значение " + std::string(key)
-            + " не число: " + _kv(text, key).value_or(""));
+            + " не число: " + value.value_or(""));
     return n;
 }
 
@@ -74,13 +75,20 @@ std::optional<long long> manifest_number(
 // "appmanifest_730 - копия.acf" is not one and must not win over the real one.
 bool is_manifest_name(std::string_view name)
 {
-    std::string lower = utf8::ascii_lower(name);
     constexpr std::string_view HEAD = "appmanifest_", TAIL = ".acf";
-    if (lower.size() <= HEAD.size() + TAIL.size() || !lower.starts_with(HEAD) || !lower.ends_with(TAIL))
+    auto same = [](std::string_view part, std::string_view lower) {
+        return std::equal(part.begin(), part.end(), lower.begin(), lower.end(),
+            [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
+    };
+    if (name.size() <= HEAD.size() + TAIL.size() || !same(name.substr(0, HEAD.size()), HEAD)
+        || !same(name.substr(name.size() - TAIL.size()), TAIL))
         return false;
-    std::string_view digits = std::string_view(lower).substr(HEAD.size(), lower.size() - HEAD.size() - TAIL.size());
+    std::string_view digits = name.substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// What a manifest's entry is built from, read in one pass.
+constexpr std::array<std::string_view, 4> MANIFEST_FIELDS = { "appid", "name", "installdir", "SizeOnDisk" };
 
 // An installdir names a folder inside steamapps\common: no "..", no drive, no leading separator.
 bool inside_common(std::string_view installdir)
@@ -208,29 +216,33 @@ double size_gb(long long bytes)
 std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries, const ScanReport& report)
 {
     std::vector<GameEntry> games;
-    std::vector<std::string> sort_keys;
-    std::set<long long> taken;
+    std::vector<std::pair<std::string, std::size_t>> sort_keys;
+    std::unordered_set<long long> taken;
     for (const auto& lib : libraries) {
+        const std::string common = winpath::join(winpath::join(lib, "steamapps"), "common");
         walker::Options listing;
         listing.max_depth = 0;
         walker::walk(utf8::to_path(lib) / "steamapps", listing, [&](const walker::Entry& e) {
             if (e.kind != walker::Kind::File || !is_manifest_name(e.name))
                 return walker::Step::Next;
-            auto text = walker::read_text(e.path);
+            auto text = walker::read_text(e);
             if (!text)
                 return walker::Step::Next;
+            std::array<std::optional<std::string>, MANIFEST_FIELDS.size()> fields;
+            _kvs(*text, MANIFEST_FIELDS, fields);
+            auto& [appid_value, name_value, installdir_value, size_value] = fields;
             // An empty or cut-off file (Steam was stopped while writing it) names nothing; as
             // "App 0" in the whole common folder, its page would list every game's executables.
-            if (!_kv(*text, "appid") && !_kv(*text, "name") && !_kv(*text, "installdir")) {
+            if (!appid_value && !name_value && !installdir_value) {
                 if (report)
                     report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " нет ни appid, ни name, ни installdir");
                 return walker::Step::Next;
             }
-            auto read_appid = manifest_number(*text, "appid", e.path, report);
+            auto read_appid = manifest_number(appid_value, "appid", e.path, report);
             if (!read_appid)
                 return walker::Step::Next;
             long long appid = *read_appid;
-            std::string name = _kv(*text, "name").value_or("");
+            std::string name = std::move(name_value).value_or("");
             if (name.empty())
                 name = "App " + std::to_string(appid);
             std::string lower = utf8::lower(name);
@@ -238,10 +250,10 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
                 || std::any_of(
                     SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
                 return walker::Step::Next;
-            auto bytes = manifest_number(*text, "SizeOnDisk", e.path, report);
+            auto bytes = manifest_number(size_value, "SizeOnDisk", e.path, report);
             if (!bytes)
                 return walker::Step::Next;
-            std::string installdir = _kv(*text, "installdir").value_or("");
+            std::string installdir = std::move(installdir_value).value_or("");
             if (!inside_common(installdir)) {
                 if (report)
                     report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " installdir ведёт за пределы библиотеки: "
@@ -249,29 +261,28 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
                 return walker::Step::Next;
             }
             taken.insert(appid);
-            std::string folder = spelled(winpath::join(winpath::join(winpath::join(lib, "steamapps"), "common"), installdir));
+            std::string id = std::to_string(appid);
             GameEntry g;
-            g.id = "steam:" + std::to_string(appid);
+            g.id = "steam:" + id;
             g.source = GameSource::Steam;
             g.appid = appid;
-            g.name = name;
-            g.folder = folder;
-            g.launch_url = "steam://rungameid/" + std::to_string(appid);
+            g.name = std::move(name);
+            g.folder = spelled(winpath::join(common, installdir));
+            g.launch_url = "steam://rungameid/" + id;
             g.size_gb = size_gb(*bytes);
             g.library = lib;
             games.push_back(std::move(g));
-            sort_keys.push_back(std::move(lower));
+            sort_keys.emplace_back(std::move(lower), games.size() - 1);
             return walker::Step::Next;
         });
     }
-    std::vector<size_t> order(games.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sort_keys[a] < sort_keys[b]; });
+    // Each key beside its entry's place, so the comparisons read one array; the place breaks
+    // ties, which keeps equal names in discovery order.
+    std::sort(sort_keys.begin(), sort_keys.end());
     std::vector<GameEntry> sorted;
     sorted.reserve(games.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(games[i]));
+    for (const auto& key : sort_keys)
+        sorted.push_back(std::move(games[key.second]));
     return sorted;
 }
 

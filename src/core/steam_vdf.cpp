@@ -1,8 +1,11 @@
 #include "core/steam_vdf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "core/winpath.h"
@@ -48,7 +51,10 @@ size_t closing_quote(std::string_view text, size_t from)
 
 std::string unescape(std::string_view raw)
 {
+    if (raw.find('\\') == std::string_view::npos)
+        return std::string(raw);
     std::string out;
+    out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\\' || i + 1 >= raw.size()) {
             out += raw[i];
@@ -74,17 +80,37 @@ std::string unescape(std::string_view raw)
     return out;
 }
 
+// The first quote at or after `from`. The runs between quotes are short, shorter than a
+// call of memchr is worth.
+size_t next_quote(std::string_view text, size_t from)
+{
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '"')
+            return i;
+    return std::string_view::npos;
+}
+
+// Whether `"key"<whitespace>"` starts at the quote `q`: the position of the value's opening
+// quote, or npos.
+size_t value_quote(std::string_view text, size_t q, std::string_view key, bool ignore_case)
+{
+    size_t after = q + 1 + key.size();
+    if (!equal_at(text, q + 1, key, ignore_case) || after >= text.size() || text[after] != '"')
+        return std::string_view::npos;
+    size_t j = after + 1;
+    while (j < text.size() && is_space(text[j]))
+        ++j;
+    if (j == after + 1 || j >= text.size() || text[j] != '"')
+        return std::string_view::npos;
+    return j;
+}
+
 // The next `"key"<whitespace>"value"` at or after `from`: the value's begin and end.
 std::optional<std::pair<size_t, size_t>> next_pair(std::string_view text, std::string_view key, bool ignore_case, size_t from)
 {
     for (size_t q = text.find('"', from); q != std::string_view::npos; q = text.find('"', q + 1)) {
-        size_t after = q + 1 + key.size();
-        if (!equal_at(text, q + 1, key, ignore_case) || after >= text.size() || text[after] != '"')
-            continue;
-        size_t j = after + 1;
-        while (j < text.size() && is_space(text[j]))
-            ++j;
-        if (j == after + 1 || j >= text.size() || text[j] != '"')
+        size_t j = value_quote(text, q, key, ignore_case);
+        if (j == std::string_view::npos)
             continue;
         size_t end = closing_quote(text, j + 1);
         // Without a closing quote here, no later pair can have one either.
@@ -195,12 +221,55 @@ std::vector<std::string> _library_paths(std::string_view vdf)
     return out;
 }
 
+void _kvs(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string>> values)
+{
+    // Each key is looked for at every quote, as _kv does, but all of them in the same pass; a
+    // key is done at its first pair, or at a pair whose value has no closing quote. Up to 64
+    // keys a pass.
+    constexpr std::size_t PASS = 64;
+    std::size_t count = std::min(keys.size(), values.size());
+    for (std::size_t base = 0; base < count; base += PASS) {
+        std::size_t n = std::min(PASS, count - base);
+        std::uint64_t open = n == PASS ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << n) - 1;
+        for (std::size_t k = 0; k < n; ++k)
+            values[base + k].reset();
+        // A key without quotes of its own can only match the text up to the next quote, so
+        // only the keys of that length (and any with a quote) are tried there.
+        std::uint64_t quoted = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (keys[base + k].find('"') != std::string_view::npos)
+                quoted |= std::uint64_t { 1 } << k;
+        for (size_t q = next_quote(text, 0); open && q != std::string_view::npos;) {
+            size_t next = next_quote(text, q + 1);
+            size_t run = (next == std::string_view::npos ? text.size() : next) - q - 1;
+            for (std::uint64_t todo = open; todo; todo &= todo - 1) {
+                std::size_t k = static_cast<std::size_t>(std::countr_zero(todo));
+                std::string_view key = keys[base + k];
+                if (key.size() != run && !(quoted >> k & 1))
+                    continue;
+                size_t j = value_quote(text, q, key, true);
+                if (j == std::string_view::npos)
+                    continue;
+                size_t end = closing_quote(text, j + 1);
+                if (end != std::string_view::npos)
+                    values[base + k] = unescape(text.substr(j + 1, end - j - 1));
+                open &= ~(std::uint64_t { 1 } << k);
+            }
+            q = next;
+        }
+    }
+}
+
+std::optional<long long> _manifest_number(const std::optional<std::string>& value)
+{
+    if (!value || value->empty())
+        return 0;
+    return whole_number(*value);
+}
+
 std::optional<long long> _manifest_number(std::string_view text, std::string_view key)
 {
-    auto v = _kv(text, key);
-    if (!v || v->empty())
-        return 0;
-    return whole_number(*v);
+    return _manifest_number(_kv(text, key));
 }
 
 } // namespace vorlix::steam

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace vorlix::steam {
 // The value of the first `"key"<whitespace>"value"` pair in .vdf/.acf text, key compared
 // ignoring case, with Steam's escapes (\" \\ \n \t) undone; nullopt when there is none.
 std::optional<std::string> _kv(std::string_view text, std::string_view key);
+// The values of several keys at once, each exactly as _kv(text, key) gives it, found in one
+// pass over the text: values[i] for keys[i].
+void _kvs(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string>> values);
 // Every library of a libraryfolders.vdf text, normalised, existing or not, in file order: the
 // "path" values (key exact, lower case) and, from older Steam versions, numbered keys whose
 // value is a path.
@@ -23,5 +27,7 @@ std::string _root_candidate(std::string_view value);
 // The whole number of a manifest field: 0 when the key is absent or its value empty,
 // nullopt when the value is no whole number (blanks around and a sign are allowed).
 std::optional<long long> _manifest_number(std::string_view text, std::string_view key);
+// The same for a value already taken from the text.
+std::optional<long long> _manifest_number(const std::optional<std::string>& value);
 
 } // namespace vorlix::steam

@@ -1,8 +1,10 @@
 #include "core/walker.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <fstream>
-#include <sstream>
+#include <type_traits>
 
 #include "core/system.h"
 #include "platform/platform.h"
@@ -25,8 +27,10 @@ bool cancelled(const Options& o)
     return o.cancel && o.cancel->load(std::memory_order_relaxed);
 }
 
-// std::filesystem of mingw sees no junctions, so the platform's reparse test decides too.
-Kind kind_of(const fs::directory_entry& e, std::error_code& ec)
+// On Windows a junction or another reparse point is a link that std::filesystem of mingw does
+// not see, so the platform's reparse test decides too; and mingw's listing carries no entry
+// types, so the entry's own status is asked for once.
+Kind kind_of_on_windows(const fs::directory_entry& e, std::error_code& ec)
 {
     auto status = e.symlink_status(ec);
     if (ec)
@@ -38,6 +42,37 @@ Kind kind_of(const fs::directory_entry& e, std::error_code& ec)
     if (fs::is_regular_file(status))
         return Kind::File;
     return Kind::Other;
+}
+
+// Elsewhere a symbolic link is the only kind of link, and the listing gives every entry's own
+// type (the type of a link, not of what it leads to), which directory_entry answers from
+// without a system call; only a file system that gives no types costs a look at the entry.
+Kind kind_of(const fs::directory_entry& e, bool windows, std::error_code& ec)
+{
+    if (windows)
+        return kind_of_on_windows(e, ec);
+    if (e.is_symlink(ec))
+        return Kind::Link;
+    if (!ec && e.is_directory(ec))
+        return Kind::Folder;
+    if (!ec && e.is_regular_file(ec))
+        return Kind::File;
+    return Kind::Other;
+}
+
+// The last segment of an entry's path as UTF-8. Where paths are UTF-8 bytes already, it is
+// the text after the last separator (a listed name holds none), without building a path of it.
+// A template only so that the build whose paths are UTF-16 does not compile the byte branch.
+template <typename Path>
+void set_name(std::string& name, const Path& path)
+{
+    if constexpr (std::is_same_v<typename Path::value_type, char>) {
+        const auto& native = path.native();
+        std::size_t cut = native.rfind('/');
+        name.assign(native, cut == std::string::npos ? 0 : cut + 1);
+    } else {
+        name = utf8::from_path(path.filename());
+    }
 }
 
 bool skipped_name(const Options& o, const std::string& name)
@@ -56,7 +91,9 @@ bool skipped_name(const Options& o, const std::string& name)
 Summary walk(const fs::path& root, const Options& o, const Visit& visit)
 {
     Summary sum;
+    const bool windows = system::IS_WINDOWS();
     std::deque<Pending> pending { { root, 0 } };
+    Entry e;
     while (!pending.empty()) {
         Pending at;
         if (o.order == Order::BreadthFirst) {
@@ -84,12 +121,14 @@ Summary walk(const fs::path& root, const Options& o, const Visit& visit)
                 sum.truncated = true;
                 return sum;
             }
-            Entry e;
+            // One entry reused: assigning keeps the buffers of the last one's path and name.
             e.path = it->path();
-            e.name = utf8::from_path(e.path.filename());
+            set_name(e.name, e.path);
             e.depth = at.depth;
+            e.size = 0;
+            e.modified.reset();
             std::error_code entry_ec;
-            e.kind = kind_of(*it, entry_ec);
+            e.kind = kind_of(*it, windows, entry_ec);
             if (entry_ec) {
                 sum.failures.push_back({ e.path, entry_ec });
                 continue;
@@ -174,22 +213,88 @@ std::vector<std::string> drive_roots(char first)
     return roots;
 }
 
-std::optional<std::string> read_text(const fs::path& file)
+namespace {
+
+// Manifests and lists are nearly always plain ASCII, which eight bytes at a time settles
+// before the byte-by-byte UTF-8 check.
+bool ascii(std::string_view s)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) & 0x80)
+            return false;
+    return true;
+}
+
+// The whole file read with a buffer of `expected` bytes and one more, so that the end of the
+// file comes with the same read when the size is right; a larger file is read on to its end.
+// With no size known, the first read goes to the stack, and a file that fits there (nearly
+// every manifest) costs one allocation of its own size, small enough for the allocator's
+// fast path.
+std::optional<std::string> read_whole(const fs::path& file, std::optional<std::size_t> expected)
+{
+    // A bare file buffer, unbuffered: no stream around it, and the bytes go straight into
+    // the text.
+    std::filebuf in;
+    in.pubsetbuf(nullptr, 0);
+    if (!in.open(file, std::ios::in | std::ios::binary))
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // sgetn reads on until the request is met or the file ends, so a short count is the end;
+    // a failed read throws.
+    std::string text;
+    std::size_t have = 0;
+    try {
+        bool more = true;
+        if (!expected) {
+            char first[4096];
+            auto got = std::max<std::streamsize>(in.sgetn(first, sizeof first), 0);
+            text.assign(first, static_cast<std::size_t>(got));
+            have = text.size();
+            more = got == static_cast<std::streamsize>(sizeof first);
+        }
+        while (more) {
+            text.resize_and_overwrite(std::max(expected.value_or(0) + 1, text.size() * 2), [&](char* bytes, std::size_t size) {
+                auto want = static_cast<std::streamsize>(size - have);
+                auto got = in.sgetn(bytes + have, want);
+                have += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
+                more = got == want;
+                return have;
+            });
+        }
+    } catch (const std::ios_base::failure&) {
         return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    std::string text = utf8::drop_invalid(bytes.str());
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    }
+    if (!ascii(text) && !utf8::valid(text))
+        text = utf8::drop_invalid(text);
+    if (text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3);
     return text;
+}
+
+} // namespace
+
+std::optional<std::string> read_text(const fs::path& file)
+{
+    // One look at the file gives both its type (a folder or a pipe is no text, and opening a
+    // pipe would wait for a writer) and the size to read.
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    if (ec)
+        return std::nullopt;
+    return read_whole(file, static_cast<std::size_t>(size));
+}
+
+std::optional<std::string> read_text(const Entry& file)
+{
+    if (file.kind != Kind::File)
+        return std::nullopt;
+    return read_whole(file.path, file.size ? std::optional(static_cast<std::size_t>(file.size)) : std::nullopt);
 }
 
 } // namespace vorlix::walker

@@ -88,5 +88,8 @@ std::vector<std::string> drive_roots(char first = 'C');
 // encoding must not cost the file), a leading byte-order mark removed. nullopt when it is no
 // regular file or cannot be read.
 std::optional<std::string> read_text(const std::filesystem::path& file);
+// The same for a file a walk has just reported: its kind came with the listing, so the file
+// is not looked at again before it is opened. nullopt for any entry that is no File.
+std::optional<std::string> read_text(const Entry& file);
 
 } // namespace vorlix::walker

@@ -513,3 +513,78 @@ TEST(SteamProfile, FailuresStopAfterTheOriginalsAreSaved)
     steam::reset_game(exe); // the HKLM value cannot go; nothing is reported
     EXPECT_EQ(steam::current_preset(exe), "не настроена");
 }
+
+// Every form of field the manifest reader accepts, in one library, read into whole records:
+// the games, every field and the order are pinned, and so are the reports of the manifests
+// left out, so that a faster reader cannot change what is found.
+TEST(SteamGames, EveryFieldFormGivesTheseRecords)
+{
+    test::TempDir dir;
+    auto lib = dir.str() + "/lib";
+    auto apps = dir.path() / "lib" / "steamapps";
+    auto put_manifest = [&](const std::string& id, const std::string& text) {
+        test::write_file(apps / ("appmanifest_" + id + ".acf"), text);
+    };
+    // Steam's own shape, CRLF line ends, a second "name" in a nested block.
+    std::string steam = ACF;
+    for (size_t at = steam.find('\n'); at != std::string::npos; at = steam.find('\n', at + 2))
+        steam.replace(at, 1, "\r\n");
+    put_manifest("730", steam);
+    // Keys in any case, blanks instead of tabs, the value on the next line.
+    put_manifest("101", manifest("\"APPID\" \"101\"\n\"Name\"\n\t\"Mixed Case Keys\"\n\"InstallDir\"  \"Mixed\"\n"
+                                 "\"sizeondisk\"\t\"1073741824\"\n"));
+    // Escapes in the values: quote, backslash, tab, newline, and one Steam does not know.
+    put_manifest("102", manifest("\"appid\" \"102\"\n\"name\" \"Say \\\"Hi\\\"\\tnow\\n\\x\"\n"
+                                 "\"installdir\" \"Sub\\\\Dir\"\n"));
+    // A byte-order mark, a stray byte that is no UTF-8, Cyrillic upper case.
+    put_manifest("103", "\xEF\xBB\xBF" + manifest("\"appid\" \"103\"\n\"name\" \"ИГРА\xFF Один\"\n"));
+    // A key written as another key's value is read as a key with the text after it.
+    put_manifest("104", manifest("\"appid\" \"104\"\n\"label\" \"name\"\n\"name\" \"Real Name\"\n"));
+    // Key and value without blank between are no pair; the later pair is taken.
+    put_manifest("105", manifest("\"appid\"\"999\"\n\"appid\" \"105\"\n\"name\" \"Glued\"\n"));
+    // Blanks and a sign around the numbers.
+    put_manifest("106", manifest("\"appid\" \" +106 \"\n\"name\" \"Signed\"\n\"SizeOnDisk\" \" 5368709120\t\"\n"));
+    // Cut off inside a value (Steam stopped while writing): the fields before it count.
+    put_manifest("107", "\"AppState\"\n{\n\"appid\" \"107\"\n\"name\" \"Cut Off\"\n\"installdir\" \"Cut");
+    // No name: the appid names it; an empty installdir is the common folder.
+    put_manifest("108", manifest("\"appid\" \"108\"\n\"installdir\" \"\"\n"));
+    // Equal names ignoring case keep the discovery order; skipped and damaged ones are reported.
+    put_manifest("109", manifest("\"appid\" \"109\"\n\"name\" \"alpha\"\n"));
+    put_manifest("110", manifest("\"appid\" \"110\"\n\"name\" \"Alpha\"\n"));
+    put_manifest("111", manifest("\"appid\" \"111\"\n\"name\" \"Bad Size\"\n\"SizeOnDisk\" \"1e9\"\n"));
+    put_manifest("112", manifest("\"appid\" \"112\"\n\"name\" \"Out\"\n\"installdir\" \"..\\\\x\"\n"));
+    put_manifest("113", manifest("\"StateFlags\" \"4\"\n"));
+
+    std::vector<std::string> reports;
+    auto games = steam::installed_games_in({ lib }, [&](const std::string& m) { reports.push_back(m); });
+    std::vector<std::string> records;
+    for (const auto& g : games)
+        records.push_back(server::game_json(g).dump());
+    auto record = [&](const std::string& id, const std::string& name, const std::string& installdir, const std::string& size) {
+        return "{\"id\":\"steam:" + id + "\",\"source\":\"steam\",\"appid\":" + id + ",\"name\":" + name + ",\"folder\":"
+            + ordered_json(lib + "\\steamapps\\common\\" + installdir).dump() + ",\"launch_url\":\"steam://rungameid/" + id
+            + "\",\"size_gb\":" + size + ",\"library\":" + ordered_json(lib).dump() + "}";
+    };
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(records,
+        (std::vector<std::string> {
+            record("109", "\"alpha\"", "", "0.0"),
+            record("110", "\"Alpha\"", "", "0.0"),
+            record("108", "\"App 108\"", "", "0.0"),
+            record("730", "\"Counter-Strike 2\"", "Counter-Strike Global Offensive", "33.0"),
+            record("107", "\"Cut Off\"", "", "0.0"),
+            record("105", "\"Glued\"", "", "0.0"),
+            record("101", "\"Mixed Case Keys\"", "Mixed", "1.0"),
+            record("104", "\"name\"", "", "0.0"),
+            record("102", "\"Say \\\"Hi\\\"\\tnow\\n\\\\x\"", "Sub\\Dir", "0.0"),
+            record("106", "\"Signed\"", "", "5.0"),
+            record("103", "\"ИГРА Один\"", "", "0.0"),
+        }));
+    EXPECT_EQ(reports,
+        (std::vector<std::string> {
+            "Манифест Steam пропущен: в " + (apps / "appmanifest_111.acf").string() + " значение SizeOnDisk не число: 1e9",
+            "Манифест Steam пропущен: в " + (apps / "appmanifest_112.acf").string()
+                + " installdir ведёт за пределы библиотеки: ..\\x",
+            "Манифест Steam пропущен: в " + (apps / "appmanifest_113.acf").string() + " нет ни appid, ни name, ни installdir",
+        }));
+}

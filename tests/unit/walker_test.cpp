@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,21 @@ TEST(Walker, NeverEntersOrCountsThroughLinks)
         (std::vector<std::pair<std::string, walker::Kind>> {
             { "a.bin", K::File }, { "dir_link", K::Link }, { "file_link.bin", K::Link }, { "junction", K::Link }, { "loop", K::Link } }));
     EXPECT_EQ(walker::tree_bytes(root), 10u) << "links count nothing, not even a link to a file";
+
+    // Off Windows the kinds come from the listing itself: symbolic links are still links.
+    fake.windows = false;
+    fake.links.clear();
+    kinds.clear();
+    walker::walk(root, {}, [&](const walker::Entry& e) {
+        kinds.emplace_back(e.name, e.kind);
+        EXPECT_NE(e.name, "big.bin") << "entered a folder link";
+        return walker::Step::Next;
+    });
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds,
+        (std::vector<std::pair<std::string, walker::Kind>> { { "a.bin", K::File }, { "dir_link", K::Link },
+            { "file_link.bin", K::Link }, { "inner.bin", K::File }, { "junction", K::Folder }, { "loop", K::Link } }));
+    EXPECT_EQ(walker::tree_bytes(root), 110u);
 }
 
 TEST(Walker, OrderDepthAndSkips)
@@ -197,6 +213,22 @@ TEST(Walker, ReadTextDropsBadBytesAndTheByteOrderMark)
     EXPECT_EQ(walker::read_text(tmp.path() / "t.txt"), "\"name\" \"a b\"");
     EXPECT_EQ(walker::read_text(tmp.path()), std::nullopt) << "a folder is no text file";
     EXPECT_EQ(walker::read_text(tmp.path() / "none"), std::nullopt);
+
+    // Through a walk's entry: the size the listing does not give is learnt by reading, past
+    // the first guess too; only files are read.
+    const std::string big = std::string(10000, 'a') + "\xD0\x96" + std::string(5000, 'b') + "\xC0";
+    test::write_file(tmp.path() / "big.txt", big);
+    test::write_file(tmp.path() / "empty.txt", "");
+    std::filesystem::create_symlink(tmp.path() / "t.txt", tmp.path() / "link.txt");
+    std::map<std::string, std::optional<std::string>> read;
+    walker::Options o;
+    o.max_depth = 0;
+    walker::walk(tmp.path(), o, [&](const walker::Entry& e) {
+        read[e.name] = walker::read_text(e);
+        return walker::Step::Next;
+    });
+    EXPECT_EQ(read, (std::map<std::string, std::optional<std::string>> { { "big.txt", big.substr(0, big.size() - 1) },
+                        { "empty.txt", "" }, { "link.txt", std::nullopt }, { "t.txt", "\"name\" \"a b\"" } }));
 }
 
 TEST(Walker, DriveRootsOnlyOnWindows)
