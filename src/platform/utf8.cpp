@@ -1,5 +1,6 @@
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -184,18 +185,17 @@ std::string from_cp866(std::string_view bytes)
 std::size_t characters(std::string_view text)
 {
     std::size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < text.size(); ++n)
+        i += std::max<std::size_t>(sequence_length(text, i), 1);
     return n;
 }
 
 std::string first_characters(std::string_view text, std::size_t n)
 {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == n)
-            return std::string(text.substr(0, i));
-    return std::string(text);
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size() && seen < n; ++seen)
+        i += std::max<std::size_t>(sequence_length(text, i), 1);
+    return std::string(text.substr(0, i));
 }
 
 std::string ascii_lower(std::string_view text)

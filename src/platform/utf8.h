@@ -28,8 +28,9 @@ void append(std::string& out, char32_t code_point);
 // Every byte maps to exactly one character, so this never fails.
 std::string from_cp866(std::string_view bytes);
 
-// The number of characters (code points) of UTF-8 text: every byte but the continuation
-// bytes starts one.
+// The number of characters (code points) of UTF-8 text. A byte outside a well-formed
+// sequence counts as one character (as it becomes one U+FFFD when the text is sent), so a
+// cut to n characters is never more than 4n bytes, whatever the input.
 std::size_t characters(std::string_view text);
 // The first `n` characters (code points) of UTF-8 text; all of it when it is shorter.
 std::string first_characters(std::string_view text, std::size_t n);

@@ -247,6 +247,11 @@ TEST(Utf8, CharactersAndTheFirstOnes)
         { "Привет", 6, 6, "Привет" },
         { "Привет", 60, 6, "Привет" },
         { "a\U0001F3AEb", 2, 3, "a\U0001F3AE" }, // four bytes, one character
+        // Stray continuation bytes and a cut-off sequence are a character each: a run of them
+        // once made a "short" text as long as its input.
+        { "\xB9\xB9\xB9\xB9", 2, 4, "\xB9\xB9" },
+        { "a\xD0", 1, 2, "a" },
+        { "\xD0\xD0\x9F", 2, 2, "\xD0\xD0\x9F" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8::characters(c.text), c.characters) << c.text;
