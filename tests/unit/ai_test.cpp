@@ -78,7 +78,9 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
     EXPECT_EQ(body["messages"][0]["content"], "сообщение 5");
     EXPECT_EQ(body["messages"][15]["content"], "сообщение 20");
     EXPECT_EQ(body["context"], std::string(6000, 'c'));
-    EXPECT_TRUE(std::regex_match(body["hwid"].get<std::string>(), std::regex("[0-9a-f]{40}")));
+    // The process keeps one id from its first use (whichever test came first in a shuffled
+    // run, with that test's settings); its form is checked where it is computed.
+    EXPECT_EQ(body["hwid"], hwid::get());
 
     online.backend.ai_function = "helper";
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, ""); };
