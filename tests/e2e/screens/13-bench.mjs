@@ -30,7 +30,9 @@ export default async ({ page, base, shot, ok }) => {
   await page.getByTestId('stress-minutes').fill('1');
   await page.getByRole('button', { name: 'Запустить' }).click();
   await page.getByTestId('stress-left').waitFor({ timeout: 15000 });
-  await page.getByTestId('stress-chart').first().waitFor({ timeout: 20000 });
+  // The first sample comes from the program's monitor while the test's load holds every
+  // processor; on a two-core machine that took over 20 s.
+  await page.getByTestId('stress-chart').first().waitFor({ timeout: 60000 });
   ok(true, 'the stress test runs with live charts');
   const running = await get('/api/bench/stress');
   ok(running.running === true && running.stop_at - running.started === 60, 'a one-minute test runs');
