@@ -139,6 +139,27 @@ TEST_F(ScratchKey, MissingValuesAndKeysReadAsAbsent)
     system::reg_delete(system::HKCU, path + "\\NoSuchKey", "Present");
 }
 
+// Reads keep the handles of keys they found; what others do to the key meanwhile must show.
+TEST_F(ScratchKey, ReadsFollowChangesMadeOutsideTheProgram)
+{
+    DWORD one = 1, two = 2;
+    set_raw("Value", REG_DWORD, &one, sizeof one);
+    ASSERT_EQ(system::reg_read(system::HKCU, path, "Value"), (RegValue { true, std::uint64_t { 1 }, system::RegType::Dword }));
+
+    set_raw("Value", REG_DWORD, &two, sizeof two);
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Value"), (RegValue { true, std::uint64_t { 2 }, system::RegType::Dword }));
+
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, wide(path).c_str()), ERROR_SUCCESS);
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Value"), RegValue {});
+
+    // The key made anew is another key: read through the old handle it would look deleted.
+    set_raw("Value", REG_DWORD, &one, sizeof one);
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Value"), (RegValue { true, std::uint64_t { 1 }, system::RegType::Dword }));
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, wide(path).c_str()), ERROR_SUCCESS);
+    set_raw("Value", REG_DWORD, &two, sizeof two);
+    EXPECT_EQ(system::reg_read(system::HKCU, path, "Value"), (RegValue { true, std::uint64_t { 2 }, system::RegType::Dword }));
+}
+
 TEST_F(ScratchKey, SubkeysAndValueNamesComeInEnumerationOrder)
 {
     for (const char* name : { "Zeta", "alpha", "Ми", "beta" })

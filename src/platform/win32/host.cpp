@@ -82,8 +82,13 @@ public:
     bool is_windows() const override { return true; }
     bool is_admin() override
     {
-        static const auto admin = lazy_proc<decltype(IsUserAnAdmin)>(L"shell32.dll", "IsUserAnAdmin");
-        return admin && admin() != FALSE;
+        // A process's elevation is fixed when it starts, and asking costs several round trips
+        // to Wine's server on every snapshot.
+        static const bool admin = [] {
+            auto ask = lazy_proc<decltype(IsUserAnAdmin)>(L"shell32.dll", "IsUserAnAdmin");
+            return ask && ask() != FALSE;
+        }();
+        return admin;
     }
 
     bool relaunch_as_admin() override

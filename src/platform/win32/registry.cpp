@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/system_parts.h"
 #include "platform/win32/text.h"
@@ -183,28 +186,86 @@ bool encode(const RegData& data, DWORD& type, std::string& bytes)
     return false;
 }
 
+// Read handles of keys that exist, kept open. Under Wine every open and every close is a
+// round trip to its server, and the snapshot reads the same few keys on every request. A handle
+// keeps reading the key's current values for as long as the key lives; once the key is deleted,
+// reads through it fail with ERROR_KEY_DELETED and the path is opened again, so a key deleted
+// and made anew is read anew. Missing keys are never remembered: each read looks again.
+class ReadHandles {
+public:
+    // The key at `path` opened for queries; null when it cannot be opened.
+    std::shared_ptr<Key> get(Hive hive, std::string_view path)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            for (const auto& e : m_entries)
+                if (e.hive == hive && e.path == path)
+                    return e.key;
+        }
+        auto key = std::make_shared<Key>();
+        if (!open_key(*key, hive, path, KEY_QUERY_VALUE))
+            return nullptr;
+        std::lock_guard guard(m_mutex);
+        // Bounded: past the limit a key is opened and closed per read, as before.
+        if (m_entries.size() < LIMIT)
+            m_entries.push_back({ hive, std::string(path), key });
+        return key;
+    }
+
+    // Forgets `key` (a key since deleted); a handle another thread still reads through stays
+    // open until that read ends.
+    void forget(const std::shared_ptr<Key>& key)
+    {
+        std::lock_guard guard(m_mutex);
+        std::erase_if(m_entries, [&](const Entry& e) { return e.key == key; });
+    }
+
+private:
+    static constexpr std::size_t LIMIT = 128;
+    struct Entry {
+        Hive hive;
+        std::string path;
+        std::shared_ptr<Key> key;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+ReadHandles& read_handles()
+{
+    static ReadHandles handles;
+    return handles;
+}
+
 // The value's type and bytes as stored; nullopt when the key or value is missing or unreadable.
 std::optional<RegRaw> query(Hive hive, std::string_view path, std::string_view name)
 {
-    Key key;
-    if (!open_key(key, hive, path, KEY_QUERY_VALUE))
-        return std::nullopt;
     std::wstring value_name = wide(name);
     std::string buffer(256, '\0');
-    for (;;) {
-        DWORD type = REG_NONE;
-        DWORD size = static_cast<DWORD>(buffer.size());
-        LSTATUS rc = RegQueryValueExW(key.get(), value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-            &size);
-        if (rc == ERROR_MORE_DATA) {
-            // The value may grow again before the next call; the loop copes with that.
-            buffer.resize(size > buffer.size() ? size : buffer.size() * 2);
-            continue;
-        }
-        if (rc != ERROR_SUCCESS)
+    for (bool reopened = false;;) {
+        auto key = read_handles().get(hive, path);
+        if (!key)
             return std::nullopt;
-        buffer.resize(size);
-        return RegRaw { type, std::move(buffer) };
+        for (;;) {
+            DWORD type = REG_NONE;
+            DWORD size = static_cast<DWORD>(buffer.size());
+            LSTATUS rc = RegQueryValueExW(key->get(), value_name.c_str(), nullptr, &type,
+                reinterpret_cast<BYTE*>(buffer.data()), &size);
+            if (rc == ERROR_MORE_DATA) {
+                // The value may grow again before the next call; the loop copes with that.
+                buffer.resize(size > buffer.size() ? size : buffer.size() * 2);
+                continue;
+            }
+            if (rc == ERROR_KEY_DELETED && !reopened) {
+                read_handles().forget(key);
+                reopened = true;
+                break;
+            }
+            if (rc != ERROR_SUCCESS)
+                return std::nullopt;
+            buffer.resize(size);
+            return RegRaw { type, std::move(buffer) };
+        }
     }
 }
 
