@@ -16,7 +16,6 @@ int main(int argc, char** argv)
         return *code;
     try {
         (void)vorlix::system::APP_DIR();
-        (void)vorlix::server::TOKEN();
         return vorlix::launcher::run(args);
     } catch (const std::exception& e) {
         vorlix::server::log_error("запуск программы", std::string("std::exception: ") + e.what());

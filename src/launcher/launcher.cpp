@@ -191,6 +191,9 @@ int run(const std::vector<std::string>& args)
             throw std::runtime_error("Не удалось запустить локальный сервер: " + started.error().message);
         server = std::move(*started);
     }
+    // Made once the server listens rather than before: its random source's DLL takes a while to
+    // load under Wine, and a page asked for meanwhile waits for the token.
+    (void)server::TOKEN();
     std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
     auto window = open_window(url);
 

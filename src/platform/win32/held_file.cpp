@@ -1,8 +1,8 @@
 #include "platform/held_file.h"
 
 #include <windows.h>
-#include <bcrypt.h>
 
+#include "platform/win32/bcrypt_api.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
@@ -31,12 +31,13 @@ Result<std::unique_ptr<HeldFile>> hold_file(const std::string& path)
         DWORD code = GetLastError();
         return fail("Не удалось открыть файл: " + detail::system_message(code), static_cast<long>(code));
     }
+    const auto& api = detail::bcrypt();
     BCRYPT_ALG_HANDLE alg = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+    if (!api.hashing() || !BCRYPT_SUCCESS(api.open_algorithm(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
         return fail("SHA-256 недоступен");
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0))) {
-        BCryptCloseAlgorithmProvider(alg, 0);
+    if (!BCRYPT_SUCCESS(api.create_hash(alg, &hash, nullptr, 0, nullptr, 0, 0))) {
+        api.close_algorithm(alg, 0);
         return fail("SHA-256 недоступен");
     }
     std::string buf(262144, '\0');
@@ -49,13 +50,13 @@ Result<std::unique_ptr<HeldFile>> hold_file(const std::string& path)
         }
         if (got == 0)
             break;
-        BCryptHashData(hash, reinterpret_cast<PUCHAR>(buf.data()), got, 0);
+        api.hash_data(hash, reinterpret_cast<PUCHAR>(buf.data()), got, 0);
         held->length += got;
     }
     UCHAR md[32];
-    BCryptFinishHash(hash, md, sizeof(md), 0);
-    BCryptDestroyHash(hash);
-    BCryptCloseAlgorithmProvider(alg, 0);
+    api.finish_hash(hash, md, sizeof(md), 0);
+    api.destroy_hash(hash);
+    api.close_algorithm(alg, 0);
     if (!ok) {
         DWORD code = GetLastError();
         return fail("Не удалось прочитать файл: " + detail::system_message(code), static_cast<long>(code));

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include <bcrypt.h>
 #include <powrprof.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/bcrypt_api.h"
 #include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
@@ -54,22 +54,25 @@ Error last_error(const char* what)
 std::array<unsigned char, 32> sha256(const void* data, std::size_t size)
 {
     std::array<unsigned char, 32> out {};
+    const auto& api = detail::bcrypt();
+    if (!api.hashing())
+        return out;
     BCRYPT_ALG_HANDLE alg = nullptr;
-    if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
+    if (api.open_algorithm(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0)
         return out;
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+    if (api.create_hash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
         auto* bytes = static_cast<PUCHAR>(const_cast<void*>(data));
         while (size > 0) {
             ULONG part = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-            BCryptHashData(hash, bytes, part, 0);
+            api.hash_data(hash, bytes, part, 0);
             bytes += part;
             size -= part;
         }
-        BCryptFinishHash(hash, out.data(), static_cast<ULONG>(out.size()), 0);
-        BCryptDestroyHash(hash);
+        api.finish_hash(hash, out.data(), static_cast<ULONG>(out.size()), 0);
+        api.destroy_hash(hash);
     }
-    BCryptCloseAlgorithmProvider(alg, 0);
+    api.close_algorithm(alg, 0);
     return out;
 }
 

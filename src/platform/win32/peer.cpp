@@ -8,6 +8,7 @@
 
 #include "platform/peer.h"
 #include "platform/socket.h"
+#include "platform/win32/lazy.h"
 
 namespace vorlix::platform::detail {
 
@@ -23,10 +24,15 @@ struct ClientEnd {
 
 ClientEnd client_end(std::uint16_t client_port, std::uint16_t server_port)
 {
+    // Resolved on first use: iphlpapi (with dnsapi and nsi behind it) is not loaded at start,
+    // and under Wine, where the table is never read, not at all.
+    static const auto tcp_table = lazy_proc<decltype(GetExtendedTcpTable)>(L"iphlpapi.dll", "GetExtendedTcpTable");
+    if (!tcp_table)
+        return { ClientEnd::Kind::Unknown };
     std::vector<unsigned char> table(16 * 1024);
     for (int attempt = 0; attempt < 4; ++attempt) {
         ULONG size = static_cast<ULONG>(table.size());
-        DWORD rc = GetExtendedTcpTable(table.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        DWORD rc = tcp_table(table.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
         if (rc == ERROR_INSUFFICIENT_BUFFER) {
             // Connections come and go between the two calls: leave room for a few more.
             table.resize(size + 4096);
