@@ -364,8 +364,10 @@ Result<std::unique_ptr<http::Server>> start(State& st, std::uint16_t port)
     auto server = http::Server::bind(port);
     if (!server)
         return std::unexpected(server.error());
-    load(st);
     (*server)->start([&st](const http::Request& r) { return handle(st, r); }, admit);
+    // After the server answers: under Wine every thread start and the loaders' first work
+    // (their processes, their DLLs) queue behind one another, and the first answer waited.
+    load(st);
     return server;
 }
 
