@@ -35,9 +35,14 @@ bool is_file(const fs::path& p)
     return fs::is_regular_file(p, ec);
 }
 
+std::string spelled(std::string path, bool windows)
+{
+    return windows ? platform::files().real_spelling(path) : path;
+}
+
 std::string spelled(std::string path)
 {
-    return system::IS_WINDOWS() ? platform::files().real_spelling(path) : path;
+    return spelled(std::move(path), system::IS_WINDOWS());
 }
 
 struct PathList {
@@ -124,6 +129,26 @@ std::string lower_name(std::string_view name)
 {
     bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? utf8::ascii_lower(name) : utf8::lower(name);
+}
+
+// Whether a lower-case name holds any of SKIP_WORDS: the words are tried only where a name
+// has one of their first letters.
+bool has_skip_word(std::string_view lower)
+{
+    static constexpr auto FIRST = [] {
+        std::array<bool, 256> first {};
+        for (std::string_view w : SKIP_WORDS)
+            first[static_cast<unsigned char>(w.front())] = true;
+        return first;
+    }();
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (!FIRST[static_cast<unsigned char>(lower[i])])
+            continue;
+        std::string_view rest = lower.substr(i);
+        if (std::any_of(SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return rest.starts_with(w); }))
+            return true;
+    }
+    return false;
 }
 
 // A game's place in the sorted list: the first 16 bytes of its lower-case name as two
@@ -266,6 +291,7 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
     std::unordered_set<long long> taken;
     // One buffer for every manifest's text.
     std::string text;
+    const bool windows = system::IS_WINDOWS();
     for (std::size_t lib_index = 0; lib_index < libraries.size(); ++lib_index) {
         const std::string& lib = libraries[lib_index];
         const std::string common = winpath::join(winpath::join(lib, "steamapps"), "common");
@@ -299,8 +325,7 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
                 name = "App " + std::to_string(appid);
             std::string lower = lower_name(name);
             if (taken.contains(appid) || std::find(SKIP_APPIDS.begin(), SKIP_APPIDS.end(), appid) != SKIP_APPIDS.end()
-                || std::any_of(
-                    SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
+                || has_skip_word(lower))
                 return walker::Step::Next;
             auto bytes = manifest_number(size_value, "SizeOnDisk", e.path, report);
             if (!bytes)
@@ -308,14 +333,14 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             std::string_view installdir = installdir_value.value_or("");
             if (!inside_common(installdir)) {
                 if (report)
-                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " installdir ведёт за пределы библиотеки: "
-                        + std::string(installdir));
+                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path)
+                        + " installdir ведёт за пределы библиотеки: " + std::string(installdir));
                 return walker::Step::Next;
             }
             taken.insert(appid);
             sort_keys.push_back(sort_key(lower, found.size()));
-            found.push_back(
-                { appid, *bytes, std::move(name), std::move(lower), spelled(winpath::join(common, installdir)), lib_index });
+            found.push_back({ appid, *bytes, std::move(name), std::move(lower),
+                spelled(winpath::join(common, installdir), windows), lib_index });
             return walker::Step::Next;
         });
     }

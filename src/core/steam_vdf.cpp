@@ -47,6 +47,10 @@ bool is_space(char c)
 // \" and a backslash as \\.
 size_t closing_quote(std::string_view text, size_t from)
 {
+    // Nearly every value has no backslash: then the next quote ends it.
+    size_t quote = text.find('"', from);
+    if (quote == std::string_view::npos || text.substr(from, quote - from).find('\\') == std::string_view::npos)
+        return quote;
     for (size_t i = from; i < text.size(); ++i) {
         if (text[i] == '\\')
             ++i;
@@ -86,8 +90,10 @@ private:
     void load()
     {
         std::uint64_t word = 0;
-        if (m_base < m_text.size())
-            std::memcpy(&word, m_text.data() + m_base, std::min<size_t>(8, m_text.size() - m_base));
+        if (m_text.size() - m_base >= 8)
+            std::memcpy(&word, m_text.data() + m_base, 8);
+        else
+            std::memcpy(&word, m_text.data() + m_base, m_text.size() - m_base);
         if constexpr (std::endian::native == std::endian::big)
             word = std::byteswap(word);
         constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
@@ -186,9 +192,15 @@ std::optional<long long> whole_number(std::string_view s)
     if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     unsigned long long n = 0;
-    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (err != std::errc() || end != s.data() + s.size())
+    // Nineteen digits cannot overflow; longer numbers (leading zeros, or too large) are left
+    // to from_chars.
+    if (s.size() <= 19) {
+        for (char c : s)
+            n = n * 10 + static_cast<unsigned>(c - '0');
+    } else if (auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
+               err != std::errc() || end != s.data() + s.size()) {
         return std::nullopt;
+    }
     constexpr unsigned long long MAX = 9223372036854775807ull;
     if (n > MAX + (negative ? 1 : 0))
         return std::nullopt;
