@@ -163,8 +163,9 @@ std::vector<std::string> generate(const fs::path& base, const Options& o)
 }
 
 // The processor time the process has had so far, in user and in system mode (ms). The floor's
-// time is nearly all the kernel's opening and reading; the same system time in the discovery
-// leaves the user time as what it does with the bytes.
+// time is nearly all the kernel's opening and reading, which the discovery asks for in the same
+// calls; what it does with the bytes shows as user time (and a little more system time, for
+// the caches its own work leaves colder).
 struct Cpu {
     double user = 0, system = 0;
 };
