@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::array<std::string_view, 6> KEYS = { "appid", "name", "installdir", "SizeOnDisk", "path", "" };
     std::array<std::optional<std::string>, KEYS.size()> together;
     _kvs(text, KEYS, together);
+    std::array<std::optional<std::string_view>, KEYS.size()> raw;
+    _kv_spans(text, KEYS, raw);
     for (std::size_t k = 0; k < KEYS.size(); ++k) {
         // Undoing escapes only ever shortens a value taken from the text.
         auto v = _kv(text, KEYS[k]);
@@ -25,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CHECK(v->size() < text.size());
         // One pass for several keys finds what one pass per key finds.
         CHECK(together[k] == v);
+        // The raw value is the text's own, and undoing its escapes gives the value.
+        CHECK(raw[k].has_value() == v.has_value());
+        if (raw[k]) {
+            CHECK(raw[k]->data() >= text.data() && raw[k]->data() + raw[k]->size() <= text.data() + text.size());
+            CHECK(_unescape(*raw[k]) == *v);
+        }
         CHECK(_manifest_number(v) == _manifest_number(text, KEYS[k]));
     }
     for (const auto& path : _library_paths(text)) {

@@ -2,7 +2,8 @@
 // 2,000 manifests shaped like Steam's, in a temporary folder. Measures the discovery
 // (libraryfolders.vdf, then every manifest into a sorted GameEntry list) against the floor
 // of only reading the same files (the same listing, then open, read to the end and close each
-// file, with nothing made of the bytes), and the heap the discovery needs at its peak.
+// file, with nothing made of the bytes), the processor time of each in user and in system mode,
+// and the heap the discovery needs at its peak.
 //   vorlix_bench_steam [--manifests N] [--libraries L] [--rounds R]
 // The files are in the page cache after generation, so these are warm-cache figures.
 #include <sys/resource.h>
@@ -161,6 +162,29 @@ std::vector<std::string> generate(const fs::path& base, const Options& o)
     return libs;
 }
 
+// The processor time the process has had so far, in user and in system mode (ms). The floor's
+// time is nearly all the kernel's opening and reading, which the discovery asks for in the same
+// calls; what it does with the bytes shows as user time (and a little more system time, for
+// the caches its own work leaves colder).
+struct Cpu {
+    double user = 0, system = 0;
+};
+
+Cpu cpu_now()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return { ms(u.ru_utime), ms(u.ru_stime) };
+}
+
+void add_since(Cpu& total, const Cpu& before)
+{
+    Cpu now = cpu_now();
+    total.user += now.user - before.user;
+    total.system += now.system - before.system;
+}
+
 double ms_since(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -202,24 +226,29 @@ int main(int argc, char** argv)
     std::vector<double> discovery, floor;
     std::vector<char> buffer(64 * 1024);
     std::size_t games = 0, heap_peak = 0;
+    Cpu discovery_cpu, floor_cpu;
     auto discover = [&] {
         std::size_t before = g_heap_now;
         g_heap_peak = before;
+        Cpu c0 = cpu_now();
         auto t0 = std::chrono::steady_clock::now();
         auto listed = steam::_library_paths(walker::read_text(vdf).value_or(""));
         auto found = steam::installed_games_in(libs);
         discovery.push_back(ms_since(t0));
+        add_since(discovery_cpu, c0);
         heap_peak = std::max(heap_peak, g_heap_peak - before);
         games = found.size();
         return listed.size() == libs.size();
     };
     auto read_all = [&] {
+        Cpu c0 = cpu_now();
         auto t0 = std::chrono::steady_clock::now();
         std::size_t bytes = 0;
         for (const auto& lib : libs)
             for (const auto& e : fs::directory_iterator(fs::path(lib) / "steamapps"))
                 bytes += read_plain(e.path(), buffer);
         floor.push_back(ms_since(t0));
+        add_since(floor_cpu, c0);
         return bytes > 0;
     };
     // Either goes first every other round, so neither always finds the caches as the other
@@ -243,6 +272,9 @@ int main(int argc, char** argv)
     std::printf("  discovery         median %8.2f ms  min %8.2f ms  (%.2f ms per 1000 manifests)\n", d,
         *std::min_element(discovery.begin(), discovery.end()), d / per);
     std::printf("  read-only floor   median %8.2f ms  (discovery / floor: %.2fx)\n", f, d / f);
+    // The kernel samples which mode a tick fell in, so the split is only good over many rounds.
+    std::printf("  processor time per round (user + system): discovery %.2f + %.2f ms, floor %.2f + %.2f ms\n",
+        discovery_cpu.user / o.rounds, discovery_cpu.system / o.rounds, floor_cpu.user / o.rounds, floor_cpu.system / o.rounds);
     std::printf("  peak heap during discovery %.2f MiB (%.2f MiB per 1000 manifests); process max RSS %.1f MiB\n",
         static_cast<double>(heap_peak) / 1048576.0, static_cast<double>(heap_peak) / 1048576.0 / per,
         static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -35,9 +35,14 @@ bool is_file(const fs::path& p)
     return fs::is_regular_file(p, ec);
 }
 
+std::string spelled(std::string path, bool windows)
+{
+    return windows ? platform::files().real_spelling(path) : path;
+}
+
 std::string spelled(std::string path)
 {
-    return system::IS_WINDOWS() ? platform::files().real_spelling(path) : path;
+    return spelled(std::move(path), system::IS_WINDOWS());
 }
 
 struct PathList {
@@ -62,13 +67,23 @@ constexpr std::size_t EXE_WALK_BUDGET = 250000;
 
 // A field that is present but no whole number makes the manifest unusable; the scan says so.
 std::optional<long long> manifest_number(
-    const std::optional<std::string>& value, std::string_view key, const fs::path& file, const ScanReport& report)
+    std::optional<std::string_view> value, std::string_view key, const fs::path& file, const ScanReport& report)
 {
     auto n = _manifest_number(value);
     if (!n && report)
         report("Манифест Steam пропущен: в " + utf8::from_path(file) + " значение " + std::string(key)
-            + " не число: " + value.value_or(""));
+            + " не число: " + std::string(value.value_or("")));
     return n;
+}
+
+// A field's value with Steam's escapes undone, as a view of the text itself when it has none
+// (nearly always) and otherwise of `store`.
+std::optional<std::string_view> unescaped(std::optional<std::string_view> raw, std::string& store)
+{
+    if (!raw || raw->find('\\') == std::string_view::npos)
+        return raw;
+    store = _unescape(*raw);
+    return std::string_view(store);
 }
 
 // Steam's own manifests only: appmanifest_<digits>.acf, any case. A copy that Explorer named
@@ -106,6 +121,52 @@ bool inside_common(std::string_view installdir)
         start = end + 1;
     }
     return true;
+}
+
+// Lower case as utf8::lower gives it; a name in plain ASCII (nearly every one) takes the
+// short way.
+std::string lower_name(std::string_view name)
+{
+    bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? utf8::ascii_lower(name) : utf8::lower(name);
+}
+
+// Whether a lower-case name holds any of SKIP_WORDS: the words are tried only where a name
+// has one of their first letters.
+bool has_skip_word(std::string_view lower)
+{
+    static constexpr auto FIRST = [] {
+        std::array<bool, 256> first {};
+        for (std::string_view w : SKIP_WORDS)
+            first[static_cast<unsigned char>(w.front())] = true;
+        return first;
+    }();
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (!FIRST[static_cast<unsigned char>(lower[i])])
+            continue;
+        std::string_view rest = lower.substr(i);
+        if (std::any_of(SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return rest.starts_with(w); }))
+            return true;
+    }
+    return false;
+}
+
+// A game's place in the sorted list: the first 16 bytes of its lower-case name as two
+// big-endian numbers, zero-padded, which order as the bytes do; only names that begin alike
+// are compared whole. The discovery place breaks ties, which keeps equal names in discovery
+// order.
+struct SortKey {
+    std::uint64_t head[2] = { 0, 0 };
+    std::size_t place = 0;
+};
+
+SortKey sort_key(std::string_view lower, std::size_t place)
+{
+    SortKey key;
+    key.place = place;
+    for (std::size_t i = 0; i < 16 && i < lower.size(); ++i)
+        key.head[i / 8] |= std::uint64_t { static_cast<unsigned char>(lower[i]) } << (56 - 8 * (i % 8));
+    return key;
 }
 
 std::optional<std::string_view> img_stem(std::string_view kind)
@@ -215,22 +276,39 @@ double size_gb(long long bytes)
 
 std::vector<GameEntry> installed_games_in(const std::vector<std::string>& libraries, const ScanReport& report)
 {
-    std::vector<GameEntry> games;
-    std::vector<std::pair<std::string, std::size_t>> sort_keys;
+    // What a taken manifest gives, until the order is known: the records are then built once,
+    // in place, in their sorted order.
+    struct Found {
+        long long appid;
+        long long bytes;
+        std::string name;
+        std::string lower;
+        std::string folder;
+        std::size_t library;
+    };
+    std::vector<Found> found;
+    std::vector<SortKey> sort_keys;
     std::unordered_set<long long> taken;
-    for (const auto& lib : libraries) {
+    // One buffer for every manifest's text.
+    std::string text;
+    const bool windows = system::IS_WINDOWS();
+    for (std::size_t lib_index = 0; lib_index < libraries.size(); ++lib_index) {
+        const std::string& lib = libraries[lib_index];
         const std::string common = winpath::join(winpath::join(lib, "steamapps"), "common");
         walker::Options listing;
         listing.max_depth = 0;
         walker::walk(utf8::to_path(lib) / "steamapps", listing, [&](const walker::Entry& e) {
             if (e.kind != walker::Kind::File || !is_manifest_name(e.name))
                 return walker::Step::Next;
-            auto text = walker::read_text(e);
-            if (!text)
+            if (!walker::read_text(e, text))
                 return walker::Step::Next;
-            std::array<std::optional<std::string>, MANIFEST_FIELDS.size()> fields;
-            _kvs(*text, MANIFEST_FIELDS, fields);
-            auto& [appid_value, name_value, installdir_value, size_value] = fields;
+            std::array<std::optional<std::string_view>, MANIFEST_FIELDS.size()> raw;
+            _kv_spans(text, MANIFEST_FIELDS, raw);
+            std::array<std::string, MANIFEST_FIELDS.size()> stores;
+            auto appid_value = unescaped(raw[0], stores[0]);
+            auto name_value = unescaped(raw[1], stores[1]);
+            auto installdir_value = unescaped(raw[2], stores[2]);
+            auto size_value = unescaped(raw[3], stores[3]);
             // An empty or cut-off file (Steam was stopped while writing it) names nothing; as
             // "App 0" in the whole common folder, its page would list every game's executables.
             if (!appid_value && !name_value && !installdir_value) {
@@ -242,47 +320,52 @@ std::vector<GameEntry> installed_games_in(const std::vector<std::string>& librar
             if (!read_appid)
                 return walker::Step::Next;
             long long appid = *read_appid;
-            std::string name = std::move(name_value).value_or("");
+            std::string name(name_value.value_or(""));
             if (name.empty())
                 name = "App " + std::to_string(appid);
-            std::string lower = utf8::lower(name);
+            std::string lower = lower_name(name);
             if (taken.contains(appid) || std::find(SKIP_APPIDS.begin(), SKIP_APPIDS.end(), appid) != SKIP_APPIDS.end()
-                || std::any_of(
-                    SKIP_WORDS.begin(), SKIP_WORDS.end(), [&](std::string_view w) { return lower.find(w) != std::string::npos; }))
+                || has_skip_word(lower))
                 return walker::Step::Next;
             auto bytes = manifest_number(size_value, "SizeOnDisk", e.path, report);
             if (!bytes)
                 return walker::Step::Next;
-            std::string installdir = std::move(installdir_value).value_or("");
+            std::string_view installdir = installdir_value.value_or("");
             if (!inside_common(installdir)) {
                 if (report)
-                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path) + " installdir ведёт за пределы библиотеки: "
-                        + installdir);
+                    report("Манифест Steam пропущен: в " + utf8::from_path(e.path)
+                        + " installdir ведёт за пределы библиотеки: " + std::string(installdir));
                 return walker::Step::Next;
             }
             taken.insert(appid);
-            std::string id = std::to_string(appid);
-            GameEntry g;
-            g.id = "steam:" + id;
-            g.source = GameSource::Steam;
-            g.appid = appid;
-            g.name = std::move(name);
-            g.folder = spelled(winpath::join(common, installdir));
-            g.launch_url = "steam://rungameid/" + id;
-            g.size_gb = size_gb(*bytes);
-            g.library = lib;
-            games.push_back(std::move(g));
-            sort_keys.emplace_back(std::move(lower), games.size() - 1);
+            sort_keys.push_back(sort_key(lower, found.size()));
+            found.push_back({ appid, *bytes, std::move(name), std::move(lower),
+                spelled(winpath::join(common, installdir), windows), lib_index });
             return walker::Step::Next;
         });
     }
-    // Each key beside its entry's place, so the comparisons read one array; the place breaks
-    // ties, which keeps equal names in discovery order.
-    std::sort(sort_keys.begin(), sort_keys.end());
-    std::vector<GameEntry> sorted;
-    sorted.reserve(games.size());
-    for (const auto& key : sort_keys)
-        sorted.push_back(std::move(games[key.second]));
+    std::sort(sort_keys.begin(), sort_keys.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        int whole = found[a.place].lower.compare(found[b.place].lower);
+        return whole != 0 ? whole < 0 : a.place < b.place;
+    });
+    std::vector<GameEntry> sorted(sort_keys.size());
+    for (std::size_t i = 0; i < sort_keys.size(); ++i) {
+        Found& f = found[sort_keys[i].place];
+        GameEntry& g = sorted[i];
+        std::string id = std::to_string(f.appid);
+        g.id = "steam:" + id;
+        g.source = GameSource::Steam;
+        g.appid = f.appid;
+        g.name = std::move(f.name);
+        g.folder = std::move(f.folder);
+        g.launch_url = "steam://rungameid/" + id;
+        g.size_gb = size_gb(f.bytes);
+        g.library = libraries[f.library];
+    }
     return sorted;
 }
 

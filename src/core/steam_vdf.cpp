@@ -1,10 +1,12 @@
 #include "core/steam_vdf.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -23,6 +25,11 @@ bool equal_at(std::string_view text, size_t at, std::string_view word, bool igno
 {
     if (at > text.size() || text.size() - at < word.size())
         return false;
+    // Keys are nearly always written as they are asked for.
+    if (text.substr(at, word.size()) == word)
+        return true;
+    if (!ignore_case)
+        return false;
     for (size_t i = 0; i < word.size(); ++i) {
         char a = text[at + i], b = word[i];
         if (ignore_case ? ascii_lower(a) != ascii_lower(b) : a != b)
@@ -40,6 +47,10 @@ bool is_space(char c)
 // \" and a backslash as \\.
 size_t closing_quote(std::string_view text, size_t from)
 {
+    // Nearly every value has no backslash: then the next quote ends it.
+    size_t quote = text.find('"', from);
+    if (quote == std::string_view::npos || text.substr(from, quote - from).find('\\') == std::string_view::npos)
+        return quote;
     for (size_t i = from; i < text.size(); ++i) {
         if (text[i] == '\\')
             ++i;
@@ -49,7 +60,55 @@ size_t closing_quote(std::string_view text, size_t from)
     return std::string_view::npos;
 }
 
-std::string unescape(std::string_view raw)
+// The quotes of a text in order, found eight bytes at a time: the runs between them are a
+// few bytes long, shorter than a call of memchr per quote is worth.
+class Quotes {
+public:
+    explicit Quotes(std::string_view text)
+        : m_text(text)
+    {
+        load();
+    }
+
+    // The next quote's position, or npos at the end of the text.
+    size_t next()
+    {
+        while (m_bits == 0) {
+            m_base += 8;
+            if (m_base >= m_text.size())
+                return std::string_view::npos;
+            load();
+        }
+        size_t at = m_base + static_cast<size_t>(std::countr_zero(m_bits)) / 8;
+        m_bits &= m_bits - 1;
+        return at;
+    }
+
+private:
+    // The high bit of every byte of the word at m_base that is a quote; bytes past the end
+    // are zero, which is no quote.
+    void load()
+    {
+        std::uint64_t word = 0;
+        if (m_text.size() - m_base >= 8)
+            std::memcpy(&word, m_text.data() + m_base, 8);
+        else
+            std::memcpy(&word, m_text.data() + m_base, m_text.size() - m_base);
+        if constexpr (std::endian::native == std::endian::big)
+            word = std::byteswap(word);
+        constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+        std::uint64_t x = word ^ 0x2222222222222222ull; // a quote's byte becomes zero
+        m_bits = ~(((x & LOW7) + LOW7) | x) & ~LOW7;
+    }
+
+    std::string_view m_text;
+    size_t m_base = 0;
+    std::uint64_t m_bits = 0;
+};
+
+} // namespace
+
+std::string _unescape(std::string_view raw)
 {
     if (raw.find('\\') == std::string_view::npos)
         return std::string(raw);
@@ -80,15 +139,7 @@ std::string unescape(std::string_view raw)
     return out;
 }
 
-// The first quote at or after `from`. The runs between quotes are short, shorter than a
-// call of memchr is worth.
-size_t next_quote(std::string_view text, size_t from)
-{
-    for (size_t i = from; i < text.size(); ++i)
-        if (text[i] == '"')
-            return i;
-    return std::string_view::npos;
-}
+namespace {
 
 // Whether `"key"<whitespace>"` starts at the quote `q`: the position of the value's opening
 // quote, or npos.
@@ -141,9 +192,15 @@ std::optional<long long> whole_number(std::string_view s)
     if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     unsigned long long n = 0;
-    auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (err != std::errc() || end != s.data() + s.size())
+    // Nineteen digits cannot overflow; longer numbers (leading zeros, or too large) are left
+    // to from_chars.
+    if (s.size() <= 19) {
+        for (char c : s)
+            n = n * 10 + static_cast<unsigned>(c - '0');
+    } else if (auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), n);
+               err != std::errc() || end != s.data() + s.size()) {
         return std::nullopt;
+    }
     constexpr unsigned long long MAX = 9223372036854775807ull;
     if (n > MAX + (negative ? 1 : 0))
         return std::nullopt;
@@ -183,7 +240,7 @@ std::optional<std::string> _kv(std::string_view text, std::string_view key)
     auto m = next_pair(text, key, true, 0);
     if (!m)
         return std::nullopt;
-    return unescape(text.substr(m->first, m->second - m->first));
+    return _unescape(text.substr(m->first, m->second - m->first));
 }
 
 std::vector<std::string> _library_paths(std::string_view vdf)
@@ -202,7 +259,7 @@ std::vector<std::string> _library_paths(std::string_view vdf)
             size_t end = closing_quote(vdf, i + 1);
             if (end == std::string_view::npos)
                 break;
-            tokens.push_back({ true, unescape(vdf.substr(i + 1, end - i - 1)) });
+            tokens.push_back({ true, _unescape(vdf.substr(i + 1, end - i - 1)) });
             i = end;
         }
     }
@@ -221,38 +278,53 @@ std::vector<std::string> _library_paths(std::string_view vdf)
     return out;
 }
 
-void _kvs(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string>> values)
+void _kv_spans(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string_view>> raw)
 {
     // Each key is looked for at every quote, as _kv does, but all of them in the same pass; a
     // key is done at its first pair, or at a pair whose value has no closing quote. Up to 64
     // keys a pass.
     constexpr std::size_t PASS = 64;
-    std::size_t count = std::min(keys.size(), values.size());
+    std::size_t count = std::min(keys.size(), raw.size());
     for (std::size_t base = 0; base < count; base += PASS) {
         std::size_t n = std::min(PASS, count - base);
         std::uint64_t open = n == PASS ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << n) - 1;
-        for (std::size_t k = 0; k < n; ++k)
-            values[base + k].reset();
         // A key without quotes of its own can only match the text up to the next quote, so
-        // only the keys of that length (and any with a quote) are tried there.
+        // only the keys of that length (and any with a quote) are tried there, and of those
+        // only the ones whose first letter is the run's.
         std::uint64_t quoted = 0;
-        for (std::size_t k = 0; k < n; ++k)
-            if (keys[base + k].find('"') != std::string_view::npos)
+        // The lengths of the other keys as bits (one of 64 or more as bit 63, tried at every
+        // run that long or longer), so that most runs are passed over at one test.
+        std::uint64_t lengths = 0;
+        std::array<char, PASS> first {};
+        for (std::size_t k = 0; k < n; ++k) {
+            raw[base + k].reset();
+            std::string_view key = keys[base + k];
+            if (key.find('"') != std::string_view::npos)
                 quoted |= std::uint64_t { 1 } << k;
-        for (size_t q = next_quote(text, 0); open && q != std::string_view::npos;) {
-            size_t next = next_quote(text, q + 1);
+            else
+                lengths |= std::uint64_t { 1 } << std::min<std::size_t>(key.size(), 63);
+            first[k] = key.empty() ? '"' : ascii_lower(key.front());
+        }
+        Quotes quotes(text);
+        for (size_t q = quotes.next(); open && q != std::string_view::npos;) {
+            size_t next = quotes.next();
             size_t run = (next == std::string_view::npos ? text.size() : next) - q - 1;
+            if (!(open & quoted) && !(lengths >> std::min<std::size_t>(run, 63) & 1)) {
+                q = next;
+                continue;
+            }
+            char lead = q + 1 < text.size() ? ascii_lower(text[q + 1]) : '\0';
             for (std::uint64_t todo = open; todo; todo &= todo - 1) {
                 std::size_t k = static_cast<std::size_t>(std::countr_zero(todo));
                 std::string_view key = keys[base + k];
-                if (key.size() != run && !(quoted >> k & 1))
+                if (!(quoted >> k & 1) && (key.size() != run || first[k] != lead))
                     continue;
                 size_t j = value_quote(text, q, key, true);
                 if (j == std::string_view::npos)
                     continue;
                 size_t end = closing_quote(text, j + 1);
                 if (end != std::string_view::npos)
-                    values[base + k] = unescape(text.substr(j + 1, end - j - 1));
+                    raw[base + k] = text.substr(j + 1, end - j - 1);
                 open &= ~(std::uint64_t { 1 } << k);
             }
             q = next;
@@ -260,11 +332,33 @@ void _kvs(std::string_view text, std::span<const std::string_view> keys, std::sp
     }
 }
 
-std::optional<long long> _manifest_number(const std::optional<std::string>& value)
+void _kvs(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string>> values)
+{
+    constexpr std::size_t PASS = 64;
+    std::array<std::optional<std::string_view>, PASS> raw;
+    std::size_t count = std::min(keys.size(), values.size());
+    for (std::size_t base = 0; base < count; base += PASS) {
+        std::size_t n = std::min(PASS, count - base);
+        _kv_spans(text, keys.subspan(base, n), std::span(raw).first(n));
+        for (std::size_t k = 0; k < n; ++k) {
+            if (raw[k])
+                values[base + k] = _unescape(*raw[k]);
+            else
+                values[base + k].reset();
+        }
+    }
+}
+
+std::optional<long long> _manifest_number(std::optional<std::string_view> value)
 {
     if (!value || value->empty())
         return 0;
     return whole_number(*value);
+}
+
+std::optional<long long> _manifest_number(const std::optional<std::string>& value)
+{
+    return _manifest_number(value ? std::optional<std::string_view>(*value) : std::nullopt);
 }
 
 std::optional<long long> _manifest_number(std::string_view text, std::string_view key)

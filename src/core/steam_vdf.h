@@ -17,6 +17,11 @@ std::optional<std::string> _kv(std::string_view text, std::string_view key);
 // The values of several keys at once, each exactly as _kv(text, key) gives it, found in one
 // pass over the text: values[i] for keys[i].
 void _kvs(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string>> values);
+// The same pairs' values as they stand in the text, escapes not undone: _unescape(*raw[i]) is
+// values[i] of _kvs. Nothing is copied, for a reader that needs only some values as text.
+void _kv_spans(std::string_view text, std::span<const std::string_view> keys, std::span<std::optional<std::string_view>> raw);
+// Steam's escapes (\" \\ \n \t) undone; any other backslash stays as it is.
+std::string _unescape(std::string_view raw);
 // Every library of a libraryfolders.vdf text, normalised, existing or not, in file order: the
 // "path" values (key exact, lower case) and, from older Steam versions, numbered keys whose
 // value is a path.
@@ -29,5 +34,6 @@ std::string _root_candidate(std::string_view value);
 std::optional<long long> _manifest_number(std::string_view text, std::string_view key);
 // The same for a value already taken from the text.
 std::optional<long long> _manifest_number(const std::optional<std::string>& value);
+std::optional<long long> _manifest_number(std::optional<std::string_view> value);
 
 } // namespace vorlix::steam

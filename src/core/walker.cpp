@@ -215,15 +215,22 @@ std::vector<std::string> drive_roots(char first)
 
 namespace {
 
-// Manifests and lists are nearly always plain ASCII, which eight bytes at a time settles
+// Manifests and lists are nearly always plain ASCII, which 32 bytes at a time settles
 // before the byte-by-byte UTF-8 check.
 bool ascii(std::string_view s)
 {
+    constexpr std::uint64_t HIGH = 0x8080808080808080ull;
     std::size_t i = 0;
+    for (; i + 32 <= s.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, s.data() + i, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & HIGH)
+            return false;
+    }
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080ull)
+        if (word & HIGH)
             return false;
     }
     for (; i < s.size(); ++i)
@@ -232,35 +239,38 @@ bool ascii(std::string_view s)
     return true;
 }
 
-// The whole file read with a buffer of `expected` bytes and one more, so that the end of the
-// file comes with the same read when the size is right; a larger file is read on to its end.
-// With no size known, the first read goes to the stack, and a file that fits there (nearly
-// every manifest) costs one allocation of its own size, small enough for the allocator's
-// fast path.
-std::optional<std::string> read_whole(const fs::path& file, std::optional<std::size_t> expected)
+// The whole file read into `text`, with a buffer of `expected` bytes and one more (or all the
+// text's capacity), so that the end of the file comes with the same read when the size is
+// right; a larger file is read on to its end. A text kept from file to file costs no
+// allocation once it is large enough. With no size known and no capacity yet, the first read
+// goes to the stack, and a file that fits there (nearly every manifest) costs one allocation
+// of its own size, small enough for the allocator's fast path.
+bool read_whole(const fs::path& file, std::optional<std::size_t> expected, std::string& text)
 {
+    constexpr std::size_t FIRST = 4096;
+    text.clear();
     // A bare file buffer, unbuffered: no stream around it, and the bytes go straight into
     // the text.
     std::filebuf in;
     in.pubsetbuf(nullptr, 0);
     if (!in.open(file, std::ios::in | std::ios::binary))
-        return std::nullopt;
+        return false;
     // sgetn reads on until the request is met or the file ends, so a short count is the end;
     // a failed read throws.
-    std::string text;
     std::size_t have = 0;
     try {
         bool more = true;
-        if (!expected) {
-            char first[4096];
+        if (!expected && text.capacity() < FIRST) {
+            char first[FIRST];
             auto got = std::max<std::streamsize>(in.sgetn(first, sizeof first), 0);
             text.assign(first, static_cast<std::size_t>(got));
             have = text.size();
             more = got == static_cast<std::streamsize>(sizeof first);
         }
         while (more) {
-            text.resize_and_overwrite(std::max(expected.value_or(0) + 1, text.size() * 2), [&](char* bytes, std::size_t size) {
-                auto want = static_cast<std::streamsize>(size - have);
+            std::size_t size = std::max({ expected.value_or(0) + 1, text.capacity(), have * 2, expected ? 0 : FIRST });
+            text.resize_and_overwrite(size, [&](char* bytes, std::size_t n) {
+                auto want = static_cast<std::streamsize>(n - have);
                 auto got = in.sgetn(bytes + have, want);
                 have += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
                 more = got == want;
@@ -268,13 +278,14 @@ std::optional<std::string> read_whole(const fs::path& file, std::optional<std::s
             });
         }
     } catch (const std::ios_base::failure&) {
-        return std::nullopt;
+        text.clear();
+        return false;
     }
     if (!ascii(text) && !utf8::valid(text))
         text = utf8::drop_invalid(text);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3);
-    return text;
+    return true;
 }
 
 } // namespace
@@ -287,14 +298,31 @@ std::optional<std::string> read_text(const fs::path& file)
     auto size = fs::file_size(file, ec);
     if (ec)
         return std::nullopt;
-    return read_whole(file, static_cast<std::size_t>(size));
+    std::string text;
+    if (!read_whole(file, static_cast<std::size_t>(size), text))
+        return std::nullopt;
+    return text;
+}
+
+bool read_text(const Entry& file, std::string& text)
+{
+    if (file.kind != Kind::File) {
+        text.clear();
+        return false;
+    }
+    // A kept buffer is read into directly: the stack's first read pays off only for a text
+    // made for one file.
+    if (text.capacity() < 4096)
+        text.reserve(4096);
+    return read_whole(file.path, file.size ? std::optional(static_cast<std::size_t>(file.size)) : std::nullopt, text);
 }
 
 std::optional<std::string> read_text(const Entry& file)
 {
-    if (file.kind != Kind::File)
+    std::string text;
+    if (!read_text(file, text))
         return std::nullopt;
-    return read_whole(file.path, file.size ? std::optional(static_cast<std::size_t>(file.size)) : std::nullopt);
+    return text;
 }
 
 } // namespace vorlix::walker

@@ -91,5 +91,8 @@ std::optional<std::string> read_text(const std::filesystem::path& file);
 // The same for a file a walk has just reported: its kind came with the listing, so the file
 // is not looked at again before it is opened. nullopt for any entry that is no File.
 std::optional<std::string> read_text(const Entry& file);
+// The same into `text`, whose buffer a caller reading many files keeps from one to the next;
+// false (and `text` empty) where the other gives nullopt.
+bool read_text(const Entry& file, std::string& text);
 
 } // namespace vorlix::walker

@@ -65,7 +65,9 @@ bool same(std::string_view a, std::string_view b)
 
 std::string join(std::string_view a, std::string_view b)
 {
-    std::string out(a);
+    std::string out;
+    out.reserve(a.size() + 1 + b.size());
+    out = a;
     while (!out.empty() && (out.back() == '\\' || out.back() == '/'))
         out.pop_back();
     out += '\\';

@@ -241,6 +241,34 @@ TEST(SteamGames, OrderAndDuplicatesAcrossLibraries)
     EXPECT_EQ(games[2].name, "Zeta");
 }
 
+TEST(SteamGames, SortedByTheWholeLowerCaseName)
+{
+    // Names that begin alike for 8, 16 and more bytes, one a prefix of others, upper case
+    // outside ASCII, and one name in two spellings in two libraries.
+    const std::vector<std::string> in_a = { "Grand Theft Auto V Legacy", "abcdefghijklmnoq", "Half-Life 2", "Ведьмак 3",
+        "Zeta", "ABCDEFGH", "Portal", "grand theft auto", "Ärger", "abcdefghijklmnopX" };
+    const std::vector<std::string> in_b = { "Grand Theft Auto V Enhanced", "abcdefghijklmnop", "half-life", "ведьмак",
+        "abcdefgi", "PORTAL", "Grand Theft Auto V", "ärger 2", "Ω", "a" };
+    test::TempDir dir;
+    auto a = dir.str() + "/a", b = dir.str() + "/b";
+    std::vector<std::string> discovered;
+    int appid = 10;
+    for (const auto& [lib, names] : { std::pair { a, in_a }, std::pair { b, in_b } })
+        for (const auto& name : names) {
+            std::string id = std::to_string(++appid);
+            test::write_file(std::filesystem::path(lib) / "steamapps" / ("appmanifest_" + id + ".acf"),
+                manifest("\"appid\" \"" + id + "\"\n\"name\" \"" + name + "\"\n"));
+            discovered.push_back(name);
+        }
+    // Within a library the listing order is the file system's; only the one tie crosses two.
+    std::stable_sort(discovered.begin(), discovered.end(),
+        [](const std::string& x, const std::string& y) { return utf8::lower(x) < utf8::lower(y); });
+    std::vector<std::string> names;
+    for (const auto& g : steam::installed_games_in({ a, b }))
+        names.push_back(g.name);
+    EXPECT_EQ(names, discovered);
+}
+
 TEST(SteamGames, NonNumberInAppidOrSizeSkipsThatManifestAlone)
 {
     struct Case {

@@ -229,6 +229,20 @@ TEST(Walker, ReadTextDropsBadBytesAndTheByteOrderMark)
     });
     EXPECT_EQ(read, (std::map<std::string, std::optional<std::string>> { { "big.txt", big.substr(0, big.size() - 1) },
                         { "empty.txt", "" }, { "link.txt", std::nullopt }, { "t.txt", "\"name\" \"a b\"" } }));
+
+    // One buffer kept from file to file holds each file's text alone, whatever was read
+    // into it before: a long text, then shorter ones, a link, and the long one again.
+    std::map<std::string, walker::Entry> entries;
+    walker::walk(tmp.path(), o, [&](const walker::Entry& e) {
+        entries[e.name] = e;
+        return walker::Step::Next;
+    });
+    std::string kept;
+    for (const char* name : { "big.txt", "t.txt", "empty.txt", "link.txt", "t.txt", "big.txt" }) {
+        SCOPED_TRACE(name);
+        bool ok = walker::read_text(entries.at(name), kept);
+        EXPECT_EQ(ok ? std::optional(kept) : std::nullopt, read.at(name));
+    }
 }
 
 TEST(Walker, DriveRootsOnlyOnWindows)
