@@ -21,7 +21,10 @@ beside() { # name command... -> runs in the background; its log and exit code in
   shift
   rm -f "build/beside/$name.rc"
   # A session of its own, so a run that stops early can end it with everything it started.
-  setsid bash -c 'nice -n 19 "${@:2}" >"build/beside/$1.log" 2>&1; echo $? >"build/beside/$1.rc"' _ "$name" "$@" &
+  # The scheduler shares the processors between sessions first and only then by nice value,
+  # so the session's own share is lowered too.
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null
+    nice -n 19 "${@:2}" >"build/beside/$1.log" 2>&1; echo $? >"build/beside/$1.rc"' _ "$name" "$@" &
   beside_groups+=("$!")
 }
 stop_beside() {
