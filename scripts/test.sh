@@ -21,10 +21,16 @@ beside() { # name command... -> runs in the background; its log and exit code in
   shift
   rm -f "build/beside/$name.rc"
   # A session of its own, so a run that stops early can end it with everything it started.
-  # The scheduler shares the processors between sessions first and only then by nice value,
-  # so the session's own share is lowered too.
+  # The scheduler shares the processors between sessions before it looks inside them, so
+  # the session's own share is lowered too. And the idle scheduling class, not only a nice
+  # value: a nice process still holds a processor for its time slice when a test's process
+  # wakes, and the Windows build under Wine wakes for every call to Wine's server (the
+  # README's run test took three times as long beside two nice processes, and as long as
+  # alone beside two idle ones).
+  local idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=()
   setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null
-    nice -n 19 "${@:2}" >"build/beside/$1.log" 2>&1; echo $? >"build/beside/$1.rc"' _ "$name" "$@" &
+    "${@:2}" >"build/beside/$1.log" 2>&1; echo $? >"build/beside/$1.rc"' _ "$name" "${idle[@]}" nice -n 19 "$@" &
   beside_groups+=("$!")
 }
 stop_beside() {
