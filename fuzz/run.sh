@@ -22,10 +22,11 @@ if ! "$cxx" -fsanitize=fuzzer,address "$probe/p.cpp" -o "$probe/p" 2>"$probe/err
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=48 \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DVORLIX_FUZZ=ON -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF >/dev/null
 # Only the fuzz targets: the rest of the tree is not meant for this compiler.
-cmake --build "$build" --target vorlix_fuzzers -j "${FUZZ_BUILD_JOBS:-4}"
+cmake --build "$build" --target vorlix_fuzzers -j "${FUZZ_BUILD_JOBS:-$(nproc)}"
 [ "$seconds" != 0 ] || exit 0
 
 # One target per processor at a time: each is single-threaded, and the test command runs them
@@ -43,7 +44,9 @@ run_one() { # corpus folder -> 0 when the target ran clean
     work="$build/corpus/$name"
     artifacts="$build/artifacts/$name"
     mkdir -p "$work" "$artifacts"
-    if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    # The test command runs these at the lowest priority beside busy suites, where a quick
+    # input can wait seconds for a processor; a hang still ends the run.
+    if "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$work" "$corpus" >"$build/$name.log" 2>&1; then
         echo "fuzz: $name for ${seconds}s: $(grep -E '^stat::number_of_executed_units' "$build/$name.log" | awk '{print $2}') runs"
     else

@@ -7,8 +7,47 @@ root=$(pwd)
 started=$(date +%s)
 step() { printf '\n==== %s (%ss)\n' "$*" "$(( $(date +%s) - started ))"; }
 
-step "build: front-end, Linux, Linux with sanitizers, Linux optimised, Windows"
-scripts/build.sh linux-debug linux-asan linux-tsan linux-release windows-release
+step "build: front-end, Linux, Linux with sanitizers, Windows"
+scripts/build.sh linux-debug linux-asan linux-tsan windows-release
+
+# What only the last steps need (the optimised build for the benchmarks' smoke run, the fuzz
+# targets and their short runs) is built and run beside the suites, at the lowest priority:
+# the end-to-end tests mostly wait on Wine and the browser, and this takes their idle
+# processor time instead of a quarter of an hour of its own on a two-core machine.
+mkdir -p build/beside
+beside_groups=()
+beside() { # name command... -> runs in the background; its log and exit code in build/beside/
+  local name=$1
+  shift
+  rm -f "build/beside/$name.rc"
+  # A session of its own, so a run that stops early can end it with everything it started.
+  # The scheduler shares the processors between sessions before it looks inside them, so
+  # the session's own share is lowered too. And the idle scheduling class, not only a nice
+  # value: a nice process still holds a processor for its time slice when a test's process
+  # wakes, and the Windows build under Wine wakes for every call to Wine's server (the
+  # README's run test took three times as long beside two nice processes, and as long as
+  # alone beside two idle ones).
+  local idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=()
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null
+    "${@:2}" >"build/beside/$1.log" 2>&1; echo $? >"build/beside/$1.rc"' _ "$name" "${idle[@]}" nice -n 19 "$@" &
+  beside_groups+=("$!")
+}
+stop_beside() {
+  local group
+  for group in "${beside_groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
+}
+trap stop_beside EXIT
+# Waits for one of them, shows its log and stops the run when it failed.
+await_beside() {
+  local name=$1
+  while [ ! -f "build/beside/$name.rc" ]; do sleep 1; done
+  cat "build/beside/$name.log"
+  [ "$(cat "build/beside/$name.rc")" = 0 ] || { echo "$name failed (log: build/beside/$name.log)" >&2; exit 1; }
+}
+cmake --preset linux-release >/dev/null
+beside linux-release cmake --build --preset linux-release -j "$(nproc)"
+if [ -x fuzz/run.sh ]; then beside fuzz fuzz/run.sh; fi
 
 if [ -f ui/package.json ]; then
   step "front-end unit tests"
@@ -35,12 +74,12 @@ TSAN_OPTIONS="halt_on_error=1" build/linux-tsan/tests/vorlix_unit_tests --gtest_
 export WINEPREFIX="$root/build/windows/wineprefix"
 rm -rf "$WINEPREFIX"
 cleanup() { WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true; }
-trap cleanup EXIT
+trap 'cleanup; stop_beside' EXIT
 
 step "Windows build under Wine"
 ctest --preset windows-release
 
-for extra in backend/test.sh tests/e2e/run.sh fuzz/run.sh bench/smoke.sh; do
+for extra in backend/test.sh tests/e2e/run.sh; do
   if [ -x "$extra" ]; then
     step "$extra"
     # Each step may run in a network namespace of its own; a Wine server left by the step
@@ -49,5 +88,17 @@ for extra in backend/test.sh tests/e2e/run.sh fuzz/run.sh bench/smoke.sh; do
     "$extra"
   fi
 done
+
+if [ -x fuzz/run.sh ]; then
+  step "fuzz/run.sh (built and run beside the suites above)"
+  await_beside fuzz
+fi
+
+if [ -x bench/smoke.sh ]; then
+  step "build: Linux optimised (beside the suites above), then bench/smoke.sh"
+  await_beside linux-release
+  cleanup
+  bench/smoke.sh
+fi
 
 step "all green"

@@ -49,6 +49,11 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     // A guard against hangs, not a speed target: a loaded 2-core machine runs these slowly.
     testTimeout: 20000,
+    // One DOM environment per worker, not per file: setting up happy-dom for each of the
+    // files was three quarters of the run on a two-core machine. Every test cleans up what
+    // it renders and mocks, so the files do not see each other's leftovers.
+    pool: 'threads',
+    isolate: false,
     // Vitest blanks CSS by default; the contrast test reads the tokens file.
     css: { include: [/tokens\.css/] },
   },

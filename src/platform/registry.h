@@ -27,6 +27,7 @@ struct RegData {
     static RegData dword(std::uint32_t v) { return { RegType::Dword, v, {}, {}, {} }; }
     static RegData qword(std::uint64_t v) { return { RegType::Qword, v, {}, {}, {} }; }
     static RegData sz(std::string v) { return { RegType::Sz, 0, std::move(v), {}, {} }; }
+    static RegData binary(std::string v) { return { RegType::Binary, 0, {}, {}, std::move(v) }; }
     bool operator==(const RegData&) const = default;
 };
 

@@ -395,7 +395,9 @@ async function winePart() {
     const flows = existsSync(screens) ? readdirSync(screens).filter((f) => f.endsWith('.mjs')).sort() : [];
     for (const file of flows) {
       const flow = await import(pathToFileURL(path.join(screens, file)).href);
+      const started = Date.now();
       await flow.default({ page, base, shot, ok, everySize, axe, post, until });
+      console.log(`  (${file}: ${((Date.now() - started) / 1000).toFixed(1)} s)`);
     }
   } catch (e) {
     fail(e.stack || String(e));
@@ -410,5 +412,9 @@ async function winePart() {
   }
 }
 
-await linuxPart();
-await winePart();
+// Each part's time, so a slow machine shows where its minutes went.
+for (const [name, part] of [['Linux part', linuxPart], ['Wine part', winePart]]) {
+  const started = Date.now();
+  await part();
+  console.log(`  (${name}: ${((Date.now() - started) / 1000).toFixed(1)} s)`);
+}

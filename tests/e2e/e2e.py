@@ -639,7 +639,9 @@ def main():
     tests = {"linux": test_linux, "run": test_run, "wine": test_wine, "wine_tweaks": test_wine_tweaks,
              "wine_library": test_wine_library, "install": test_install}
     for name in sys.argv[1:] or tests:
+        started = time.monotonic()
         tests[name]()
+        print(f"  ({name}: {time.monotonic() - started:.1f} s)")
     print("e2e: all green")
 
 

@@ -12,12 +12,18 @@ fi
 # Wine's server creates the programs' sockets itself: one still running from outside this
 # namespace would put them where the tests cannot reach.
 WINEPREFIX="${WINEPREFIX:-$PWD/build/windows/wineprefix}" wineserver -k >/dev/null 2>&1 || true
-python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library install
-python3 tests/e2e/journal_kill.py 10
-python3 tests/e2e/web_services.py
-python3 tests/e2e/auth.py
-python3 tests/e2e/board.py
+# Each script's time, so a slow machine shows where its minutes went.
+timed() {
+  local started=$SECONDS
+  "$@"
+  echo "e2e: $* took $(( SECONDS - started )) s"
+}
+timed python3 tests/e2e/e2e.py linux run wine wine_tweaks wine_library install
+timed python3 tests/e2e/journal_kill.py 10
+timed python3 tests/e2e/web_services.py
+timed python3 tests/e2e/auth.py
+timed python3 tests/e2e/board.py
 if [ -f tests/e2e/browser.mjs ]; then
-  node tests/e2e/browser.mjs
+  timed node tests/e2e/browser.mjs
 fi
-node tests/e2e/framing.mjs
+timed node tests/e2e/framing.mjs

@@ -47,14 +47,6 @@ void adapter_key(test::FakePlatform& fake, const std::string& sub, const std::st
         fake.set(Hive::LocalMachine, CLASS_KEY + "\\" + sub, "HardwareInformation.qwMemorySize", *size);
 }
 
-RegData binary(std::string bytes)
-{
-    RegData d;
-    d.type = platform::RegType::Binary;
-    d.bytes = std::move(bytes);
-    return d;
-}
-
 } // namespace
 
 // ---- detect ----------------------------------------------------------------------------
@@ -207,7 +199,7 @@ TEST(HardwareDetect, ClassKeyPassReadsIntegerSizesOfNumberedSubkeys)
             { { "Intel(R) Iris(R) Xe Graphics", 2.1 } } },
         { "bytes, text and zero ignored",
             [](auto& f) {
-                adapter_key(f, "0000", "A", binary(std::string("\x00\x00\x00\x00\x02\x00\x00\x00", 8)));
+                adapter_key(f, "0000", "A", RegData::binary(std::string("\x00\x00\x00\x00\x02\x00\x00\x00", 8)));
                 adapter_key(f, "0001", "B", RegData::sz("8589934592"));
                 adapter_key(f, "0002", "C", RegData::qword(0));
                 adapter_key(f, "0003", "D", std::nullopt);

@@ -26,14 +26,6 @@ using vorlix::test::clear_settings;
 
 const std::string RUN_APPROVED = std::string(startup::APPROVED) + "\\Run";
 
-RegData binary(std::string bytes)
-{
-    RegData d;
-    d.type = platform::RegType::Binary;
-    d.bytes = std::move(bytes);
-    return d;
-}
-
 std::string approval_of(test::FakePlatform& fake, Hive hive, const std::string& key, const std::string& name)
 {
     auto d = fake.read(hive, key, name);
@@ -52,13 +44,13 @@ TEST(Startup, ApprovalValueBytesAndReadingRule)
     EXPECT_LT(startup::filetime_now(), 157766976000000000ull);
 
     test::FakePlatform fake;
-    fake.set(Hive::CurrentUser, RUN_APPROVED, "empty", binary(""));
+    fake.set(Hive::CurrentUser, RUN_APPROVED, "empty", RegData::binary(""));
     fake.set(Hive::CurrentUser, RUN_APPROVED, "text", RegData::sz("\x03"));
     fake.set(Hive::CurrentUser, RUN_APPROVED, "number", RegData::dword(3));
-    fake.set(Hive::CurrentUser, RUN_APPROVED, "two", binary("\x02"));
-    fake.set(Hive::CurrentUser, RUN_APPROVED, "six", binary("\x06\0\0\0"s));
-    fake.set(Hive::CurrentUser, RUN_APPROVED, "three", binary("\x03\0\0\0"s));
-    fake.set(Hive::CurrentUser, RUN_APPROVED, "one", binary("\x01"));
+    fake.set(Hive::CurrentUser, RUN_APPROVED, "two", RegData::binary("\x02"));
+    fake.set(Hive::CurrentUser, RUN_APPROVED, "six", RegData::binary("\x06\0\0\0"s));
+    fake.set(Hive::CurrentUser, RUN_APPROVED, "three", RegData::binary("\x03\0\0\0"s));
+    fake.set(Hive::CurrentUser, RUN_APPROVED, "one", RegData::binary("\x01"));
     for (auto [name, on] : std::initializer_list<std::pair<const char*, bool>> { { "absent", true }, { "empty", true },
              { "text", true }, { "number", true }, { "two", true }, { "six", true }, { "three", false }, { "one", false } }) {
         SCOPED_TRACE(name);
@@ -220,7 +212,7 @@ std::vector<std::string> ids(const std::vector<startup::StartupItem>& items)
 TEST(Startup, ScanListsRatesAndSorts)
 {
     StartupPc pc;
-    pc.fake.set(Hive::CurrentUser, RUN_APPROVED, "Discord", binary(startup::approval_bytes(false, 1)));
+    pc.fake.set(Hive::CurrentUser, RUN_APPROVED, "Discord", RegData::binary(startup::approval_bytes(false, 1)));
     auto items = startup::scan();
     EXPECT_EQ(ids(items), (std::vector<std::string> { "hkcu|Steam", "ufolder|Spotify.lnk", "hklm32|Gone",
                               "hklm|SecurityHealth", "cfolder|a folder", "ufolder|Empty target.lnk", "hkcu|Helper",

@@ -1,6 +1,6 @@
-// A stand-in for a Windows tool that Wine does not ship, built once per tool name
-// (VORLIX_STUB_TOOL). It appends one JSON line describing the call to
-// %VORLIX_STUB_DIR%\calls.jsonl and answers from the first rule in
+// A stand-in for a Windows tool that Wine does not ship, built once and copied under each
+// tool's name (it answers as its own file name). It appends one JSON line describing the
+// call to %VORLIX_STUB_DIR%\calls.jsonl and answers from the first rule in
 // %VORLIX_STUB_DIR%\<tool>.json whose "match" occurs in its arguments joined by blanks:
 //   [{"match": "...", "stdout": "...", "stdout_file": "...", "stderr": "...",
 //     "exit": 0, "sleep_ms": 0}]
@@ -25,10 +25,6 @@
 #include "../win_text.h"
 #include <string>
 #include <vector>
-
-#ifndef VORLIX_STUB_TOOL
-#error "VORLIX_STUB_TOOL names the tool this stub stands in for"
-#endif
 
 namespace {
 
@@ -154,11 +150,27 @@ int builtin(const std::string& tool, const std::vector<std::string>& args)
     return 0;
 }
 
+// "C:\...\nvidia-smi.exe" -> "nvidia-smi": the copy's file name, without ".exe", in lower case.
+std::string own_name()
+{
+    wchar_t path[32768];
+    DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+    std::wstring name(path, length);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0)
+        name.resize(name.size() - 4);
+    std::string tool = narrow(name);
+    for (char& c : tool)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return tool;
+}
+
 } // namespace
 
 int main()
 {
-    const std::string tool = VORLIX_STUB_TOOL;
+    const std::string tool = own_name();
     std::vector<std::string> args = vorlix::wintest::arguments();
     std::string joined;
     for (const auto& a : args)
