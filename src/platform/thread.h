@@ -14,11 +14,4 @@ namespace vorlix::platform {
 // `body` must not throw: an exception leaving it ends the process.
 bool start_thread(std::size_t stack_bytes, std::function<void()> body);
 
-// Runs `end(value)` on the calling thread when it ends. At most one call per thread, and one
-// `end` for the whole process (the allocator's per-thread cache, block_cache.h, is its user);
-// `end` must not throw.
-// Windows: a fiber-local slot's callback, which runs before the C runtime and the thread
-// libraries tear their thread data down; elsewhere a thread_local object's destructor.
-void at_thread_end(void (*end)(void*), void* value) noexcept;
-
 } // namespace vorlix::platform

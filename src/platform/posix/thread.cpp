@@ -17,25 +17,7 @@ void* run(void* raw)
     return nullptr;
 }
 
-struct ThreadEnd {
-    void (*end)(void*) = nullptr;
-    void* value = nullptr;
-    ~ThreadEnd()
-    {
-        if (end)
-            end(value);
-    }
-};
-
-thread_local ThreadEnd t_end;
-
 } // namespace
-
-void at_thread_end(void (*end)(void*), void* value) noexcept
-{
-    t_end.end = end;
-    t_end.value = value;
-}
 
 bool start_thread(std::size_t stack_bytes, std::function<void()> body)
 {

@@ -3,7 +3,6 @@
 #include <process.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 
 namespace vorlix::platform {
@@ -17,26 +16,7 @@ unsigned __stdcall run(void* raw)
     return 0;
 }
 
-// One function for the process (at_thread_end's contract); a fiber-local slot's callback runs
-// when each thread ends, before DLL and TLS thread-detach code tears its other data down.
-std::atomic<void (*)(void*)> g_end { nullptr };
-
-void WINAPI fiber_slot_ended(void* value)
-{
-    if (auto end = g_end.load(); value && end)
-        end(value);
-}
-
 } // namespace
-
-void at_thread_end(void (*end)(void*), void* value) noexcept
-{
-    static const DWORD slot = FlsAlloc(fiber_slot_ended);
-    if (slot == FLS_OUT_OF_INDEXES)
-        return;
-    g_end = end;
-    FlsSetValue(slot, value);
-}
 
 bool start_thread(std::size_t stack_bytes, std::function<void()> body)
 {
