@@ -47,7 +47,10 @@ await_beside() {
 }
 cmake --preset linux-release >/dev/null
 beside linux-release cmake --build --preset linux-release -j "$(nproc)"
-if [ -x fuzz/run.sh ]; then beside fuzz fuzz/run.sh; fi
+# Half the processors for the fuzzers: even in the idle class, every processor busy slowed the
+# suites in front (the machine's caches and memory are shared), and one at a time on two
+# processors still ends well within the end-to-end tests.
+if [ -x fuzz/run.sh ]; then beside fuzz env FUZZ_JOBS=$(( $(nproc) > 2 ? $(nproc) / 2 : 1 )) fuzz/run.sh; fi
 
 if [ -f ui/package.json ]; then
   step "front-end unit tests"
