@@ -198,14 +198,16 @@ public:
     {
         {
             std::lock_guard guard(m_mutex);
-            for (const auto& e : m_entries)
-                if (e.hive == hive && e.path == path)
-                    return e.key;
+            if (auto kept = find(hive, path))
+                return kept;
         }
         auto key = std::make_shared<Key>();
         if (!open_key(*key, hive, path, KEY_QUERY_VALUE))
             return nullptr;
         std::lock_guard guard(m_mutex);
+        // Another thread may have opened the same key meanwhile: one handle is kept per key.
+        if (auto kept = find(hive, path))
+            return kept;
         // Bounded: past the limit a key is opened and closed per read, as before.
         if (m_entries.size() < LIMIT)
             m_entries.push_back({ hive, std::string(path), key });
@@ -221,6 +223,15 @@ public:
     }
 
 private:
+    // Under m_mutex.
+    std::shared_ptr<Key> find(Hive hive, std::string_view path) const
+    {
+        for (const auto& e : m_entries)
+            if (e.hive == hive && e.path == path)
+                return e.key;
+        return nullptr;
+    }
+
     static constexpr std::size_t LIMIT = 128;
     struct Entry {
         Hive hive;
