@@ -11,7 +11,12 @@
 
 #include "common/json_text.h"
 #include "core/backup.h"
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/elevation.h"
+#include "core/power_guid.h"
+#include "core/processes.h"
+#include "core/registry.h"
+#include "core/state_files.h"
 #include "platform/localtime.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

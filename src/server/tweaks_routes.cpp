@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/elevation.h"
 #include "core/settings.h"
-#include "core/system.h"
 #include "core/tweaks.h"
 #include "platform/utf8.h"
 #include "server/journal_json.h"

@@ -4,9 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/data_folder.h"
+#include "core/registry.h"
 #include "core/settings.h"
 #include "core/settings_detail.h"
-#include "core/system.h"
 #include "core/tweaks.h"
 #include "server/server.h"
 #include "server/state.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "core/system.h"
+#include "core/state_files.h"
 #include "core/tweaks.h"
 #include "win_text.h"
 

@@ -1,7 +1,6 @@
 // The first-run backup on a real Windows path: Wine's reg.exe exports the tweaks' keys, the
 // stub powercfg exports the power scheme, and the chosen folder's name is command syntax.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
+#include "core/registry.h"
 #include "core/settings.h"
 #include "core/settings_detail.h"
 #include "core/tweaks.h"
