@@ -8,7 +8,9 @@
 
 #include "common/json_text.h"
 #include "common/url.h"
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/elevation.h"
+#include "core/state_files.h"
 #include "core/web.h"
 #include "platform/measure.h"
 #include "platform/platform.h"

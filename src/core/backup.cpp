@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/processes.h"
+#include "core/registry.h"
+#include "core/state_files.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

@@ -11,8 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "core/data_folder.h"
 #include "core/nvsmi_output.h"
-#include "core/system.h"
+#include "core/processes.h"
 #include "platform/console.h"
 #include "platform/localtime.h"
 #include "platform/measure.h"

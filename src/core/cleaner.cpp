@@ -7,8 +7,9 @@
 #include <queue>
 #include <unordered_map>
 
+#include "core/elevation.h"
+#include "core/processes.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/walker.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"

@@ -8,7 +8,8 @@
 #include <mutex>
 
 #include "core/cleaner.h"
-#include "core/system.h"
+#include "core/elevation.h"
+#include "core/processes.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"
 

@@ -17,8 +17,9 @@
 
 #include "common/json_text.h"
 #include "common/published.h"
+#include "core/data_folder.h"
 #include "core/online.h"
-#include "core/system.h"
+#include "core/state_files.h"
 #include "core/version.h"
 #include "platform/utf8.h"
 

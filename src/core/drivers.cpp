@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/backup.h"
-#include "core/system.h"
+#include "core/processes.h"
 #include "platform/localtime.h"
 #include "platform/utf8.h"
 

@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "core/config_file.h"
+#include "core/elevation.h"
+#include "core/processes.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/walker.h"
 #include "platform/localtime.h"
 #include "platform/utf8.h"

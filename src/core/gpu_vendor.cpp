@@ -5,8 +5,9 @@
 #include <regex>
 
 #include "core/drivers.h"
+#include "core/elevation.h"
 #include "core/hardware.h"
-#include "core/system.h"
+#include "core/registry.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "core/config_file.h"
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/elevation.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/walker.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/games_db.h"
-#include "core/system.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -5,8 +5,9 @@
 #include <optional>
 #include <sstream>
 
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/settings.h"
-#include "core/system.h"
 #include "platform/measure.h"
 #include "platform/random.h"
 #include "platform/utf8.h"

@@ -10,8 +10,10 @@
 #include <system_error>
 
 #include "common/json_text.h"
+#include "core/elevation.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/walker.h"
 #include "core/winpath.h"
 #include "platform/platform.h"

@@ -9,9 +9,12 @@
 #include <set>
 
 #include "common/json_text.h"
+#include "core/data_folder.h"
 #include "core/drivers.h"
+#include "core/elevation.h"
 #include "core/gpu_vendor.h"
-#include "core/system.h"
+#include "core/registry.h"
+#include "core/state_files.h"
 #include "platform/host.h"
 #include "platform/library.h"
 #include "platform/platform.h"

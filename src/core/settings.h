@@ -1,17 +1,14 @@
-// The settings store (APP_DIR\settings.json), whose keys each belong to one feature, and
-// the first-run backup of everything the tweaks may change. `update` is the only safe way
-// to change a key: it holds the one re-entrant settings lock across read, change and write.
+// The settings store (APP_DIR\settings.json), whose keys each belong to one feature.
+// `update` is the only safe way to change a key: it holds the one re-entrant settings lock
+// across read, change and write.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "core/tweaks.h"
 #include "platform/error.h"
 
 namespace vorlix::settings {
@@ -26,16 +23,6 @@ nlohmann::ordered_json load();
 Status save(const nlohmann::ordered_json& settings);
 // Sets the given keys (others stay) under the lock and returns the new object.
 Result<nlohmann::ordered_json> update(const nlohmann::ordered_json& pairs);
-
-// The folder chosen in the system's folder dialog, or "".
-std::string pick_folder();
-
-struct BackupResult {
-    std::string path;
-    int reg_files = 0;
-    std::optional<bool> restore_point;  // nullopt: not attempted
-};
-Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point);
 
 // ---- the keys the program reads, typed
 

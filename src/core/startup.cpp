@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/data_folder.h"
+#include "core/elevation.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/settings.h"
-#include "core/system.h"
 #include "core/walker.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

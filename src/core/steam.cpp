@@ -8,7 +8,8 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/system.h"
+#include "core/elevation.h"
+#include "core/registry.h"
 #include "core/walker.h"
 #include "core/winpath.h"
 #include "platform/platform.h"

@@ -2,8 +2,9 @@
 
 #include <mutex>
 
+#include "core/data_folder.h"
 #include "core/games_db.h"
-#include "core/system.h"
+#include "core/state_files.h"
 #include "core/web.h"
 
 namespace vorlix::steam_store {

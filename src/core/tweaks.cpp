@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/elevation.h"
+#include "core/power_guid.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/winpath.h"
 #include "platform/utf8.h"
 

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/elevation.h"
 #include "core/version.h"
 #include "core/web.h"
 #include "platform/held_file.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <type_traits>
 
-#include "core/system.h"
+#include "core/elevation.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

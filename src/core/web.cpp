@@ -3,7 +3,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "core/system.h"
+#include "core/state_files.h"
 
 namespace vorlix::web {
 

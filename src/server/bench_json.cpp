@@ -6,7 +6,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/state_files.h"
 
 namespace vorlix::server {
 

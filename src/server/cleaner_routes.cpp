@@ -1,6 +1,6 @@
 // The cleaner's routes: junk categories, their measurement and cleaning; the disk analyser's
 // drives, scan and folder tree; the memory status and purge.
-#include "core/system.h"
+#include "core/elevation.h"
 #include "server/cleaner_json.h"
 #include "server/query.h"
 #include "server/routes.h"

@@ -1,6 +1,6 @@
 // The drivers' routes: the survey, the Windows Update search and installation, the Device
 // Manager.
-#include "core/system.h"
+#include "core/elevation.h"
 #include "platform/platform.h"
 #include "server/drivers_json.h"
 #include "server/routes.h"

@@ -1,7 +1,7 @@
 // The AMD and Intel graphics panel: the driver, the vendor's program and the guides, for
 // the vendor of the main adapter.
+#include "core/elevation.h"
 #include "core/gpu_vendor.h"
-#include "core/system.h"
 #include "server/gpu_panel_json.h"
 #include "server/routes.h"
 

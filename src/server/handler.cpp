@@ -17,7 +17,7 @@
 
 #include "common/json_text.h"
 #include "common/url.h"
-#include "core/system.h"
+#include "core/data_folder.h"
 #include "platform/localtime.h"
 #include "platform/platform.h"
 #include "platform/random.h"

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "common/url.h"
+#include "core/elevation.h"
 #include "core/libraries.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/system.h"
+#include "core/elevation.h"
 
 namespace vorlix::server {
 

@@ -1,6 +1,6 @@
 // The news routes: the merged feed and opening one of its links.
+#include "core/elevation.h"
 #include "core/news.h"
-#include "core/system.h"
 #include "platform/platform.h"
 #include "server/news_json.h"
 #include "server/routes.h"

@@ -1,8 +1,8 @@
 // The NVIDIA settings' routes: every driver session runs in a worker child (`isolated`);
 // the driver record and the NVIDIA App are answered here.
 #include "common/url.h"
+#include "core/elevation.h"
 #include "core/nvidia.h"
-#include "core/system.h"
 #include "server/gpu_panel_json.h"
 #include "server/routes.h"
 

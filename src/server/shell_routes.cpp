@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "core/drivers.h"
+#include "core/elevation.h"
 #include "core/pro_presets.h"
-#include "core/system.h"
 #include "core/version.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

@@ -8,11 +8,11 @@
 
 #include "common/json_text.h"
 #include "core/community.h"
+#include "core/elevation.h"
 #include "core/games_db.h"
 #include "core/gpu_vendor.h"
 #include "core/settings.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/tweaks.h"
 #include "server/bench_json.h"
 #include "server/estimates.h"

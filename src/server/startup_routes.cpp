@@ -2,8 +2,8 @@
 // putting back everything the program switched. All of them work on the request's thread.
 #include <exception>
 
+#include "core/elevation.h"
 #include "core/startup.h"
-#include "core/system.h"
 #include "server/routes.h"
 #include "server/startup_json.h"
 

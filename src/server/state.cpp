@@ -3,7 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "core/system.h"
+#include "core/elevation.h"
 #include "platform/platform.h"
 #include "server/server.h"
 

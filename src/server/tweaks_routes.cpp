@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/elevation.h"
+#include "core/first_run.h"
 #include "core/settings.h"
-#include "core/system.h"
 #include "core/tweaks.h"
 #include "platform/utf8.h"
 #include "server/journal_json.h"
@@ -66,7 +67,7 @@ http::Response post_restore_point(const Call&)
 
 http::Response post_pick_folder(const Call&)
 {
-    return send(200, ordered_json { { "path", system::IS_WINDOWS() ? settings::pick_folder() : std::string() } });
+    return send(200, ordered_json { { "path", system::IS_WINDOWS() ? first_run::pick_folder() : std::string() } });
 }
 
 http::Response post_backup(const Call& c)
@@ -75,7 +76,7 @@ http::Response post_backup(const Call& c)
     std::error_code ec;
     if (path.empty() || !fs::is_directory(utf8::to_path(path), ec))
         return send(200, ordered_json { { "ok", false }, { "error", "Папка не найдена" } });
-    auto r = settings::make_backup(path, tweaks::TWEAKS(), c.flag("restore_point", true));
+    auto r = first_run::make_backup(path, tweaks::TWEAKS(), c.flag("restore_point", true));
     if (!r)
         return send(200, ordered_json { { "ok", false }, { "error", r.error().message } });
     return send(200, ordered_json { { "ok", true }, { "path", r->path }, { "reg_files", r->reg_files },

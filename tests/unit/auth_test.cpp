@@ -9,7 +9,7 @@
 #include "api_support.h"
 #include "common/url.h"
 #include "core/auth.h"
-#include "core/system.h"
+#include "core/data_folder.h"
 #include "fake_services.h"
 #include "platform/measure.h"
 #include "platform/utf8.h"

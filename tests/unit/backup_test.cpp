@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/backup.h"
-#include "core/system.h"
+#include "core/registry.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/community.h"
 #include "core/community_internal.h"
-#include "core/system.h"
+#include "core/state_files.h"
 #include "fake_online.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 
 #include "api_support.h"
 #include "common/json_text.h"
-#include "core/system.h"
+#include "core/data_folder.h"
 #include "core/tweaks.h"
 #include "state_support.h"
 #include "support/fake_platform.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/system.h"
+#include "core/data_folder.h"
 #include "server/server.h"
 #include "server/state.h"
 #include "api_support.h"

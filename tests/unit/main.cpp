@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <random>
 
+#include "core/data_folder.h"
 #include "core/jobs.h"
-#include "core/system.h"
 
 int main(int argc, char** argv)
 {

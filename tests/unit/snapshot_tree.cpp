@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/elevation.h"
 #include "core/games_db.h"
 #include "core/gpu_vendor.h"
 #include "core/settings.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "core/tweaks.h"
 #include "platform/utf8.h"
 #include "server/bench_json.h"

@@ -5,9 +5,9 @@
 #include <random>
 #include <thread>
 
+#include "core/registry.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "core/system.h"
 #include "server/server.h"
 #include "server/state.h"
 #include "api_support.h"

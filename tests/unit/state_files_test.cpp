@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/data_folder.h"
 #include "core/nvidia.h"
 #include "core/settings.h"
-#include "core/system.h"
+#include "core/state_files.h"
 #include "server/bench_json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

@@ -5,7 +5,6 @@
 
 #include "api_support.h"
 #include "core/steam_store.h"
-#include "core/system.h"
 #include "fake_services.h"
 #include "server/loaders.h"
 #include "state_support.h"

@@ -6,7 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/system.h"
+#include "core/data_folder.h"
+#include "core/elevation.h"
+#include "core/power_guid.h"
+#include "core/processes.h"
+#include "core/registry.h"
+#include "core/state_files.h"
 #include "platform/utf8.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/data_folder.h"
 #include "core/settings.h"
-#include "core/system.h"
 #include "core/tweaks.h"
 #include "server/server.h"
 #include "server/state.h"

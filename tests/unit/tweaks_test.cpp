@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/backup.h"
-#include "core/system.h"
+#include "core/registry.h"
 #include "core/tweaks.h"
 #include "core/tweaks_detail.h"
 #include "support/fake_platform.h"

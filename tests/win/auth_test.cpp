@@ -1,8 +1,6 @@
 // The sign-in session under Windows data protection: session.bin written by an e-mail
 // sign-in holds no token in the clear, this user's CryptUnprotectData reads it back, the
 // program reads it as signed in, and a damaged file reads as signed out.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
 #include "platform/platform.h"
 #include "platform/protect.h"
 #include "win_support.h"

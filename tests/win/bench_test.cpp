@@ -1,8 +1,6 @@
 // The benchmarks on the Windows build: the quick run with its all-core workers started as
 // children of Vorlix.exe, the disk test's file, and the NVIDIA sensors through a stub
 // nvidia-smi in each place the program looks.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
 #include "core/bench.h"
 #include "platform/platform.h"
 #include "win_support.h"

@@ -2,7 +2,6 @@
 // another process holds open, the service commands, and the analyser's thresholds on sparse
 // files.
 #include "core/cleaner.h"
-#include "core/system.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

@@ -1,11 +1,10 @@
 // The driver survey, the Windows Update flow and the AMD and Intel driver records of the
 // Windows build: the real process and registry backends against the stub powershell and
 // display adapter keys written into Wine's registry.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/drivers.h"
 #include "core/gpu_vendor.h"
 #include "core/hardware.h"
-#include "core/system.h"
+#include "core/registry.h"
 #include "server/gpu_panel_json.h"
 #include "win_support.h"
 

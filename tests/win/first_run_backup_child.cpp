@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/settings.h"
-#include "core/system.h"
+#include "core/first_run.h"
+#include "core/state_files.h"
 #include "core/tweaks.h"
 #include "win_text.h"
 
@@ -32,7 +32,7 @@ int main()
     LocalFree(argv);
 
     nlohmann::ordered_json result;
-    if (auto r = settings::make_backup(folder, tweaks::TWEAKS(), false)) {
+    if (auto r = first_run::make_backup(folder, tweaks::TWEAKS(), false)) {
         result = { { "ok", true }, { "path", r->path }, { "reg_files", r->reg_files },
             { "restore_point", r->restore_point ? nlohmann::ordered_json(*r->restore_point) : nlohmann::ordered_json() } };
     } else {

@@ -1,9 +1,7 @@
 // The first-run backup on a real Windows path: Wine's reg.exe exports the tweaks' keys, the
 // stub powercfg exports the power scheme, and the chosen folder's name is command syntax.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
-#include "core/settings.h"
-#include "core/settings_detail.h"
+#include "core/first_run_detail.h"
+#include "core/registry.h"
 #include "core/tweaks.h"
 #include "platform/platform.h"
 #include "win_support.h"
@@ -46,7 +44,7 @@ TEST(WinFirstRunBackup, ExportsTheKeysWithRegExeIntoAFolderNamedLikeCommandSynta
         json::array({ { { "match", "/getactivescheme" }, { "stdout", "Power Scheme GUID: " + guid + "  (Balanced)\r\n" } } }));
 
     // Every key exists but two, which reg.exe then fails to export.
-    auto keys = settings::backup_keys(tweaks::TWEAKS());
+    auto keys = first_run::backup_keys(tweaks::TWEAKS());
     ASSERT_EQ(keys.size(), 33u);
     const std::set<std::pair<system::Hive, std::string>> missing = {
         { system::HKCU, "Software\\Policies\\Microsoft\\Windows\\WindowsCopilot" },
@@ -100,7 +98,7 @@ TEST(WinFirstRunBackup, ExportsTheKeysWithRegExeIntoAFolderNamedLikeCommandSynta
     std::vector<std::string> expected;
     for (size_t i = 0; i < keys.size(); ++i) {
         const auto& [hive, path] = keys[i];
-        std::string file = settings::export_name(static_cast<int>(i), hive, path);
+        std::string file = first_run::export_name(static_cast<int>(i), hive, path);
         if (missing.count(keys[i]))
             continue;
         expected.push_back(file);

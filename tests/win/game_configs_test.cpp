@@ -2,10 +2,9 @@
 // userdata folder found through the registry, GTA V's settings in the Documents folder that
 // the shell folders name and FiveM's copy under %APPDATA%, each written through the Win32
 // rename and compared byte for byte, and the running refusals through the stub tasklist.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/game_configs.h"
 #include "core/gta_config.h"
-#include "core/system.h"
+#include "core/registry.h"
 #include "win_support.h"
 
 #include <filesystem>

@@ -1,10 +1,11 @@
 // Hardware detection of the Windows build: the real registry and process backends against
 // the stub powershell answering from the fixtures in fixtures/hardware/, and the usage
 // sample from the real system calls.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
+// processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/hardware.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "server/hardware_json.h"
-#include "core/system.h"
 #include "win_support.h"
 
 using namespace vorlix;

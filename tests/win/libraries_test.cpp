@@ -1,9 +1,9 @@
 // The other launchers' games found in installations laid out inside the Wine prefix: the
 // fixture tree tests/win/fixtures/libraries (C\ copied to C:\, LOCALAPPDATA\ to a temporary
 // %LOCALAPPDATA%) and its registry.reg, imported with Wine's reg.exe.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
+// processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/libraries.h"
-#include "core/system.h"
+#include "core/processes.h"
 #include "server/games_json.h"
 #include "win_support.h"
 

@@ -1,6 +1,6 @@
 // The registry primitives against Wine's registry, in the 64-bit view.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
+#include "core/elevation.h"
+#include "core/registry.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/startup.h"
-#include "core/system.h"
+#include "core/state_files.h"
 #include "server/startup_json.h"
 #include "win_text.h"
 

@@ -3,7 +3,6 @@
 // is tried as it would arrive (through the request parser, which refuses blanks, raw bytes
 // and the like with 400) and also handed to the files directly, so both layers hold on their
 // own. (No server::State here: it would fix APP_DIR, which WinFiles must fix itself.)
-#include "core/system.h"
 #include "http/message.h"
 #include "server/routes.h"
 #include "server/server.h"

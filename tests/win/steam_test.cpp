@@ -1,10 +1,11 @@
 // The Steam unit against a Steam installation in the Wine prefix (tests/win/fixtures/steam):
 // the root from the registry and the drive scan, a second library on drive S:, manifests
 // with missing keys, cached images, and the per-game profile in Wine's registry.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
+// processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/backup.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/steam.h"
-#include "core/system.h"
 #include "server/games_json.h"
 #include "win_support.h"
 

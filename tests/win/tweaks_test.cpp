@@ -1,8 +1,9 @@
 // The tweak catalogue and its journal against Wine's registry and reg.exe, and the command
 // tweaks through the stub powercfg and bcdedit.
-// system.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/system.h"
+// processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
 #include "core/backup.h"
+#include "core/processes.h"
+#include "core/registry.h"
 #include "core/tweaks.h"
 #include "win_support.h"
 

@@ -9,7 +9,7 @@
 #include "core/tweaks.h"
 #include "platform/registry.h"
 
-namespace vorlix::settings {
+namespace vorlix::first_run {
 
 // The distinct (hive, key path) pairs of the tweaks' registry settings, sorted.
 std::vector<std::pair<platform::Hive, std::string>> backup_keys(const std::vector<tweaks::Tweak>& tweaks);
@@ -18,4 +18,4 @@ std::string export_name(int index, platform::Hive hive, const std::string& path)
 // The seven lines of the instruction file, CR LF after each.
 std::string instructions(const std::string& stamp);
 
-} // namespace vorlix::settings
+} // namespace vorlix::first_run
