@@ -4,7 +4,7 @@ import { api, MESSAGES, type Connection } from '../api';
 import { Spinner, toast, Toaster } from '../design';
 import { ElevationDialog } from './ElevationDialog';
 import { Nav } from './Nav';
-import { useScreen } from './route';
+import { useScreen } from './screenRoute';
 import { ScreenHost } from './ScreenHost';
 import { useSnapshot } from './snapshot';
 import { Unreachable } from './Unreachable';

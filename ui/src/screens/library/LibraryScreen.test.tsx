@@ -1,7 +1,8 @@
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { readSnapshot, type GameEntry } from '../../api';
-import { pageFromHash, screenFromHash } from '../../app/route';
+import { pageFromHash } from '../../app/route';
+import { screenFromHash } from '../../app/screenRoute';
 import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
 import { Toaster } from '../../design';
 import { CS2, FIVEM, FORZA, GAMES, PRESETS, SUGAR, WITCHER } from '../../testing/games';
