@@ -2,8 +2,7 @@ import type { Snapshot } from '../../api';
 import { Card, plural, Waiting } from '../../design';
 import { useSignedIn } from '../account/useSignedIn';
 import { stripGames } from '../home/games';
-import { quotaText } from './AssistantScreen';
-import { useQuota } from './quota';
+import { quotaText, useQuota } from './quota';
 
 const GAMES = ['игру', 'игры', 'игр'] as const;
 
