@@ -8,7 +8,7 @@ import { showError } from '../../app/showError';
 import { Button, Card, formatNumber, plural } from '../../design';
 import { gpuLoad } from '../bench/webgl';
 import { StressChart, type Line } from './StressChart';
-import '../bench/bench.css';
+import './stress.css';
 
 const POLL_MS = 2000;
 const SECONDS = ['секунда', 'секунды', 'секунд'] as const;
