@@ -6,9 +6,9 @@ import { ElevationDialog } from './ElevationDialog';
 import { Nav } from './Nav';
 import { useScreen } from './screenRoute';
 import { ScreenHost } from './ScreenHost';
-import { useSnapshot } from './snapshot';
+import { useSnapshot } from '../state/snapshot';
 import { Unreachable } from './Unreachable';
-import { useConnection } from './useConnection';
+import { useConnection } from '../state/useConnection';
 import './shell.css';
 
 // After this many silent pings (about ten seconds) a program that was there

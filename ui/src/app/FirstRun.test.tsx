@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Settings } from '../api';
 import { byTestId, cleanUp, click, deferred, fakeProgram, mount, settle, snapshot } from '../testing/program';
 import { App } from './App';
-import { snapshots } from './snapshot';
+import { snapshots } from '../state/snapshot';
 
 afterEach(() => {
   cleanUp();

@@ -1,7 +1,7 @@
 // The screen an address names, from the list of screens: the one piece of
 // the address that needs the list, so it stays in the shell.
 import { findScreen, HOME, type ScreenEntry } from '../screens';
-import { screenIdFromHash, useHash } from './route';
+import { screenIdFromHash, useHash } from '../state/route';
 
 export function screenFromHash(hash: string): ScreenEntry {
   return findScreen(screenIdFromHash(hash)) ?? HOME;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { button, byTestId, cleanUp, click, estimate, fakeProgram, mount, settle, type, words } from '../../testing/program';
+import { button, byTestId, cleanUp, click, estimate, fakeProgram, mount, settle, type, words } from '../testing/program';
 import { StoreSearch } from './StoreSearch';
 
 describe('StoreSearch', () => {

@@ -2,7 +2,7 @@
 // tells the quota without asking a question, so «Главная» shows what the last
 // question left rather than asking one of its own.
 import { useEffect, useState } from 'preact/hooks';
-import { plural } from '../../design';
+import { plural } from '../design';
 
 const QUESTIONS = ['вопрос', 'вопроса', 'вопросов'] as const;
 

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, type ChatAnswer, type ChatError, type ChatMessage } from '../../api';
 import { Button, Card, Waiting } from '../../design';
-import { quotas, quotaText, useQuota } from './quota';
+import { quotas, quotaText, useQuota } from '../../state/assistantQuota';
 import './assistant.css';
 
 // What the user reads for each refusal of the assistant.

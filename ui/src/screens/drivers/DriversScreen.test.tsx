@@ -2,10 +2,10 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { readDrivers } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
 import { byTestId, cleanUp, click, dialog, fakeProgram, mount, snapshot, words } from '../../testing/program';
-import { DriversHomeCard } from './DriversHomeCard';
+import { DriversHomeCard } from '../home/DriversHomeCard';
 import DriversScreen from './DriversScreen';
-import { driverInstall, resetDriverJobs } from './jobs';
-import { ageText } from './marks';
+import { driverInstall, resetDriverJobs } from '../../state/driverJobs';
+import { ageText } from '../../pc/driverMarks';
 
 const GPU = {
   name: 'NVIDIA GeForce RTX 3060',

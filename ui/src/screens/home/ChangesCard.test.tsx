@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { byTestId, cleanUp, click, dialog, fakeProgram, mount, settle, snapshot, tweak, words } from '../../testing/program';
-import { tweakBatch } from '../tweaks/job';
+import { tweakBatch } from '../../state/tweakJob';
 import HomeScreen from './HomeScreen';
 import { whenText } from './ChangesCard';
 

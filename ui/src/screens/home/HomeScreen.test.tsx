@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { readGame } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { CS2, FIVEM, FORZA } from '../../testing/games';
 import {
   byTestId,
@@ -16,9 +16,9 @@ import {
   tweak,
   words,
 } from '../../testing/program';
-import { quotas } from '../assistant/quota';
+import { quotas } from '../../state/assistantQuota';
 import { SCREENS } from '../index';
-import { tweakBatch } from '../tweaks/job';
+import { tweakBatch } from '../../state/tweakJob';
 import { stripGames } from './games';
 import HomeScreen from './HomeScreen';
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { byTestId, cleanUp, click, fakeProgram, mount, settle, words } from '../../testing/program';
-import { updateDownload } from './job';
+import { updateDownload } from './updateJob';
 import { UpdateCard } from './UpdateCard';
 
 describe('UpdateCard', () => {
