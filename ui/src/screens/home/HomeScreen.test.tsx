@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { readGame } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
+import { resetDriverJobs } from '../../state/driverJobs';
 import { snapshots } from '../../state/snapshot';
 import { CS2, FIVEM, FORZA } from '../../testing/games';
 import {
@@ -28,6 +29,7 @@ describe('HomeScreen', () => {
     snapshots.reset();
     tweakBatch.reset();
     quotas.set(null);
+    resetDriverJobs();
   });
 
   const tweaks = [
