@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { gameScore } from '../screens/bench/score';
 import { clientWith as client, json } from '../testing/fetch';
 
 describe('bench routes', () => {
@@ -36,13 +35,5 @@ describe('bench routes', () => {
     expect(r.samples[0]).toEqual({ t: 0, cpu: 99, freq: null, gpu: { temp: 60, util: null, power: null, clock: null, fan: null } });
     expect(r.left).toBe(58);
     expect(r.max_temp).toBeNull();
-  });
-});
-
-describe('game score', () => {
-  it('weighs graphics, processor and memory; the disk does not count', () => {
-    expect(gameScore({ gpu: 1000, cpu_single: 1000, cpu_multi: 1000, ram: 1000, disk: 3 })).toBe(1000);
-    expect(gameScore({ gpu: 1000 })).toBe(600);
-    expect(gameScore({})).toBe(0);
   });
 });

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api, LOST_AFTER_FAILURES, PING_INTERVAL_MS, type Connection } from '../api';
 import { SCREENS } from '../screens';
 import { App, isUnreachable } from './App';
-import { screenFromHash } from './route';
+import { screenFromHash } from './screenRoute';
 
 describe('screens', () => {
   it('have distinct addresses', () => {

@@ -4,11 +4,11 @@ import { api, MESSAGES, type Connection } from '../api';
 import { Spinner, toast, Toaster } from '../design';
 import { ElevationDialog } from './ElevationDialog';
 import { Nav } from './Nav';
-import { useScreen } from './route';
+import { useScreen } from './screenRoute';
 import { ScreenHost } from './ScreenHost';
-import { useSnapshot } from './snapshot';
+import { useSnapshot } from '../state/snapshot';
 import { Unreachable } from './Unreachable';
-import { useConnection } from './useConnection';
+import { useConnection } from '../state/useConnection';
 import './shell.css';
 
 // After this many silent pings (about ten seconds) a program that was there

@@ -1,6 +1,6 @@
 import type { ConnectionState } from '../api';
 import { Badge, type Tone } from '../design';
-import { useConnection } from './useConnection';
+import { useConnection } from '../state/useConnection';
 
 export const CONNECTION_TEXT: Record<ConnectionState, { text: string; tone: Tone }> = {
   connecting: { text: 'Подключаемся…', tone: 'amber' },

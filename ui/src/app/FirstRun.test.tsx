@@ -2,11 +2,14 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Settings } from '../api';
 import { byTestId, cleanUp, click, deferred, fakeProgram, mount, settle, snapshot } from '../testing/program';
 import { App } from './App';
-import { snapshots } from './snapshot';
+import { resetDriverJobs } from '../state/driverJobs';
+import { snapshots } from '../state/snapshot';
 
 afterEach(() => {
   cleanUp();
   snapshots.reset();
+  // The shell behind the step shows «Главная», whose driver card starts the survey.
+  resetDriverJobs();
 });
 
 const step = () => byTestId('first-run');

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, type BackupReply } from '../api';
 import { Button, Icon, plural, pluralForm, ProgressBar } from '../design';
-import { showError } from './showError';
-import { snapshots } from './snapshot';
+import { showError } from '../state/showError';
+import { snapshots } from '../state/snapshot';
 import './first-run.css';
 
 const FILES = ['файл', 'файла', 'файлов'] as const;

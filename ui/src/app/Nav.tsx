@@ -2,7 +2,7 @@ import { Icon } from '../design';
 import { SCREENS, type ScreenEntry } from '../screens';
 import { ConnectionBadge } from './ConnectionBadge';
 import { RollbackSlot } from './RollbackSlot';
-import { screenHref } from './route';
+import { screenHref } from './screenRoute';
 
 export function Nav({ current }: { current: ScreenEntry }) {
   return (

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { button, byTestId, cleanUp, click, deferred, dialog, fakeProgram, mount, settle, snapshot, tweak } from '../testing/program';
 import { App } from './App';
-import { snapshots } from './snapshot';
+import { snapshots } from '../state/snapshot';
 
 afterEach(() => {
   cleanUp();

@@ -1,8 +1,8 @@
 import { useState } from 'preact/hooks';
 import { api } from '../api';
 import { Button, Dialog, plural, toast } from '../design';
-import { showError } from './showError';
-import { snapshots, useSnapshot } from './snapshot';
+import { showError } from '../state/showError';
+import { snapshots, useSnapshot } from '../state/snapshot';
 
 // The journal counts values and commands, not tweaks: one tweak may hold several.
 const VALUES = ['значение', 'значения', 'значений'] as const;

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { api } from '../api';
 import { Button, Icon, plural, Spinner } from '../design';
-import { useConnection } from './useConnection';
+import { useConnection } from '../state/useConnection';
 
 // Shown over everything when the program does not answer at all. Pinging
 // goes on underneath, so the screen goes away by itself once it answers.

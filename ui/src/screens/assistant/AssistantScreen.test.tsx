@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { byTestId, cleanUp, click, fakeProgram, mount, type, words } from '../../testing/program';
 import AssistantScreen from './AssistantScreen';
-import { quotas } from './quota';
+import { quotas } from '../../state/assistantQuota';
 
 const SIGNED_IN = { configured: true, user: { id: 'u1', name: 'Я', username: '', avatar: '', email: 'a@b.c', provider: 'email' } };
 

@@ -3,11 +3,9 @@
 // to every question; each computer has a daily quota.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, type ChatAnswer, type ChatError, type ChatMessage } from '../../api';
-import { Button, Card, plural, Waiting } from '../../design';
-import { quotas, useQuota } from './quota';
+import { Button, Card, Waiting } from '../../design';
+import { quotas, quotaText, useQuota } from '../../state/assistantQuota';
 import './assistant.css';
-
-const QUESTIONS = ['вопрос', 'вопроса', 'вопросов'] as const;
 
 // What the user reads for each refusal of the assistant.
 export const CHAT_ERRORS: Record<ChatError, string> = {
@@ -21,10 +19,6 @@ export const CHAT_ERRORS: Record<ChatError, string> = {
   server: 'Ошибка сервера ассистента.',
   network: 'Нет связи с сервером. Проверьте подключение к интернету.',
 };
-
-export function quotaText(left: number, limit: number | null): string {
-  return limit === null ? `Осталось ${plural(left, QUESTIONS)} на сегодня` : `Осталось ${left} из ${plural(limit, QUESTIONS)} на сегодня`;
-}
 
 type Logged = 'unknown' | 'yes' | 'no';
 

@@ -3,8 +3,8 @@
 // FPS estimate.
 import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, type BenchResult, type Calibration } from '../../api';
-import { useJob } from '../../app/jobs';
-import { showError } from '../../app/showError';
+import { useJob } from '../../state/jobs';
+import { showError } from '../../state/showError';
 import { Button, Card, formatNumber, ProgressBar } from '../../design';
 import { mediumBench, quickBench } from './benchJobs';
 import { gameScore } from './score';

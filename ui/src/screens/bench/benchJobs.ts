@@ -2,8 +2,8 @@
 // disk while its status is polled; when it waits for the graphics part, the
 // window measures WebGL and hands the figure back.
 import { api, ApiError, type BenchResult, type BenchStatus, type Calibration } from '../../api';
-import { createJob, type JobStatus } from '../../app/jobs';
-import { mediumGpuTest, quickGpuTest } from './webgl';
+import { createJob, type JobStatus } from '../../state/jobs';
+import { mediumGpuTest, quickGpuTest } from '../../pc/webgl';
 
 function running<R>(s: BenchStatus): JobStatus<R> {
   if (s.state === 'error') throw new ApiError('failure', s.error || 'Тест не удался');

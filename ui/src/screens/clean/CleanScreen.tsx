@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, type JunkAmount, type JunkCategory } from '../../api';
-import { useJob } from '../../app/jobs';
-import { showError } from '../../app/showError';
+import { useJob } from '../../state/jobs';
+import { showError } from '../../state/showError';
 import { Badge, Button, Card, Dialog, formatSize, Icon, isIconName, plural, ProgressBar } from '../../design';
 import { junkClean, junkResults, junkScan, onJunkResults } from './jobs';
 import './clean.css';

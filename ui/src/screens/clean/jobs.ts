@@ -2,7 +2,7 @@
 // measurement fills in category by category; its latest figures are kept here
 // so that leaving «Очистка» and coming back shows them at once.
 import { api, type CleanReply, type JunkAmount } from '../../api';
-import { createJob } from '../../app/jobs';
+import { createJob } from '../../state/jobs';
 
 type Listener = (results: Record<string, JunkAmount>) => void;
 let latest: Record<string, JunkAmount> = {};

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, type DiskItem, type DiskNode, type Drive } from '../../api';
-import { useJob } from '../../app/jobs';
-import { showError } from '../../app/showError';
+import { useJob } from '../../state/jobs';
+import { showError } from '../../state/showError';
 import { Badge, Button, Card, formatSize, percentText, ProgressBar, type Tone } from '../../design';
 import { diskScan } from './jobs';
 import './disk.css';

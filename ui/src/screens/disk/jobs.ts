@@ -1,7 +1,7 @@
 // The disk scan on the shared job runner: the program walks the drive in the
 // background and the status route says how far it got.
 import { api } from '../../api';
-import { createJob } from '../../app/jobs';
+import { createJob } from '../../state/jobs';
 import { plural } from '../../design';
 
 export const FILES = ['файл', 'файла', 'файлов'] as const;

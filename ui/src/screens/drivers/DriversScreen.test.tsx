@@ -1,43 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { readDrivers } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { byTestId, cleanUp, click, dialog, fakeProgram, mount, snapshot, words } from '../../testing/program';
-import { DriversHomeCard } from './DriversHomeCard';
+import { GPU, survey, UPDATE_ID } from '../../testing/drivers';
+import { byTestId, cleanUp, click, dialog, fakeProgram, mount, words } from '../../testing/program';
 import DriversScreen from './DriversScreen';
-import { driverInstall, resetDriverJobs } from './jobs';
-import { ageText } from './marks';
-
-const GPU = {
-  name: 'NVIDIA GeForce RTX 3060',
-  version: '31.0.15.3623',
-  provider: 'NVIDIA',
-  date: '02.01.2024',
-  age_days: 400,
-  status: 'old',
-  note: 'Драйверу больше полугода — скорее всего есть новее',
-  vendor: 'nvidia',
-  link_title: 'NVIDIA App / сайт NVIDIA',
-  link: 'https://nvidia.example/app',
-  pretty: '536.23',
-};
-const LAN = { name: 'Realtek PCIe GbE Family Controller', version: '10.68', provider: 'Realtek', date: '15.01.2024', age_days: 30, status: 'ok', note: '' };
-const UPDATE_ID = '0b5f0d3e-8f2a-4c7e-9b1d-2a6c8e4f1a3b';
-
-function survey(fields: Record<string, unknown> = {}): Record<string, unknown> {
-  return {
-    scanning: false,
-    ready: true,
-    groups: [
-      { id: 'gpu', title: 'Видеокарта', icon: 'gamepad', items: [GPU] },
-      { id: 'wifi', title: 'Wi-Fi', icon: 'wifi', items: [] },
-      { id: 'lan', title: 'Проводной интернет', icon: 'plug', items: [LAN] },
-    ],
-    problems: [{ name: 'Неизвестное устройство', class: '', code: 28, text: 'Драйвер не установлен' }],
-    wu: { state: 'idle', updates: [], error: '' },
-    install: { state: 'idle', log: [] },
-    ...fields,
-  };
-}
+import { driverInstall, resetDriverJobs } from '../../state/driverJobs';
+import { ageText } from '../../pc/driverMarks';
 
 describe('readDrivers', () => {
   it('reads a partial or odd reply as something safe to show', () => {
@@ -166,32 +134,5 @@ describe('DriversScreen', () => {
     expect(byTestId('drivers-install-log')!.querySelector('[role="progressbar"]')).not.toBeNull();
     expect(words(byTestId('drivers-install-log')!)).toContain('Скачиваю и устанавливаю драйверы…');
     expect(program.count('/api/drivers/wu_install')).toBe(0);
-  });
-});
-
-describe('DriversHomeCard', () => {
-  afterEach(() => {
-    cleanUp();
-    resetDriverJobs();
-  });
-
-  it('shows the graphics driver and how many others need a look', async () => {
-    fakeProgram({ '/api/drivers': survey({ groups: [{ id: 'gpu', items: [GPU] }, { id: 'lan', items: [{ ...LAN, status: 'check' }] }] }) });
-    await mount(<DriversHomeCard snapshot={snapshot()} />);
-    const card = words(byTestId('home-drivers')!);
-    expect(card).toContain('NVIDIA GeForce RTX 3060 Устарел');
-    expect(card).toContain('536.23 · от 02.01.2024');
-    expect(card).toContain('Стоит проверить: 2 драйвера. С ошибкой: 1 устройство.');
-  });
-
-  // The way to the vendor's panel is there before the survey is in, from the snapshot's adapter.
-  it.each([
-    ['nvidia', '#/nvidia'],
-    ['amd', '#/gpu'],
-    ['intel', '#/gpu'],
-  ])('links the %s panel while the survey runs', async (vendor, href) => {
-    fakeProgram({ '/api/drivers': survey({ ready: false, scanning: true, groups: [], problems: [] }) });
-    await mount(<DriversHomeCard snapshot={{ ...snapshot(), gpu_vendor: vendor }} />);
-    expect(byTestId('home-drivers-vendor')!.getAttribute('href')).toBe(href);
   });
 });

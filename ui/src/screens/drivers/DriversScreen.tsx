@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, type DriverEntry, type DriverGroup, type DriversStatus, type DriverUpdate } from '../../api';
-import { useJob, type JobView } from '../../app/jobs';
-import { showError } from '../../app/showError';
+import { useJob, type JobView } from '../../state/jobs';
+import { showError } from '../../state/showError';
 import { Badge, Button, Card, Dialog, formatSize, Icon, isIconName, plural, ProgressBar, toast, Waiting } from '../../design';
-import { DRIVER_MARK, dateLine, vendorScreen } from './marks';
-import { driverInstall, driverSearch, driversStatus, driverSurvey, onDriversStatus } from './jobs';
+import { DRIVER_MARK, dateLine, vendorScreen } from '../../pc/driverMarks';
+import { driverInstall, driverSearch, driversStatus, driverSurvey, onDriversStatus } from '../../state/driverJobs';
 import './drivers.css';
 
 const DEVICES = ['устройство', 'устройства', 'устройств'] as const;

@@ -1,7 +1,7 @@
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { readFps, type CatalogRow, type GameEntry } from '../../api';
-import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
+import { SNAPSHOT_POLL_MS, snapshots } from '../../state/snapshot';
 import { Toaster } from '../../design';
 import {
   byTestId,
@@ -25,8 +25,8 @@ import {
   parseFps,
   visibleItems,
   type SortKey,
-} from './catalog';
-import { INVALID_FPS, REFUSED_FPS } from './FpsFixDialog';
+} from '../../games/catalog';
+import { INVALID_FPS, REFUSED_FPS } from '../../games/FpsFixDialog';
 import GamesScreen from './GamesScreen';
 
 const row = (name: string, appid: number | null, fps: ReturnType<typeof estimate> | null = null): CatalogRow => ({

@@ -1,12 +1,12 @@
 import { Component } from 'preact';
 import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
-import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
+import { SnapshotState, snapshots, useSnapshot } from '../../state/snapshot';
 import { Badge, Button, Icon, plural, SearchField, Spinner } from '../../design';
-import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type SortKey } from './catalog';
-import { FpsFixDialog } from './FpsFixDialog';
-import { gameHref } from '../library/library';
+import { catalogItems, SORTS, verdictTone, visibleItems, type CatalogItem, type SortKey } from '../../games/catalog';
+import { FpsFixDialog } from '../../games/FpsFixDialog';
+import { gameHref } from '../../games/library';
 import './games.css';
-import { StoreSearch } from '../store/StoreSearch';
+import { StoreSearch } from '../../games/StoreSearch';
 
 const GAMES = ['игра', 'игры', 'игр'] as const;
 

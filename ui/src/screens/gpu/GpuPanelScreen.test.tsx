@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { toasts } from '../../design';
 import { byTestId, cleanUp, click, fakeProgram, mount, settle, snapshot, words } from '../../testing/program';
 import GpuPanelScreen from './GpuPanelScreen';

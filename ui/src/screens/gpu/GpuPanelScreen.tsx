@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, type GpuPanel, type GuideKind, type GuidePreset } from '../../api';
-import { showError } from '../../app/showError';
-import { SnapshotState, useSnapshot } from '../../app/snapshot';
+import { showError } from '../../state/showError';
+import { SnapshotState, useSnapshot } from '../../state/snapshot';
 import { Badge, Button, Card, isIconName, toast, Waiting, type Tone } from '../../design';
-import { GpuDriverFacts } from '../drivers/GpuDriverFacts';
+import { GpuDriverFacts } from '../../pc/GpuDriverFacts';
 import './gpu.css';
 
 const KIND: Record<GuideKind, { tone: Tone; label: string }> = {

@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { resetDriverJobs } from '../../state/driverJobs';
+import { snapshots } from '../../state/snapshot';
 import { byTestId, cleanUp, click, dialog, fakeProgram, mount, settle, snapshot, tweak, words } from '../../testing/program';
-import { tweakBatch } from '../tweaks/job';
+import { tweakBatch } from '../../state/tweakJob';
 import HomeScreen from './HomeScreen';
 import { whenText } from './ChangesCard';
 
@@ -11,6 +12,7 @@ describe('«Последние изменения» on Главная', () => {
     cleanUp();
     snapshots.reset();
     tweakBatch.reset();
+    resetDriverJobs();
   });
 
   const at = (d: Date) => d.getTime() / 1000;

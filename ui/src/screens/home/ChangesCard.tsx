@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, type JournalChange, type Snapshot } from '../../api';
-import { useJob } from '../../app/jobs';
-import { showError } from '../../app/showError';
+import { useJob } from '../../state/jobs';
+import { showError } from '../../state/showError';
 import { Button, Card, Dialog } from '../../design';
-import { tweakBatch } from '../tweaks/job';
+import { tweakBatch } from '../../state/tweakJob';
 
 const RECENT_CHANGES = 6;
 

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { readGame } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { resetDriverJobs } from '../../state/driverJobs';
+import { snapshots } from '../../state/snapshot';
 import { CS2, FIVEM, FORZA } from '../../testing/games';
 import {
   byTestId,
@@ -16,9 +17,9 @@ import {
   tweak,
   words,
 } from '../../testing/program';
-import { quotas } from '../assistant/quota';
+import { quotas } from '../../state/assistantQuota';
 import { SCREENS } from '../index';
-import { tweakBatch } from '../tweaks/job';
+import { tweakBatch } from '../../state/tweakJob';
 import { stripGames } from './games';
 import HomeScreen from './HomeScreen';
 
@@ -28,6 +29,7 @@ describe('HomeScreen', () => {
     snapshots.reset();
     tweakBatch.reset();
     quotas.set(null);
+    resetDriverJobs();
   });
 
   const tweaks = [

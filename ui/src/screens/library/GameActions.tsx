@@ -2,9 +2,9 @@
 // the launch options and the FPS estimate.
 import { useState } from 'preact/hooks';
 import { api, ApiError, errorText, type FpsEstimate, type GameEntry, type SteamAction } from '../../api';
-import { showError } from '../../app/showError';
+import { showError } from '../../state/showError';
 import { Badge, Button, Icon, plural, toast } from '../../design';
-import { verdictTone } from '../games/catalog';
+import { verdictTone } from '../../games/catalog';
 
 export function cannotLaunch(name: string): string {
   return `Vorlix не смог запустить «${name}»: для неё не найден способ запуска. Запустите игру через её лаунчер.`;

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { Toaster } from '../../design';
 import { GAMES, PRESETS } from '../../testing/games';
 import { byTestId, cleanUp, click, fakeProgram, mount, settle, snapshot, type Route } from '../../testing/program';
-import { gameHref } from './library';
+import { gameHref } from '../../games/library';
 import LibraryScreen from './LibraryScreen';
 
 const CS2_EXE = 'D:\\Steam\\cs2.exe';

@@ -13,7 +13,7 @@ import {
   type ModeApplied,
   type Preset,
 } from '../../api';
-import { showError } from '../../app/showError';
+import { showError } from '../../state/showError';
 import { Badge, Button, Card, Icon, plural, toast, Waiting } from '../../design';
 import './modes.css';
 

@@ -1,11 +1,11 @@
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { Toaster } from '../../design';
 import { CS2, GAMES, PRESETS, SUGAR } from '../../testing/games';
 import { button, byTestId, cleanUp, click, dialog, fakeProgram, mount, settle, snapshot, words, type Route } from '../../testing/program';
-import { gameHref } from './library';
+import { gameHref } from '../../games/library';
 import LibraryScreen from './LibraryScreen';
 
 const state = (fields: Record<string, unknown> = {}) => ({ ...snapshot({ presets: PRESETS as never }), games: GAMES, ...fields });

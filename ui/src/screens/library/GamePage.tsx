@@ -1,14 +1,14 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, NO_PRESET, type GameEntry, type GameExe, type Preset } from '../../api';
-import { showError } from '../../app/showError';
-import { snapshots, useSnapshot } from '../../app/snapshot';
+import { showError } from '../../state/showError';
+import { snapshots, useSnapshot } from '../../state/snapshot';
 import { Badge, Button, Card, Dialog, formatSize, Icon, Spinner, toast, Waiting } from '../../design';
-import { FpsFixDialog } from '../games/FpsFixDialog';
-import { GameArt } from './GameArt';
+import { FpsFixDialog } from '../../games/FpsFixDialog';
+import { GameArt } from '../../games/GameArt';
 import { GameModes } from './GameModes';
 import { FpsLine, LaunchOptions, PlayButton, SteamLinks } from './GameActions';
 import { PathText } from './PathText';
-import { fileName, LIBRARY, WAITING_FOR_GAMES, presetEffects, presetList, sourceLabel } from './library';
+import { fileName, LIBRARY, WAITING_FOR_GAMES, presetEffects, presetList, sourceLabel } from '../../games/library';
 
 const GIB = 1024 ** 3;
 // The wide picture first; many games only have the store header.

@@ -1,13 +1,14 @@
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { readSnapshot, type GameEntry } from '../../api';
-import { pageFromHash, screenFromHash } from '../../app/route';
-import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
+import { pageFromHash } from '../../state/route';
+import { screenFromHash } from '../../app/screenRoute';
+import { SNAPSHOT_POLL_MS, snapshots } from '../../state/snapshot';
 import { Toaster } from '../../design';
 import { CS2, FIVEM, FORZA, GAMES, PRESETS, SUGAR, WITCHER } from '../../testing/games';
 import { button, byTestId, cleanUp, click, fakeProgram, mount, snapshot, type, words } from '../../testing/program';
 import { cannotLaunch } from './GameActions';
-import { ALL_SOURCES, filterFromQuery, filterGames, filterToQuery, gameHref, initials, SEARCHING, sortGames, sourceOptions } from './library';
+import { ALL_SOURCES, filterFromQuery, filterGames, filterToQuery, gameHref, initials, SEARCHING, sortGames, sourceOptions } from '../../games/library';
 import { gameScan } from './rescan';
 import LibraryScreen, { ALREADY_SEARCHING } from './LibraryScreen';
 

@@ -1,17 +1,17 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { GameEntry, Snapshot } from '../../api';
-import { useJob } from '../../app/jobs';
-import { replaceQuery, usePage, useQuery } from '../../app/route';
-import { showError } from '../../app/showError';
-import { SnapshotState, snapshots, useSnapshot } from '../../app/snapshot';
+import { useJob } from '../../state/jobs';
+import { replaceQuery, usePage, useQuery } from '../../state/route';
+import { showError } from '../../state/showError';
+import { SnapshotState, snapshots, useSnapshot } from '../../state/snapshot';
 import { Badge, Button, formatSize, Icon, plural, ProgressBar, SearchField, toast, Waiting } from '../../design';
-import { GameArt } from './GameArt';
+import { GameArt } from '../../games/GameArt';
 import { FpsLine, PlayButton, SteamLinks } from './GameActions';
 import { RecommendLine, refreshRecommendations } from './Recommendation';
-import { verdictTone } from '../games/catalog';
-import { StoreSearch } from '../store/StoreSearch';
-import { coverOf } from './cover';
+import { verdictTone } from '../../games/catalog';
+import { StoreSearch } from '../../games/StoreSearch';
+import { coverOf } from '../../games/cover';
 import { GamePage } from './GamePage';
 import { gameScan } from './rescan';
 import {
@@ -31,7 +31,7 @@ import {
   type LibraryFilter,
   type LibrarySort,
   type LibraryView,
-} from './library';
+} from '../../games/library';
 import './library.css';
 
 export const GAMES = ['игра', 'игры', 'игр'] as const;

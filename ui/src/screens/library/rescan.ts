@@ -2,10 +2,10 @@
 // answers the start at once and searches in the background; the snapshot's
 // games_done says when it is over, so the snapshot is the status route.
 import { api } from '../../api';
-import { createJob } from '../../app/jobs';
-import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
+import { createJob } from '../../state/jobs';
+import { SNAPSHOT_POLL_MS, snapshots } from '../../state/snapshot';
 import { toast } from '../../design';
-import { SEARCHING } from './library';
+import { SEARCHING } from '../../games/library';
 
 export const ALREADY_SEARCHING = 'Поиск игр уже идёт. Список обновится, когда он закончится.';
 

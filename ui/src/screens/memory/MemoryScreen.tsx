@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, type MemoryStatus, type PurgeReply } from '../../api';
-import { showError } from '../../app/showError';
+import { showError } from '../../state/showError';
 import { Button, Card, formatSize, percentText } from '../../design';
 import './memory.css';
 

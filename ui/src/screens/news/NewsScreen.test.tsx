@@ -1,8 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { button, byTestId, cleanUp, click, estimate, fakeProgram, mount, settle, type, words } from '../../testing/program';
-import { StoreSearch } from '../store/StoreSearch';
-import { UpdateCard } from '../update/UpdateCard';
-import { updateDownload } from '../update/job';
+import { byTestId, cleanUp, click, fakeProgram, mount, words } from '../../testing/program';
 import NewsScreen from './NewsScreen';
 
 const NEWS = [
@@ -33,60 +30,5 @@ describe('NewsScreen', () => {
     fakeProgram({ '/api/news': [] });
     await mount(<NewsScreen />);
     expect(byTestId('news-empty')).not.toBeNull();
-  });
-});
-
-describe('StoreSearch', () => {
-  afterEach(() => cleanUp());
-
-  it('searches from two characters and shows the estimate with its requirement texts', async () => {
-    const program = fakeProgram({
-      '/api/search?q=Po': [{ appid: 620, name: 'Portal 2' }],
-      '/api/estimate/620': { fps: estimate(140, 98), source: 'rec', name: 'Portal 2', req_gpu: 'GTX 1060', req_cpu: 'i5-4460' },
-    });
-    await mount(<StoreSearch />);
-    const field = byTestId('store-search') as HTMLInputElement;
-    await type(field, 'P');
-    await new Promise((r) => setTimeout(r, 400));
-    await settle();
-    expect(program.requests.some((r) => r.url.startsWith('/api/search'))).toBe(false);
-    await type(field, 'Po');
-    await new Promise((r) => setTimeout(r, 400));
-    await settle();
-    await click(button('Portal 2'));
-    const shown = words(byTestId('store-estimate')!);
-    expect(shown).toContain('GTX 1060');
-    expect(shown).toContain('i5-4460');
-    expect(shown).toContain('по рекомендуемым требованиям Steam');
-  });
-});
-
-describe('UpdateCard', () => {
-  afterEach(() => {
-    cleanUp();
-    updateDownload.reset();
-  });
-
-  const INFO = { current: '1.8.3', latest: '1.9', configured: true, available: true, notes: 'Что нового в 1.9\n- быстрее', url: 'https://x/s.exe', size: 1048576, sha256: 'a'.repeat(64), can_install: true };
-
-  it('shows what is new, downloads with progress and shows the checksum failure', async () => {
-    let status = { state: 'downloading', progress: 40, error: '' };
-    const program = fakeProgram({ '/api/update': INFO, '/api/update/install': { ok: true }, '/api/update/status': () => status });
-    await mount(<UpdateCard />);
-    await click(byTestId('update-open'));
-    expect(words(byTestId('update-dialog')!)).toContain('быстрее');
-    await click(byTestId('update-install'));
-    expect(program.count('/api/update/install')).toBe(1);
-    expect(document.querySelector('[role="progressbar"]')).not.toBeNull();
-    status = { state: 'error', progress: 0, error: 'Не совпала контрольная сумма: скачано 5 байт из 9 (s.exe). Попробуй ещё раз через минуту.' };
-    await new Promise((r) => setTimeout(r, 700));
-    await settle();
-    expect(words(byTestId('update-error')!)).toContain('Не совпала контрольная сумма');
-  });
-
-  it('stays hidden without a newer version', async () => {
-    fakeProgram({ '/api/update': { current: '1.8.3', available: false, configured: false } });
-    const root = await mount(<UpdateCard />);
-    expect(root.textContent).toBe('');
   });
 });

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { readGame, readNvStatus } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { toasts } from '../../design';
 import { CS2 } from '../../testing/games';
 import { byTestId, cleanUp, click, dialog, fakeProgram, mount, settle, snapshot, words } from '../../testing/program';

@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, type GameExe, type NvApplied, type NvOption, type NvPreset, type NvStatus } from '../../api';
-import { showError } from '../../app/showError';
-import { useSnapshot } from '../../app/snapshot';
+import { showError } from '../../state/showError';
+import { useSnapshot } from '../../state/snapshot';
 import { Button, Card, Dialog, Icon, isIconName, plural, toast, Waiting } from '../../design';
-import { GpuDriverFacts } from '../drivers/GpuDriverFacts';
+import { GpuDriverFacts } from '../../pc/GpuDriverFacts';
 import './nvidia.css';
 
 const SETTINGS = ['настройка', 'настройки', 'настроек'] as const;

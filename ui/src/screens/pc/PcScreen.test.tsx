@@ -3,9 +3,9 @@ import { summarise } from './UsageChart';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { SNAPSHOT_POLL_MS, snapshots } from '../../app/snapshot';
+import { SNAPSHOT_POLL_MS, snapshots } from '../../state/snapshot';
 import { byTestId, cleanUp, fakeProgram, hardware, LADDER, mount, snapshot, words } from '../../testing/program';
-import { placeOnLadder } from './ladder';
+import { placeOnLadder } from '../../pc/ladder';
 import PcScreen, { UNKNOWN_PART } from './PcScreen';
 import { USAGE_POLL_MS } from './useUsage';
 

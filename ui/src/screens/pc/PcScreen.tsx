@@ -1,9 +1,9 @@
 import type { ComponentChildren } from 'preact';
 import type { HardwareInfo, Scores, Snapshot, Usage } from '../../api';
-import { SnapshotState, useSnapshot } from '../../app/snapshot';
+import { SnapshotState, useSnapshot } from '../../state/snapshot';
 import { Badge, Card, formatNumber, Icon, percentText, pluralForm } from '../../design';
 import { cpuCounts, driveSize, gigabytes, NBSP, ramLine, ramTotal, SCORE_NOTE } from './describe';
-import { placeOnLadder } from './ladder';
+import { placeOnLadder } from '../../pc/ladder';
 import { UsageChart } from './UsageChart';
 import { useUsage } from './useUsage';
 import './pc.css';

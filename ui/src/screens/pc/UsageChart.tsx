@@ -1,11 +1,12 @@
 // Processor and memory load over the last minutes; a browser that cannot draw
 // a canvas gets the summary line alone.
 import type uPlot from 'uplot';
-import { token, useChart } from '../../design/chart';
+import { useChart } from '../../design/chart';
 import { formatNumber, NBSP, percentText } from '../../design';
 import type { Sample } from './useUsage';
 
 const HEIGHT = 180;
+const percent = (v: number) => percentText(Math.round(v));
 
 function columns(history: readonly Sample[]): uPlot.AlignedData {
   return [history.map((s) => s.at), history.map((s) => s.cpu), history.map((s) => s.ram)];
@@ -25,17 +26,14 @@ export function UsageChart({ history }: { history: readonly Sample[] }) {
     {
       height: HEIGHT,
       width: 600,
-      options: (axis) => ({
-        legend: { show: true },
-        cursor: { drag: { x: false, y: false } },
-        scales: { x: { time: true }, y: { range: [0, 100] } },
-        axes: [axis, { ...axis, values: (_, ticks) => ticks.map((t) => percentText(t)) }],
-        series: [
-          {},
-          { label: 'Процессор', stroke: token('--accent'), width: 2, value: (_, v) => (v == null ? '—' : percentText(Math.round(v))) },
-          { label: 'Память', stroke: token('--status-blue'), width: 2, value: (_, v) => (v == null ? '—' : percentText(Math.round(v))) },
-        ],
-      }),
+      time: true,
+      yTicks: percentText,
+      yRange: [0, 100],
+      zoom: false,
+      lines: [
+        { label: 'Процессор', color: '--accent', value: percent },
+        { label: 'Память', color: '--status-blue', value: percent },
+      ],
     },
     columns(history),
     [history],

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, type StartupCleanup, type StartupItem, type StartupKind, type StartupList } from '../../api';
-import { showError } from '../../app/showError';
+import { showError } from '../../state/showError';
 import { Badge, Button, Card, Dialog, plural, toast, Waiting, type Tone } from '../../design';
 import './startup.css';
 

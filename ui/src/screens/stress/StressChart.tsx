@@ -1,12 +1,10 @@
 // One live chart of the stress test.
-import { token, useChart } from '../../design/chart';
+import { useChart, type ChartLine } from '../../design/chart';
 
 const HEIGHT = 160;
 
-export interface Line {
-  label: string;
+export interface Line extends ChartLine {
   values: (number | null)[];
-  color: string; // a design token name
 }
 
 export function StressChart({ title, times, lines, unit }: { title: string; times: number[]; lines: Line[]; unit: string }) {
@@ -14,11 +12,11 @@ export function StressChart({ title, times, lines, unit }: { title: string; time
     {
       height: HEIGHT,
       width: 500,
-      options: (axis) => ({
-        scales: { x: { time: false } },
-        axes: [{ ...axis, values: (_, ticks) => ticks.map((t) => `${Math.round(t)} с`) }, { ...axis, values: (_, ticks) => ticks.map((t) => `${Math.round(t)} ${unit}`) }],
-        series: [{}, ...lines.map((l) => ({ label: l.label, stroke: token(l.color), width: 2 }))],
-      }),
+      time: false,
+      xTicks: (t) => `${Math.round(t)} с`,
+      yTicks: (t) => `${Math.round(t)} ${unit}`,
+      zoom: true,
+      lines,
     },
     [times, ...lines.map((l) => l.values)],
     [times, lines],

@@ -4,11 +4,11 @@
 // program stops the test by itself.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, type StressRecord } from '../../api';
-import { showError } from '../../app/showError';
+import { showError } from '../../state/showError';
 import { Button, Card, formatNumber, plural } from '../../design';
-import { gpuLoad } from '../bench/webgl';
+import { gpuLoad } from '../../pc/webgl';
 import { StressChart, type Line } from './StressChart';
-import '../bench/bench.css';
+import './stress.css';
 
 const POLL_MS = 2000;
 const SECONDS = ['секунда', 'секунды', 'секунд'] as const;

@@ -2,7 +2,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Tweak } from '../../api';
 import { ElevationDialog } from '../../app/ElevationDialog';
-import { snapshots } from '../../app/snapshot';
+import { snapshots } from '../../state/snapshot';
 import { Toaster } from '../../design';
 import {
   button,
@@ -18,7 +18,7 @@ import {
   tweak,
   type,
 } from '../../testing/program';
-import { tweakBatch } from './job';
+import { tweakBatch } from '../../state/tweakJob';
 import { loadPending, savePending, KEEP_MS } from './keep';
 import {
   groupTweaks,
@@ -31,7 +31,7 @@ import {
   recommendedSet,
   setSwitch,
   switchOn,
-} from './plan';
+} from '../../pc/tweakPlan';
 import TweaksScreen from './TweaksScreen';
 
 describe('plan', () => {

@@ -1,12 +1,12 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { errorText, type Risk, type Tweak, type TweaksReply } from '../../api';
-import { useJob } from '../../app/jobs';
-import { replaceQuery, useQuery } from '../../app/route';
-import { SnapshotState, useSnapshot } from '../../app/snapshot';
+import { useJob } from '../../state/jobs';
+import { replaceQuery, useQuery } from '../../state/route';
+import { SnapshotState, useSnapshot } from '../../state/snapshot';
 import { Badge, Button, Card, Icon, plural, ProgressBar, SearchField, Waiting, type Tone } from '../../design';
-import { ConfirmApply, RISK, TWEAKS } from './ConfirmApply';
-import { tweakBatch, type Batch } from './job';
+import { ConfirmApply, RISK, TWEAKS } from '../../pc/ConfirmApply';
+import { tweakBatch, type Batch } from '../../state/tweakJob';
 import { loadPending, savePending } from './keep';
 import {
   canSwitch,
@@ -25,7 +25,7 @@ import {
   type Pending,
   type ProfileId,
   type TweakFilter,
-} from './plan';
+} from '../../pc/tweakPlan';
 import './tweaks.css';
 
 // After «из»: «из 21 твика», «из 31 твика», «из 5 твиков».

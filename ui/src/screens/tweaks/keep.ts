@@ -2,7 +2,7 @@
 // with administrator rights: the elevated copy opens a new window on the
 // same address and browser profile, where this storage is shared. Kept only
 // briefly, so an old choice never comes back days later.
-import type { Pending } from './plan';
+import type { Pending } from '../../pc/tweakPlan';
 
 const KEY = 'vorlix.pending-tweaks';
 export const KEEP_MS = 10 * 60 * 1000;

@@ -1,4 +1,4 @@
-import type { GameEntry } from '../../api';
+import type { GameEntry } from '../api';
 
 // A picture the program sends with a game whose package ships one in its
 // folder (an Xbox game's logo, /api/art/<id>/cover): any same-origin address

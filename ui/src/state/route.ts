@@ -1,16 +1,18 @@
 // Hash addresses (#/home) keep navigation inside the one page the program
 // serves: no server route per screen, and reload stays on the same screen.
 // A screen may have pages of its own below its address (#/library/<id>).
+// Which screen an id names is the shell's to say (app/screenRoute.ts): the
+// list of screens imports every screen, so a screen that reads or writes the
+// address must not import the list.
 import { useEffect, useState } from 'preact/hooks';
-import { findScreen, HOME, type ScreenEntry } from '../screens';
 
 function path(hash: string): string {
   return hash.replace(/^#\/?/, '').split('?')[0] ?? '';
 }
 
-export function screenFromHash(hash: string): ScreenEntry {
-  const id = path(hash).split('/')[0] ?? '';
-  return findScreen(safeDecode(id) ?? '') ?? HOME;
+// The screen's id, decoded; empty for a malformed one.
+export function screenIdFromHash(hash: string): string {
+  return safeDecode(path(hash).split('/')[0] ?? '') ?? '';
 }
 
 // What follows the screen's id, decoded: "#/library/steam%3A730" gives
@@ -30,7 +32,8 @@ function safeDecode(text: string): string | null {
   }
 }
 
-function useHash<T>(read: (hash: string) => T): T {
+// A value read from the address, read again on every change of it.
+export function useHash<T>(read: (hash: string) => T): T {
   const [value, setValue] = useState(() => read(location.hash));
   useEffect(() => {
     const update = () => setValue(read(location.hash));
@@ -41,16 +44,8 @@ function useHash<T>(read: (hash: string) => T): T {
   return value;
 }
 
-export function useScreen(): ScreenEntry {
-  return useHash(screenFromHash);
-}
-
 export function usePage(): string | null {
   return useHash(pageFromHash);
-}
-
-export function screenHref(screen: ScreenEntry): string {
-  return `#/${screen.id}`;
 }
 
 // The page is encoded whole, so ids with ":", "/", "#" or spaces survive.

@@ -1,6 +1,6 @@
-import type { GpuDriver } from '../../api';
-import { Badge } from '../../design';
-import { dateLine, GPU_DRIVER_MARK } from './marks';
+import type { GpuDriver } from '../api';
+import { Badge } from '../design';
+import { dateLine, GPU_DRIVER_MARK } from './driverMarks';
 
 // The graphics driver the vendor panels show: the card, its mark, version and age.
 export function GpuDriverFacts({ driver }: { driver: GpuDriver }) {

@@ -1,9 +1,8 @@
 import type { Snapshot } from '../../api';
 import { Card, plural, Waiting } from '../../design';
-import { useSignedIn } from '../account/useSignedIn';
-import { stripGames } from '../home/games';
-import { quotaText } from './AssistantScreen';
-import { useQuota } from './quota';
+import { useSignedIn } from './useSignedIn';
+import { stripGames } from './games';
+import { quotaText, useQuota } from '../../state/assistantQuota';
 
 const GAMES = ['игру', 'игры', 'игр'] as const;
 

@@ -1,7 +1,7 @@
 import { useRef, useState } from 'preact/hooks';
-import { api, errorText, type FpsEstimate, type GameEntry, type Resolution } from '../../api';
-import { snapshots } from '../../app/snapshot';
-import { Button, Dialog, toast } from '../../design';
+import { api, errorText, type FpsEstimate, type GameEntry, type Resolution } from '../api';
+import { snapshots } from '../state/snapshot';
+import { Button, Dialog, toast } from '../design';
 import { MAX_FPS, parseFps, RESOLUTIONS } from './catalog';
 
 interface Props {

@@ -2,6 +2,9 @@
 // tells the quota without asking a question, so «Главная» shows what the last
 // question left rather than asking one of its own.
 import { useEffect, useState } from 'preact/hooks';
+import { plural } from '../design';
+
+const QUESTIONS = ['вопрос', 'вопроса', 'вопросов'] as const;
 
 export interface Quota {
   left: number;
@@ -27,4 +30,9 @@ export function useQuota(): Quota | null {
     return () => void readers.delete(setQuota);
   }, []);
   return quota;
+}
+
+// «Осталось 3 из 5 вопросов на сегодня», on «Ассистент» and on «Главная».
+export function quotaText(left: number, limit: number | null): string {
+  return limit === null ? `Осталось ${plural(left, QUESTIONS)} на сегодня` : `Осталось ${left} из ${plural(limit, QUESTIONS)} на сегодня`;
 }

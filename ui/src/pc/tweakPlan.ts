@@ -1,4 +1,4 @@
-import type { Risk, Tweak } from '../../api';
+import type { Risk, Tweak } from '../api';
 
 // Each tweak has one switch, and the switch is its state: on means applied.
 // Flipping a switch makes a pending change until «Применить изменения»

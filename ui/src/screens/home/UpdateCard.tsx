@@ -2,9 +2,9 @@
 // installed version, the download with its progress, the checksum failure.
 import { useEffect, useState } from 'preact/hooks';
 import { api, errorText, type UpdateInfo } from '../../api';
-import { useJob } from '../../app/jobs';
+import { useJob } from '../../state/jobs';
 import { Button, Card, Dialog, ProgressBar, formatSize } from '../../design';
-import { updateDownload } from './job';
+import { updateDownload } from './updateJob';
 import './update.css';
 
 export function UpdateCard() {

@@ -1,5 +1,5 @@
-import type { CatalogRow, GameEntry, Resolution } from '../../api';
-import type { Tone } from '../../design';
+import type { CatalogRow, GameEntry, Resolution } from '../api';
+import type { Tone } from '../design';
 
 export interface CatalogItem {
   row: CatalogRow;

@@ -1,8 +1,8 @@
 // The question asked before a batch that switches on anything above
 // "safe", on «Твики», and before every batch «Главная» offers.
-import type { Risk, Tweak } from '../../api';
-import { Badge, Button, Dialog, plural, type Tone } from '../../design';
-import type { Batch } from './job';
+import type { Risk, Tweak } from '../api';
+import { Badge, Button, Dialog, plural, type Tone } from '../design';
+import type { Batch } from '../state/tweakJob';
 
 export const TWEAKS = ['твик', 'твика', 'твиков'] as const;
 

@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { DriversStatus, Snapshot } from '../../api';
-import { useJob } from '../../app/jobs';
+import { useJob } from '../../state/jobs';
 import { Badge, Card, plural, Waiting } from '../../design';
-import { DRIVER_MARK, dateLine, vendorScreen } from './marks';
-import { driversStatus, driverSurvey, onDriversStatus } from './jobs';
+import { DRIVER_MARK, dateLine, vendorScreen } from '../../pc/driverMarks';
+import { driversStatus, driverSurvey, onDriversStatus } from '../../state/driverJobs';
 
 const DRIVERS = ['драйвер', 'драйвера', 'драйверов'] as const;
 const DEVICES = ['устройство', 'устройства', 'устройств'] as const;

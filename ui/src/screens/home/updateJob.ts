@@ -1,7 +1,7 @@
 // The update download as a job: started once, its progress polled from
 // GET /api/update/status until the installer starts or the download fails.
 import { api, ApiError, type DownloadState } from '../../api';
-import { createJob } from '../../app/jobs';
+import { createJob } from '../../state/jobs';
 
 export const updateDownload = createJob<void, DownloadState>({
   async start() {

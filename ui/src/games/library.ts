@@ -1,6 +1,6 @@
-import type { GameEntry, Preset } from '../../api';
-import { pageHref } from '../../app/route';
-import { normalise } from '../games/catalog';
+import type { GameEntry, Preset } from '../api';
+import { pageHref } from '../state/route';
+import { normalise } from './catalog';
 
 export const LIBRARY = 'library';
 

@@ -1,7 +1,7 @@
 // How old a driver is, in words, and the marks its status gets: shared by
 // «Драйверы», «NVIDIA», the AMD/Intel panel and the card on «Главная».
-import type { DriverStatus, GpuDriverStatus } from '../../api';
-import { plural, type Tone } from '../../design';
+import type { DriverStatus, GpuDriverStatus } from '../api';
+import { plural, type Tone } from '../design';
 
 const DAYS = ['день', 'дня', 'дней'] as const;
 const MONTHS = ['месяц', 'месяца', 'месяцев'] as const;

@@ -2,9 +2,9 @@
 // the store and shows its estimate for this PC with the requirement texts the
 // estimate came from.
 import { useEffect, useState } from 'preact/hooks';
-import { api, errorText, type StoreEstimate, type StoreGame } from '../../api';
-import { Badge, Button, Card, SearchField, Waiting, formatNumber } from '../../design';
-import { verdictTone } from '../games/catalog';
+import { api, errorText, type StoreEstimate, type StoreGame } from '../api';
+import { Badge, Button, Card, SearchField, Waiting, formatNumber } from '../design';
+import { verdictTone } from './catalog';
 import './store.css';
 
 const SOURCES: Record<string, string> = {

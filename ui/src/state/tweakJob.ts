@@ -2,9 +2,9 @@
 // minutes (a restore point first). Leaving «Твики» meanwhile and coming back
 // shows the same progress and the same answer; «Главная» starts the same
 // job, so the two screens never send two batches side by side.
-import { api, type TweaksReply } from '../../api';
-import { createJob } from '../../app/jobs';
-import { snapshots } from '../../app/snapshot';
+import { api, type TweaksReply } from '../api';
+import { createJob } from './jobs';
+import { snapshots } from './snapshot';
 
 export interface Batch {
   enable: readonly string[];

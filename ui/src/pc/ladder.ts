@@ -1,4 +1,4 @@
-import type { LadderStep } from '../../api';
+import type { LadderStep } from '../api';
 
 export interface Rung extends LadderStep {
   // This PC, placed among the reference ones.

@@ -2,8 +2,8 @@
 // shared job runner. All three read the same status route; its latest reply is
 // kept here, so «Главная» and «Драйверы» show the same figures and leaving the
 // screen while a search runs loses nothing.
-import { api, ApiError, type DriversStatus } from '../../api';
-import { createJob, type JobStatus } from '../../app/jobs';
+import { api, ApiError, type DriversStatus } from '../api';
+import { createJob, type JobStatus } from './jobs';
 
 type Listener = (status: DriversStatus) => void;
 let latest: DriversStatus | null = null;

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { gameImageUrl, type ImageKind } from '../../api';
+import { gameImageUrl, type ImageKind } from '../api';
 import { initials, tintOf } from './library';
 import './art.css';
 
