@@ -1,7 +1,5 @@
-// The route tables, in the order requests are matched; the handlers live in the domain's
-// *_routes.cpp. Rows of features that do not exist yet are absent: such a GET falls through
-// to the static files and such a POST gets 404 {"error": "unknown"}; each feature adds its
-// rows at its place in the order below.
+// The route tables, in the order requests are matched (the first row whose path fits wins).
+// A GET that no row takes falls through to the static files; a POST gets 404 {"error": "unknown"}.
 #include "server/routes.h"
 
 namespace vorlix::server {
