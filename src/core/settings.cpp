@@ -26,33 +26,32 @@ std::string SETTINGS_FILE()
     return system::join(system::APP_DIR(), "settings.json");
 }
 
-std::recursive_mutex& lock()
+Store::Store(std::string file)
+    : m_file(std::move(file))
 {
-    static std::recursive_mutex m;
-    return m;
 }
 
-ordered_json load()
+ordered_json Store::load() const
 {
     ordered_json s;
-    if (system::read_state_file(SETTINGS_FILE(), s) != system::JsonFileState::Ok)
+    if (system::read_state_file(m_file, s) != system::JsonFileState::Ok)
         return ordered_json::object();
     return s;
 }
 
-Status save(const ordered_json& settings)
+Status Store::save(const ordered_json& settings)
 {
-    std::lock_guard guard(lock());
-    return system::write_json(SETTINGS_FILE(), settings, 2);
+    std::lock_guard guard(m_lock);
+    return system::write_json(m_file, settings, 2);
 }
 
-Result<ordered_json> update(const ordered_json& pairs)
+Result<ordered_json> Store::update(const ordered_json& pairs)
 {
-    std::lock_guard guard(lock());
+    std::lock_guard guard(m_lock);
     // A damaged file has been moved aside by the read; one that cannot be read now would
     // lose every other key if it were replaced.
     ordered_json s = ordered_json::object();
-    auto state = system::read_state_file(SETTINGS_FILE(), s);
+    auto state = system::read_state_file(m_file, s);
     if (state == system::JsonFileState::Unreadable)
         return std::unexpected(Error { "Не удалось прочитать настройки: файл settings.json занят другой программой", 0 });
     if (state != system::JsonFileState::Ok)
@@ -123,7 +122,8 @@ std::string instructions(const std::string& stamp)
     return text;
 }
 
-Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point)
+Result<BackupResult> make_backup(
+    Store& settings, const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point)
 {
     std::string stamp = platform::local_time("%Y-%m-%d_%H-%M");
 
@@ -158,7 +158,8 @@ Result<BackupResult> make_backup(const std::string& folder, const std::vector<tw
     if (auto w = platform::files().write_durable(system::join(target, "КАК ВОССТАНОВИТЬ.txt"), instructions(stamp)); !w)
         return fail("Не удалось записать инструкцию: " + w.error().message, w.error().code);
 
-    if (auto u = update(ordered_json { { "first_run_done", true }, { "backup_path", target }, { "backup_date", stamp } }); !u)
+    ordered_json done { { "first_run_done", true }, { "backup_path", target }, { "backup_date", stamp } };
+    if (auto u = settings.update(done); !u)
         return std::unexpected(u.error());
     return result;
 }

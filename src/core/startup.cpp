@@ -350,7 +350,7 @@ std::vector<StartupItem> scan()
     return items;
 }
 
-Outcome set_enabled(std::string_view id, bool enabled)
+Outcome set_enabled(settings::Store& settings, std::string_view id, bool enabled)
 {
     auto p = parse_id(id);
     if (!p.source || p.name.empty())
@@ -360,34 +360,34 @@ Outcome set_enabled(std::string_view id, bool enabled)
     std::string key = approval_key(*p.source);
     // Read, change and store back as one step, so that two switches at the same moment
     // cannot lose either entry's remembered state.
-    std::lock_guard guard(settings::lock());
-    ordered_json orig = remembered(settings::load());
+    std::lock_guard guard(settings.lock());
+    ordered_json orig = remembered(settings.load());
     std::string sid(id);
     if (!orig.contains(sid))
         orig[sid] = _approved(p.source->hive, key, p.name);
     if (auto w = _set_approved(p.source->hive, key, p.name, enabled); !w)
         return { false, w.error().message };
-    if (auto saved = settings::update(ordered_json { { SETTINGS_KEY, orig } }); !saved)
+    if (auto saved = settings.update(ordered_json { { SETTINGS_KEY, orig } }); !saved)
         return { false, saved.error().message };
     return { true, "" };
 }
 
-CleanupResult cleanup()
+CleanupResult cleanup(settings::Store& settings)
 {
     CleanupResult out;
     for (const auto& it : scan()) {
         if (!it.enabled || it.kind != "off")
             continue;
-        (set_enabled(it.id, false).ok ? out.done : out.skipped).push_back(it.name);
+        (set_enabled(settings, it.id, false).ok ? out.done : out.skipped).push_back(it.name);
     }
     return out;
 }
 
-RestoreResult restore()
+RestoreResult restore(settings::Store& settings)
 {
     RestoreResult out;
-    std::lock_guard guard(settings::lock());
-    ordered_json orig = remembered(settings::load());
+    std::lock_guard guard(settings.lock());
+    ordered_json orig = remembered(settings.load());
     ordered_json stayed = ordered_json::object();
     for (auto it = orig.begin(); it != orig.end(); ++it) {
         auto p = parse_id(it.key());
@@ -402,16 +402,16 @@ RestoreResult restore()
         ++out.count;
     }
     out.left = static_cast<int>(stayed.size());
-    bool saved = static_cast<bool>(settings::update(ordered_json { { SETTINGS_KEY, stayed } }));
+    bool saved = static_cast<bool>(settings.update(ordered_json { { SETTINGS_KEY, stayed } }));
     // When the store failed the file still lists the entries put back: a later restore
     // writes them once more, which is harmless, but this one did not finish.
     out.ok = out.left == 0 && saved;
     return out;
 }
 
-int changed_count()
+int changed_count(const settings::Store& settings)
 {
-    return static_cast<int>(remembered(settings::load()).size());
+    return static_cast<int>(remembered(settings.load()).size());
 }
 
 } // namespace vorlix::startup

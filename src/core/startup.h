@@ -2,7 +2,8 @@
 // rated for a gamer, and switched off and on the way Task Manager does it, through the
 // approval values under Explorer's StartupApproved keys. The Run value and the shortcut are
 // never touched, so every switch can be undone and Task Manager shows the same state.
-// "startup_orig" in the settings remembers each entry's state from before its first switch.
+// "startup_orig" in the settings remembers each entry's state from before its first switch;
+// the operations that read or change it take the settings store.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/startup_files.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -92,14 +94,14 @@ struct Outcome {
     bool ok = false;
     std::string error;
 };
-Outcome set_enabled(std::string_view id, bool enabled);
+Outcome set_enabled(settings::Store& settings, std::string_view id, bool enabled);
 
 struct CleanupResult {
     std::vector<std::string> done;
     std::vector<std::string> skipped;
 };
 // Switches off every switched-on entry of kind "off".
-CleanupResult cleanup();
+CleanupResult cleanup(settings::Store& settings);
 
 struct RestoreResult {
     bool ok = true;
@@ -107,9 +109,9 @@ struct RestoreResult {
     int left = 0;
 };
 // Puts back every remembered state.
-RestoreResult restore();
+RestoreResult restore(settings::Store& settings);
 
 // How many entries the program has switched and not yet put back.
-int changed_count();
+int changed_count(const settings::Store& settings);
 
 } // namespace vorlix::startup

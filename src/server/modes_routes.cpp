@@ -89,7 +89,7 @@ std::string_view gta_desc(std::string_view id)
 ordered_json recommendations(State& st, std::optional<long long> target)
 {
     bench::Display monitor = st.monitor.get();
-    auto settings = settings::load();
+    auto settings = st.settings.load();
     auto ctx = estimate_context(settings, st.hardware.load());
     ordered_json games = ordered_json::array();
     auto list = st.games.load();

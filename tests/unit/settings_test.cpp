@@ -29,32 +29,33 @@ TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
 {
     server::State st;
     clear_settings();
-    EXPECT_EQ(settings::load(), ordered_json::object());
+    EXPECT_EQ(st.settings.load(), ordered_json::object());
     test::write_file(settings::SETTINGS_FILE(), "{broken");
-    EXPECT_EQ(settings::load(), ordered_json::object());
+    EXPECT_EQ(st.settings.load(), ordered_json::object());
     test::write_file(settings::SETTINGS_FILE(), "[1]");
-    EXPECT_EQ(settings::load(), ordered_json::object());
+    EXPECT_EQ(st.settings.load(), ordered_json::object());
 
-    ASSERT_TRUE(settings::update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
+    ASSERT_TRUE(st.settings.update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
     EXPECT_EQ(test::post_json(st, "/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
-    EXPECT_EQ(settings::load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
+    EXPECT_EQ(st.settings.load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
     EXPECT_EQ(test::read_file(settings::SETTINGS_FILE()).substr(0, 3), "{\r\n") << "indented with CR LF";
 }
 
 TEST(Settings, ConcurrentUpdatesOfDifferentKeysKeepBoth)
 {
     clear_settings();
-    std::thread a([] {
+    settings::Store store;
+    std::thread a([&] {
         for (int i = 0; i < 40; ++i)
-            ASSERT_TRUE(settings::update({ { "a", i } }));
+            ASSERT_TRUE(store.update({ { "a", i } }));
     });
-    std::thread b([] {
+    std::thread b([&] {
         for (int i = 0; i < 40; ++i)
-            ASSERT_TRUE(settings::update({ { "b", i } }));
+            ASSERT_TRUE(store.update({ { "b", i } }));
     });
     a.join();
     b.join();
-    auto s = settings::load();
+    auto s = store.load();
     EXPECT_EQ(s["a"], 39);
     EXPECT_EQ(s["b"], 39);
 }
@@ -121,7 +122,7 @@ TEST(FirstRunBackup, WritesExportsAndSettings)
     EXPECT_EQ(exports[0].args,
         (std::vector<std::string> { "/export", system::join(target, "power_scheme.pow"), "381b4222-f694-41f0-9685-ff5bb260df2e" }));
 
-    auto s = settings::load();
+    auto s = st.settings.load();
     EXPECT_EQ(s["first_run_done"], true);
     EXPECT_EQ(s["backup_path"], target);
     EXPECT_EQ(s["backup_date"].get<std::string>().size(), std::string("2025-03-01_18-04").size());
