@@ -90,11 +90,8 @@ Verdict _classify(const std::vector<std::string>& texts);
 // The entries, switched-on ones first, then worst kind and impact first; empty off Windows.
 std::vector<StartupItem> scan();
 
-struct Outcome {
-    bool ok = false;
-    std::string error;
-};
-Outcome set_enabled(settings::Store& settings, std::string_view id, bool enabled);
+// Fails with "Неизвестная запись", "admin" or the failed write's or store's text.
+Status set_enabled(settings::Store& settings, std::string_view id, bool enabled);
 
 struct CleanupResult {
     std::vector<std::string> done;
@@ -103,10 +100,13 @@ struct CleanupResult {
 // Switches off every switched-on entry of kind "off".
 CleanupResult cleanup(settings::Store& settings);
 
+// The entries put back and those that stay remembered, counted either way. `status` fails
+// when an entry stayed (it needs elevation, or its write failed) or when the remembered
+// states could not be stored.
 struct RestoreResult {
-    bool ok = true;
     int count = 0;
     int left = 0;
+    Status status;
 };
 // Puts back every remembered state.
 RestoreResult restore(settings::Store& settings);

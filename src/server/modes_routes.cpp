@@ -232,12 +232,12 @@ ordered_json apply_game_mode(State& st, const std::string& id, const std::string
     if (game->appid == CS2_APPID)
         step("графика CS2", "CS2", [&] {
             auto r = game_configs::cs2_apply(mode.empty() ? "pro" : mode);
-            return r.ok ? std::string() : r.error.empty() ? std::string("CS2") : r.error;
+            return r ? std::string() : r.error().message.empty() ? std::string("CS2") : r.error().message;
         });
     if (is_gta(*game) && !gta_config::files().empty())
         step("графика GTA V (settings.xml)", "GTA V", [&] {
             auto r = gta_config::apply(mode.empty() ? "balance" : mode, vram(st));
-            return r.ok ? std::string() : r.error.empty() ? std::string("GTA V") : r.error;
+            return r ? std::string() : r.error().message.empty() ? std::string("GTA V") : r.error().message;
         });
     return { { "ok", !done.empty() && errors.empty() }, { "done", done }, { "errors", errors } };
 }

@@ -13,11 +13,11 @@ namespace vorlix::server {
 
 namespace {
 
-ordered_json outcome_json(const startup::Outcome& r)
+ordered_json outcome_json(const Status& r)
 {
-    ordered_json out { { "ok", r.ok } };
-    if (!r.ok)
-        out["error"] = r.error;
+    ordered_json out { { "ok", r.has_value() } };
+    if (!r)
+        out["error"] = r.error().message;
     return out;
 }
 
@@ -50,7 +50,7 @@ http::Response post_startup_cleanup(const Call& c)
 http::Response post_startup_restore(const Call& c)
 {
     auto r = startup::restore(c.st.settings);
-    return send(200, ordered_json { { "ok", r.ok }, { "count", r.count }, { "left", r.left } });
+    return send(200, ordered_json { { "ok", r.status.has_value() }, { "count", r.count }, { "left", r.left } });
 }
 
 } // namespace vorlix::server

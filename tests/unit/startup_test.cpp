@@ -12,6 +12,7 @@
 #include "server/state.h"
 #include "api_support.h"
 #include "support/fake_platform.h"
+#include "support/refusal.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -290,21 +291,21 @@ TEST(Startup, SwitchingWritesApprovalValuesAndRemembersTheFirstState)
     for (const char* id : { "hkcu", "nope|Steam", "hkcu|", "|Steam", "HKCU|Steam" }) {
         SCOPED_TRACE(id);
         auto r = startup::set_enabled(pc.settings, id, false);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "Неизвестная запись");
+        EXPECT_FALSE(r);
+        EXPECT_EQ(test::refusal(r), "Неизвестная запись");
     }
     pc.fake.admin = false;
     for (const char* id : { "hklm|SecurityHealth", "hklm32|Gone", "cfolder|a folder" }) {
         SCOPED_TRACE(id);
         auto r = startup::set_enabled(pc.settings, id, false);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "admin");
+        EXPECT_FALSE(r);
+        EXPECT_EQ(test::refusal(r), "admin");
     }
     EXPECT_EQ(startup::changed_count(pc.settings), 0);
 
     auto before = pc.fake.read(Hive::CurrentUser, startup::RUN, "Steam");
     auto t0 = startup::filetime_now();
-    ASSERT_TRUE(startup::set_enabled(pc.settings, "hkcu|Steam", false).ok);
+    ASSERT_TRUE(startup::set_enabled(pc.settings, "hkcu|Steam", false));
     auto off = approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, "Steam");
     ASSERT_EQ(off.size(), 12u);
     EXPECT_EQ(off.substr(0, 4), std::string("\x03\0\0\0", 4));
@@ -315,9 +316,9 @@ TEST(Startup, SwitchingWritesApprovalValuesAndRemembersTheFirstState)
     EXPECT_LE(ft, startup::filetime_now());
     EXPECT_EQ(pc.fake.read(Hive::CurrentUser, startup::RUN, "Steam"), before) << "the Run value stays";
 
-    ASSERT_TRUE(startup::set_enabled(pc.settings, "hkcu|Steam", true).ok);
+    ASSERT_TRUE(startup::set_enabled(pc.settings, "hkcu|Steam", true));
     EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, "Steam"), std::string(1, '\x02') + std::string(11, '\0'));
-    ASSERT_TRUE(startup::set_enabled(pc.settings, "ufolder|Spotify.lnk", false).ok);
+    ASSERT_TRUE(startup::set_enabled(pc.settings, "ufolder|Spotify.lnk", false));
     EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, std::string(startup::APPROVED) + "\\StartupFolder", "Spotify.lnk")[0], '\x03');
     EXPECT_TRUE(fs::exists(fs::path(pc.user_folder) / "Spotify.lnk"));
     EXPECT_EQ(pc.settings.load()["startup_orig"], ordered_json::parse(R"({"hkcu|Steam": true, "ufolder|Spotify.lnk": true})"));
@@ -325,8 +326,8 @@ TEST(Startup, SwitchingWritesApprovalValuesAndRemembersTheFirstState)
     // A failed write stores nothing.
     pc.fake.deny_write = [](Hive, const std::string&) { return true; };
     auto failed = startup::set_enabled(pc.settings, "hkcu|Discord", false);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_FALSE(failed.error.empty());
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(test::refusal(failed).empty());
     EXPECT_EQ(startup::changed_count(pc.settings), 2);
 }
 
@@ -347,13 +348,13 @@ TEST(Startup, CleanupThenRestore)
 
     pc.fake.admin = false;
     auto back = startup::restore(pc.settings);
-    EXPECT_FALSE(back.ok);
+    EXPECT_FALSE(back.status);
     EXPECT_EQ(back.count, 2);
     EXPECT_EQ(back.left, 2);
     EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, "Steam")[0], '\x02');
     pc.fake.admin = true;
     back = startup::restore(pc.settings);
-    EXPECT_TRUE(back.ok);
+    EXPECT_TRUE(back.status);
     EXPECT_EQ(back.count, 2);
     EXPECT_EQ(back.left, 0);
     EXPECT_EQ(pc.settings.load()["startup_orig"], ordered_json::object());

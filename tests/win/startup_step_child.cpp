@@ -34,13 +34,13 @@ int main()
             result.push_back(server::startup_item_json(it));
     } else if (step == "toggle" && args.size() == 4) {
         auto r = startup::set_enabled(settings, args[1], args[2] == "1");
-        result = { { "ok", r.ok }, { "error", r.error } };
+        result = { { "ok", r.has_value() }, { "error", r ? std::string() : r.error().message } };
     } else if (step == "cleanup") {
         auto r = startup::cleanup(settings);
         result = { { "done", r.done }, { "skipped", r.skipped } };
     } else if (step == "restore") {
         auto r = startup::restore(settings);
-        result = { { "ok", r.ok }, { "count", r.count }, { "left", r.left } };
+        result = { { "ok", r.status.has_value() }, { "count", r.count }, { "left", r.left } };
     } else {
         return 2;
     }
