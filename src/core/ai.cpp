@@ -21,7 +21,7 @@ Answer no_answer()
 
 } // namespace
 
-Answer chat(const std::vector<ordered_json>& messages, const std::string& context)
+Answer chat(const std::vector<ordered_json>& messages, const std::string& context, settings::Store& settings)
 {
     online::Client net = online::client();
     auto user = net.signed_in();
@@ -37,7 +37,7 @@ Answer chat(const std::vector<ordered_json>& messages, const std::string& contex
     ordered_json body {
         { "messages", ordered_json(std::vector<ordered_json>(messages.begin() + static_cast<std::ptrdiff_t>(from), messages.end())) },
         { "context", utf8::first_characters(context, CONTEXT_MAX) },
-        { "hwid", hwid::get() },
+        { "hwid", hwid::get(settings) },
     };
     platform::HttpRequest request;
     request.method = "POST";

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace vorlix::settings {
+class Store;
+}
+
 namespace vorlix::ai {
 
 inline constexpr std::size_t MESSAGES = 16;      // the newest messages sent
@@ -23,6 +27,6 @@ struct Answer {
     nlohmann::ordered_json limit;        // the function's "limit", or null
 };
 
-Answer chat(const std::vector<nlohmann::ordered_json>& messages, const std::string& context);
+Answer chat(const std::vector<nlohmann::ordered_json>& messages, const std::string& context, settings::Store& settings);
 
 } // namespace vorlix::ai

@@ -215,10 +215,20 @@ MemoryInfo memory_info();
 std::uint64_t _standby_from(std::string_view output);
 bool _enable_privilege(const std::string& name);
 int _empty_working_sets();
-// True on success; on failure false, with LAST_ERROR's code set.
-bool purge_memory(const std::string& mode);
-// The code of the last failed purge ("0x" and eight upper-case hex digits), "" before any.
-std::string LAST_ERROR();
 std::string _status_code(std::uint32_t status);
+
+// The purge of the standby list ("standby") or of every working set (any other mode), and
+// the code of its last failure (LAST_ERROR), which the purge route reports.
+class MemoryPurge {
+public:
+    // True on success; on failure false, with last_error's code set.
+    bool purge_memory(const std::string& mode);
+    // The code of the last failed purge ("0x" and eight upper-case hex digits), "" before any.
+    std::string last_error() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_error_code;
+};
 
 } // namespace vorlix::cleaner

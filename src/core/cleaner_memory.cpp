@@ -25,9 +25,6 @@ constexpr std::string_view STANDBY_QUERY =
 constexpr std::uint32_t PURGE_STANDBY = 4;
 constexpr std::uint32_t EMPTY_WORKING_SETS = 2;
 
-std::mutex g_error_mutex;
-std::string g_error_code;
-
 } // namespace
 
 std::uint64_t _standby_from(std::string_view output)
@@ -79,7 +76,7 @@ std::string _status_code(std::uint32_t status)
     return buffer;
 }
 
-bool purge_memory(const std::string& mode)
+bool MemoryPurge::purge_memory(const std::string& mode)
 {
     if (!system::IS_WINDOWS() || !system::is_admin())
         return false;
@@ -92,15 +89,15 @@ bool purge_memory(const std::string& mode)
         return true;
     if (!standby && _empty_working_sets() > 0)
         return true;
-    std::lock_guard lock(g_error_mutex);
-    g_error_code = _status_code(status);
+    std::lock_guard lock(m_mutex);
+    m_error_code = _status_code(status);
     return false;
 }
 
-std::string LAST_ERROR()
+std::string MemoryPurge::last_error() const
 {
-    std::lock_guard lock(g_error_mutex);
-    return g_error_code;
+    std::lock_guard lock(m_mutex);
+    return m_error_code;
 }
 
 } // namespace vorlix::cleaner

@@ -82,7 +82,8 @@ std::string instructions(const std::string& stamp)
     return text;
 }
 
-Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point)
+Result<BackupResult> make_backup(
+    settings::Store& settings, const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point)
 {
     std::string stamp = platform::local_time("%Y-%m-%d_%H-%M");
 
@@ -117,7 +118,7 @@ Result<BackupResult> make_backup(const std::string& folder, const std::vector<tw
     if (auto w = platform::files().write_durable(system::join(target, "КАК ВОССТАНОВИТЬ.txt"), instructions(stamp)); !w)
         return fail("Не удалось записать инструкцию: " + w.error().message, w.error().code);
 
-    if (auto u = settings::update(ordered_json { { "first_run_done", true }, { "backup_path", target }, { "backup_date", stamp } }); !u)
+    if (auto u = settings.update(ordered_json { { "first_run_done", true }, { "backup_path", target }, { "backup_date", stamp } }); !u)
         return std::unexpected(u.error());
     return result;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/tweaks.h"
 #include "platform/error.h"
 
@@ -21,6 +22,8 @@ struct BackupResult {
     int reg_files = 0;
     std::optional<bool> restore_point;  // nullopt: not attempted
 };
-Result<BackupResult> make_backup(const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point);
+// Marks the first run done in `settings` once the backup is made.
+Result<BackupResult> make_backup(
+    settings::Store& settings, const std::string& folder, const std::vector<tweaks::Tweak>& tweaks, bool restore_point);
 
 } // namespace vorlix::first_run

@@ -216,45 +216,45 @@ Result<Cs2Status> cs2_status_of(const std::optional<std::string>& config, std::s
     return s;
 }
 
-Cs2Result cs2_apply_to(const std::optional<std::string>& config, std::string_view mode)
+Result<int> cs2_apply_to(const std::optional<std::string>& config, std::string_view mode)
 {
     auto target = cs2_target(cs2_mode(mode));
     auto held = config_file::write_lock();
     if (!config)
-        return { false, 0, std::string(CS2_NOT_FOUND) };
+        return fail(std::string(CS2_NOT_FOUND));
     if (cs2_running())
-        return { false, 0, std::string(CS2_CLOSE_TO_APPLY) };
+        return fail(std::string(CS2_CLOSE_TO_APPLY));
     auto text = config_file::read_bytes(*config);
     if (!text)
-        return { false, 0, text.error().message };
+        return std::unexpected(text.error());
 
     std::string backup = _backup_name(*config, platform::local_time("%Y%m%d-%H%M%S"), cs2_backups(*config));
     if (config_file::exists(backup))
-        return { false, 0, "Резервная копия " + backup + " уже есть — ничего не изменено" };
+        return fail("Резервная копия " + backup + " уже есть — ничего не изменено");
     if (auto b = config_file::copy_atomic(*config, backup, *config); !b)
-        return { false, 0, b.error().message };
+        return std::unexpected(b.error());
 
     auto rewritten = rewrite_video(*text, target);
     if (!rewritten)
-        return { false, 0, std::string(CS2_BAD_FORMAT) };
+        return fail(std::string(CS2_BAD_FORMAT));
     if (auto w = config_file::write_atomic(*config, *rewritten); !w)
-        return { false, 0, w.error().message };
-    return { true, static_cast<int>(target.size()), {} };
+        return std::unexpected(w.error());
+    return static_cast<int>(target.size());
 }
 
-Cs2Result cs2_restore_to(const std::optional<std::string>& config)
+Status cs2_restore_to(const std::optional<std::string>& config)
 {
     auto held = config_file::write_lock();
     std::vector<std::string> backups;
     if (config)
         backups = cs2_backups(*config);
     if (backups.empty())
-        return { false, 0, std::string(CS2_NO_BACKUP) };
+        return fail(std::string(CS2_NO_BACKUP));
     if (cs2_running())
-        return { false, 0, std::string(CS2_CLOSE_TO_RESTORE) };
+        return fail(std::string(CS2_CLOSE_TO_RESTORE));
     if (auto c = config_file::copy_atomic(backups.front(), *config, *config); !c)
-        return { false, 0, c.error().message };
-    return { true, 0, {} };
+        return std::unexpected(c.error());
+    return {};
 }
 
 Result<Cs2Status> cs2_status(std::string_view mode)
@@ -262,12 +262,12 @@ Result<Cs2Status> cs2_status(std::string_view mode)
     return cs2_status_of(cs2_video_file(), mode);
 }
 
-Cs2Result cs2_apply(std::string_view mode)
+Result<int> cs2_apply(std::string_view mode)
 {
     return cs2_apply_to(cs2_video_file(), mode);
 }
 
-Cs2Result cs2_restore()
+Status cs2_restore()
 {
     return cs2_restore_to(cs2_video_file());
 }

@@ -117,17 +117,12 @@ struct Cs2Status {
 // is not a whole number.
 Result<Cs2Status> cs2_status(std::string_view mode = "pro");
 
-// The answer of a write or a restore: ok, or a Russian refusal in `error`. A file that could
-// not be read, backed up or replaced is a refusal too, and the config then keeps its
-// previous text whole.
-struct Cs2Result {
-    bool ok = false;
-    int changed = 0; // apply: the number of keys written (12)
-    std::string error;
-};
-Cs2Result cs2_apply(std::string_view mode = "pro");
+// A write answers the number of keys written (12), a restore nothing; a refusal carries the
+// Russian text. A file that could not be read, backed up or replaced is a refusal too, and
+// the config then keeps its previous text whole.
+Result<int> cs2_apply(std::string_view mode = "pro");
 // Copies the oldest backup back over the config; backups are never deleted.
-Cs2Result cs2_restore();
+Status cs2_restore();
 
 // The backups beside `config`, oldest first ({config}.vorlix-{stamp}.bak, sorted by name).
 std::vector<std::string> cs2_backups(const std::string& config);
@@ -138,7 +133,7 @@ std::string _backup_name(const std::string& config, std::string_view stamp, cons
 
 // The same operations on a config the caller found (nullopt: none).
 Result<Cs2Status> cs2_status_of(const std::optional<std::string>& config, std::string_view mode);
-Cs2Result cs2_apply_to(const std::optional<std::string>& config, std::string_view mode);
-Cs2Result cs2_restore_to(const std::optional<std::string>& config);
+Result<int> cs2_apply_to(const std::optional<std::string>& config, std::string_view mode);
+Status cs2_restore_to(const std::optional<std::string>& config);
 
 } // namespace vorlix::game_configs

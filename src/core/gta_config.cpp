@@ -270,19 +270,19 @@ GtaStatus status_of(const std::vector<GtaFile>& found, std::string_view mode, do
     return out;
 }
 
-GtaApply apply_to(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb)
+Result<GtaApplied> apply_to(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb)
 {
     auto held = config_file::write_lock();
     if (running())
-        return { false, 0, {}, std::string(GTA_CLOSE) };
+        return fail(std::string(GTA_CLOSE));
     if (found.empty())
-        return { false, 0, {}, std::string(GTA_NOT_FOUND) };
+        return fail(std::string(GTA_NOT_FOUND));
     ValueSet set = preset(mode, vram_gb);
-    GtaApply out { true, 0, {}, {} };
+    GtaApplied out;
     for (const auto& f : found) {
         auto text = config_file::read_bytes(f.path);
         if (!text)
-            return { false, out.changed, {}, text.error().message };
+            return std::unexpected(text.error());
         auto rewritten = rewrite_graphics(*text, set);
         if (!rewritten)
             continue;
@@ -290,9 +290,9 @@ GtaApply apply_to(const std::vector<GtaFile>& found, std::string_view mode, doub
         std::string copy = saved_copy(f.path);
         if (!config_file::exists(copy))
             if (auto c = config_file::copy_atomic(f.path, copy, f.path); !c)
-                return { false, out.changed, {}, c.error().message };
+                return std::unexpected(c.error());
         if (auto w = config_file::write_atomic(f.path, rewritten->text); !w)
-            return { false, out.changed, {}, w.error().message };
+            return std::unexpected(w.error());
         out.changed += rewritten->changed;
     }
     for (const auto& f : found)
@@ -308,13 +308,14 @@ GtaRestore restore_to(const std::vector<GtaFile>& found)
         std::string copy = saved_copy(f.path);
         if (!config_file::exists(copy))
             continue;
-        if (auto c = config_file::copy_atomic(copy, f.path, f.path); !c)
-            return { false, out.count, c.error().message };
+        if (auto c = config_file::copy_atomic(copy, f.path, f.path); !c) {
+            out.status = std::unexpected(c.error());
+            return out;
+        }
         ++out.count;
     }
-    out.ok = out.count > 0;
-    if (!out.ok)
-        out.error = GTA_NO_COPY;
+    if (out.count == 0)
+        out.status = fail(std::string(GTA_NO_COPY));
     return out;
 }
 
@@ -323,7 +324,7 @@ GtaStatus status(std::string_view mode, double vram_gb)
     return status_of(files(), mode, vram_gb);
 }
 
-GtaApply apply(std::string_view mode, double vram_gb)
+Result<GtaApplied> apply(std::string_view mode, double vram_gb)
 {
     return apply_to(files(), mode, vram_gb);
 }

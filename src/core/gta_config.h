@@ -87,23 +87,21 @@ inline constexpr std::string_view GTA_CLOSE = "Закрой GTA V / RP-клие�
 inline constexpr std::string_view GTA_NOT_FOUND = "Файл настроек GTA V не найден — запусти игру хотя бы раз";
 inline constexpr std::string_view GTA_NO_COPY = "Нет сохранённой копии — программа ещё не меняла настройки GTA";
 
-// `ok` with the number of changed values and the names of every file found, or a Russian
-// refusal in `error`. A file that cannot be read, copied or replaced stops the apply with a
-// refusal naming it; that file keeps its previous text whole.
-struct GtaApply {
-    bool ok = false;
+// The number of changed values and the names of every file found, or a Russian refusal. A
+// file that cannot be read, copied or replaced stops the apply with a refusal naming it;
+// that file keeps its previous text whole.
+struct GtaApplied {
     int changed = 0;
     std::vector<std::string> files;
-    std::string error;
 };
-GtaApply apply(std::string_view mode, double vram_gb = 8);
+Result<GtaApplied> apply(std::string_view mode, double vram_gb = 8);
 
-// Puts every saved copy back; the copies stay. A copy that cannot be put back is reported
-// in `error` and that file keeps its text.
+// Puts every saved copy back; the copies stay. `count` is the number put back, also when a
+// later copy fails: that failure (or that no copy exists) is in `status`, and that file
+// keeps its text.
 struct GtaRestore {
-    bool ok = false;
     int count = 0;
-    std::string error;
+    Status status;
 };
 GtaRestore restore();
 
@@ -112,7 +110,7 @@ std::string saved_copy(const std::string& path);
 
 // The same operations on the files the caller found.
 GtaStatus status_of(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb);
-GtaApply apply_to(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb);
+Result<GtaApplied> apply_to(const std::vector<GtaFile>& found, std::string_view mode, double vram_gb);
 GtaRestore restore_to(const std::vector<GtaFile>& found);
 
 } // namespace vorlix::gta_config

@@ -54,9 +54,9 @@ std::vector<std::string> parts()
     return out;
 }
 
-std::optional<std::string> stored()
+std::optional<std::string> stored(const settings::Store& settings)
 {
-    auto s = settings::load();
+    auto s = settings.load();
     if (s.contains("hwid") && s["hwid"].is_string() && !s["hwid"].get<std::string>().empty())
         return s["hwid"].get<std::string>();
     return std::nullopt;
@@ -73,23 +73,23 @@ std::string from_parts(const std::vector<std::string>& parts)
     return hwid_hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())).substr(0, 40);
 }
 
-std::string compute()
+std::string compute(settings::Store& settings)
 {
-    auto old = stored();
+    auto old = stored(settings);
     auto found = parts();
     std::string id = !found.empty() ? from_parts(found) : old ? *old : hwid_hex(platform::secure_random(20));
     if (id != old)
-        (void)settings::update(nlohmann::ordered_json { { "hwid", id } });
+        (void)settings.update(nlohmann::ordered_json { { "hwid", id } });
     return id;
 }
 
-std::string get()
+std::string get(settings::Store& settings)
 {
     static std::mutex lock;
     static std::optional<std::string> kept;
     std::lock_guard guard(lock);
     if (!kept)
-        kept = compute();
+        kept = compute(settings);
     return *kept;
 }
 

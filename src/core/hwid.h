@@ -6,16 +6,20 @@
 #include <string>
 #include <vector>
 
+namespace vorlix::settings {
+class Store;
+}
+
 namespace vorlix::hwid {
 
 // Fixed once ids have been issued: changing it changes every PC's id.
 inline constexpr const char* TAG = "VRLX";
 
 // The id of this PC, computed on the first call of the process.
-std::string get();
+std::string get(settings::Store& settings);
 
 // Computes it afresh from the system and the stored value, and stores it when it changed.
-std::string compute();
+std::string compute(settings::Store& settings);
 
 // The id made of these parts (in order), as `compute` makes it.
 std::string from_parts(const std::vector<std::string>& parts);

@@ -14,33 +14,32 @@ std::string SETTINGS_FILE()
     return system::join(system::APP_DIR(), "settings.json");
 }
 
-std::recursive_mutex& lock()
+Store::Store(std::string file)
+    : m_file(std::move(file))
 {
-    static std::recursive_mutex m;
-    return m;
 }
 
-ordered_json load()
+ordered_json Store::load() const
 {
     ordered_json s;
-    if (system::read_state_file(SETTINGS_FILE(), s) != system::JsonFileState::Ok)
+    if (system::read_state_file(m_file, s) != system::JsonFileState::Ok)
         return ordered_json::object();
     return s;
 }
 
-Status save(const ordered_json& settings)
+Status Store::save(const ordered_json& settings)
 {
-    std::lock_guard guard(lock());
-    return system::write_json(SETTINGS_FILE(), settings, 2);
+    std::lock_guard guard(m_lock);
+    return system::write_json(m_file, settings, 2);
 }
 
-Result<ordered_json> update(const ordered_json& pairs)
+Result<ordered_json> Store::update(const ordered_json& pairs)
 {
-    std::lock_guard guard(lock());
+    std::lock_guard guard(m_lock);
     // A damaged file has been moved aside by the read; one that cannot be read now would
     // lose every other key if it were replaced.
     ordered_json s = ordered_json::object();
-    auto state = system::read_state_file(SETTINGS_FILE(), s);
+    auto state = system::read_state_file(m_file, s);
     if (state == system::JsonFileState::Unreadable)
         return std::unexpected(Error { "Не удалось прочитать настройки: файл settings.json занят другой программой", 0 });
     if (state != system::JsonFileState::Ok)

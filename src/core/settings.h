@@ -1,6 +1,7 @@
-// The settings store (APP_DIR\settings.json), whose keys each belong to one feature.
-// `update` is the only safe way to change a key: it holds the one re-entrant settings lock
-// across read, change and write.
+// The settings store (APP_DIR\settings.json), whose keys each belong to one feature. The
+// program's state owns the one
+// `Store` and passes it on. `update` is the only safe way to change a key: it holds the
+// store's re-entrant settings lock across read, change and write.
 #pragma once
 
 #include <functional>
@@ -15,14 +16,26 @@ namespace vorlix::settings {
 
 std::string SETTINGS_FILE();
 
-// The one settings lock; features that read, change and write in several steps hold it.
-std::recursive_mutex& lock();
+class Store {
+public:
+    explicit Store(std::string file = SETTINGS_FILE());
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
-// The settings object; {} when the file is missing, unreadable or not an object.
-nlohmann::ordered_json load();
-Status save(const nlohmann::ordered_json& settings);
-// Sets the given keys (others stay) under the lock and returns the new object.
-Result<nlohmann::ordered_json> update(const nlohmann::ordered_json& pairs);
+    const std::string& file() const { return m_file; }
+    // The settings lock; features that read, change and write in several steps hold it.
+    std::recursive_mutex& lock() { return m_lock; }
+
+    // The settings object; {} when the file is missing, unreadable or not an object.
+    nlohmann::ordered_json load() const;
+    Status save(const nlohmann::ordered_json& settings);
+    // Sets the given keys (others stay) under the lock and returns the new object.
+    Result<nlohmann::ordered_json> update(const nlohmann::ordered_json& pairs);
+
+private:
+    const std::string m_file;
+    std::recursive_mutex m_lock;
+};
 
 // ---- the keys the program reads, typed
 

@@ -75,6 +75,8 @@ namespace {
 constexpr const char* SETTINGS_KEY = "startup_orig";
 constexpr const char* UNKNOWN_ENTRY = "Неизвестная запись";
 constexpr const char* MISSING_LABEL = "Файл программы не найден — запись осталась от удалённой программы";
+// The restore's failure when entries stay remembered; the reply shows only the counts.
+constexpr const char* RESTORE_LEFT = "Не все записи удалось вернуть";
 
 const std::vector<std::regex>& known_regexes()
 {
@@ -353,44 +355,44 @@ std::vector<StartupItem> scan()
     return items;
 }
 
-Outcome set_enabled(std::string_view id, bool enabled)
+Status set_enabled(settings::Store& settings, std::string_view id, bool enabled)
 {
     auto p = parse_id(id);
     if (!p.source || p.name.empty())
-        return { false, UNKNOWN_ENTRY };
+        return fail(UNKNOWN_ENTRY);
     if (p.source->admin && !system::is_admin())
-        return { false, "admin" };
+        return fail("admin");
     std::string key = approval_key(*p.source);
     // Read, change and store back as one step, so that two switches at the same moment
     // cannot lose either entry's remembered state.
-    std::lock_guard guard(settings::lock());
-    ordered_json orig = remembered(settings::load());
+    std::lock_guard guard(settings.lock());
+    ordered_json orig = remembered(settings.load());
     std::string sid(id);
     if (!orig.contains(sid))
         orig[sid] = _approved(p.source->hive, key, p.name);
     if (auto w = _set_approved(p.source->hive, key, p.name, enabled); !w)
-        return { false, w.error().message };
-    if (auto saved = settings::update(ordered_json { { SETTINGS_KEY, orig } }); !saved)
-        return { false, saved.error().message };
-    return { true, "" };
+        return std::unexpected(w.error());
+    if (auto saved = settings.update(ordered_json { { SETTINGS_KEY, orig } }); !saved)
+        return std::unexpected(saved.error());
+    return {};
 }
 
-CleanupResult cleanup()
+CleanupResult cleanup(settings::Store& settings)
 {
     CleanupResult out;
     for (const auto& it : scan()) {
         if (!it.enabled || it.kind != "off")
             continue;
-        (set_enabled(it.id, false).ok ? out.done : out.skipped).push_back(it.name);
+        (set_enabled(settings, it.id, false) ? out.done : out.skipped).push_back(it.name);
     }
     return out;
 }
 
-RestoreResult restore()
+RestoreResult restore(settings::Store& settings)
 {
     RestoreResult out;
-    std::lock_guard guard(settings::lock());
-    ordered_json orig = remembered(settings::load());
+    std::lock_guard guard(settings.lock());
+    ordered_json orig = remembered(settings.load());
     ordered_json stayed = ordered_json::object();
     for (auto it = orig.begin(); it != orig.end(); ++it) {
         auto p = parse_id(it.key());
@@ -405,16 +407,18 @@ RestoreResult restore()
         ++out.count;
     }
     out.left = static_cast<int>(stayed.size());
-    bool saved = static_cast<bool>(settings::update(ordered_json { { SETTINGS_KEY, stayed } }));
     // When the store failed the file still lists the entries put back: a later restore
     // writes them once more, which is harmless, but this one did not finish.
-    out.ok = out.left == 0 && saved;
+    if (auto saved = settings.update(ordered_json { { SETTINGS_KEY, stayed } }); !saved)
+        out.status = std::unexpected(saved.error());
+    else if (out.left > 0)
+        out.status = fail(RESTORE_LEFT);
     return out;
 }
 
-int changed_count()
+int changed_count(const settings::Store& settings)
 {
-    return static_cast<int>(remembered(settings::load()).size());
+    return static_cast<int>(remembered(settings.load()).size());
 }
 
 } // namespace vorlix::startup

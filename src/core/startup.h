@@ -2,7 +2,8 @@
 // rated for a gamer, and switched off and on the way Task Manager does it, through the
 // approval values under Explorer's StartupApproved keys. The Run value and the shortcut are
 // never touched, so every switch can be undone and Task Manager shows the same state.
-// "startup_orig" in the settings remembers each entry's state from before its first switch.
+// "startup_orig" in the settings remembers each entry's state from before its first switch;
+// the operations that read or change it take the settings store.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/startup_files.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -88,28 +90,28 @@ Verdict _classify(const std::vector<std::string>& texts);
 // The entries, switched-on ones first, then worst kind and impact first; empty off Windows.
 std::vector<StartupItem> scan();
 
-struct Outcome {
-    bool ok = false;
-    std::string error;
-};
-Outcome set_enabled(std::string_view id, bool enabled);
+// Fails with "Неизвестная запись", "admin" or the failed write's or store's text.
+Status set_enabled(settings::Store& settings, std::string_view id, bool enabled);
 
 struct CleanupResult {
     std::vector<std::string> done;
     std::vector<std::string> skipped;
 };
 // Switches off every switched-on entry of kind "off".
-CleanupResult cleanup();
+CleanupResult cleanup(settings::Store& settings);
 
+// The entries put back and those that stay remembered, counted either way. `status` fails
+// when an entry stayed (it needs elevation, or its write failed) or when the remembered
+// states could not be stored.
 struct RestoreResult {
-    bool ok = true;
     int count = 0;
     int left = 0;
+    Status status;
 };
 // Puts back every remembered state.
-RestoreResult restore();
+RestoreResult restore(settings::Store& settings);
 
 // How many entries the program has switched and not yet put back.
-int changed_count();
+int changed_count(const settings::Store& settings);
 
 } // namespace vorlix::startup

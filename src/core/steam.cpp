@@ -425,33 +425,21 @@ std::vector<std::string> find_exes(const std::string& folder, std::size_t limit)
     return out;
 }
 
-namespace {
-
-// The library page asks for one picture per game card; looking for Steam (registry values,
-// every drive letter, a mapped network drive that may stall) once a minute is enough.
-std::optional<std::string> cached_steam_path()
+std::optional<std::string> RootCache::root()
 {
-    struct Cached {
-        std::optional<std::string> root;
-        std::chrono::steady_clock::time_point at;
-    };
-    static std::mutex mutex;
-    static std::optional<Cached> cached;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(m_mutex);
     auto now = std::chrono::steady_clock::now();
-    if (!cached || now - cached->at > std::chrono::seconds(60))
-        cached = Cached { steam_path(), now };
-    return cached->root;
+    if (!m_cached || now - m_cached->at > std::chrono::seconds(60))
+        m_cached = Cached { steam_path(), now };
+    return m_cached->root;
 }
 
-} // namespace
-
-std::optional<std::string> local_image(long long appid, std::string_view kind)
+std::optional<std::string> local_image(RootCache& roots, long long appid, std::string_view kind)
 {
     auto stem = img_stem(kind);
     if (!stem)
         return std::nullopt;
-    auto root = cached_steam_path();
+    auto root = roots.root();
     if (!root)
         return std::nullopt;
     fs::path base = utf8::to_path(*root) / "appcache" / "librarycache";

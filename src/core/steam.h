@@ -1,12 +1,15 @@
 // The Steam unit: finds Steam installations, their library folders and installed games
 // (as GameEntry records), a game's candidate executables and its cached artwork; and the
 // per-game Windows profile (GPU preference, fullscreen optimisations, CPU priority) with
-// its three presets. It keeps no state and only reads Steam's own files and keys.
+// its three presets. It keeps no state of its own (the one cache of where Steam is lives in
+// a `RootCache` its owner passes in) and only reads Steam's own files and keys.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -73,8 +76,24 @@ bool is_helper_exe(std::string_view file_name);
 // Works on host paths too, so the walk is tested natively.
 std::vector<std::string> find_exes(const std::string& folder, std::size_t limit = 8);
 
-// A cached image of the game in Steam's library cache, or nullopt.
-std::optional<std::string> local_image(long long appid, std::string_view kind);
+// steam_path(), looked up again at most once a minute. The library page asks for one picture
+// per game card; looking for Steam (registry values, every drive letter, a mapped network
+// drive that may stall) for each of them would be far too slow.
+class RootCache {
+public:
+    std::optional<std::string> root();
+
+private:
+    struct Cached {
+        std::optional<std::string> root;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::mutex m_mutex;
+    std::optional<Cached> m_cached;
+};
+
+// A cached image of the game in Steam's library cache (under `roots`' Steam folder), or nullopt.
+std::optional<std::string> local_image(RootCache& roots, long long appid, std::string_view kind);
 std::string cdn_image(long long appid, std::string_view kind);
 // The same for an appid given as decimal text, which may lie beyond a 64-bit number.
 std::string cdn_image(std::string_view appid, std::string_view kind);

@@ -11,34 +11,6 @@ namespace vorlix::steam_store {
 
 namespace {
 
-std::mutex g_lock; // the cache in memory and its file
-bool g_loaded = false;
-nlohmann::ordered_json g_cache = nlohmann::ordered_json::object();
-bool g_unreadable = false;
-
-// Under g_lock.
-void load_once()
-{
-    if (g_loaded)
-        return;
-    g_loaded = true;
-    g_cache = nlohmann::ordered_json::object();
-    nlohmann::ordered_json j;
-    auto state = system::read_state_file(CACHE_FILE(), j);
-    g_unreadable = state == system::JsonFileState::Unreadable;
-    if (state == system::JsonFileState::Ok)
-        g_cache = std::move(j);
-}
-
-// Under g_lock. A failed write is ignored: the entries stay in memory for the run, as they
-// do when the file could not be read (it is then not replaced).
-void save()
-{
-    if (g_unreadable)
-        return;
-    (void)system::write_json(CACHE_FILE(), g_cache);
-}
-
 std::optional<std::string> get(const std::string& path_and_query)
 {
     platform::HttpRequest r;
@@ -56,6 +28,34 @@ std::optional<std::string> get(const std::string& path_and_query)
 std::string CACHE_FILE()
 {
     return system::join(system::APP_DIR(), "requirements_cache.json");
+}
+
+Store::Store(std::string file)
+    : m_file(std::move(file))
+{
+}
+
+// Under m_lock.
+void Store::load_once()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_cache = nlohmann::ordered_json::object();
+    nlohmann::ordered_json j;
+    auto state = system::read_state_file(m_file, j);
+    m_unreadable = state == system::JsonFileState::Unreadable;
+    if (state == system::JsonFileState::Ok)
+        m_cache = std::move(j);
+}
+
+// Under m_lock. A failed write is ignored: the entries stay in memory for the run, as they
+// do when the file could not be read (it is then not replaced).
+void Store::save()
+{
+    if (m_unreadable)
+        return;
+    (void)system::write_json(m_file, m_cache);
 }
 
 std::optional<double> rate_gpu(std::string_view name)
@@ -80,13 +80,13 @@ std::vector<SearchItem> search(const std::string& term)
     return parse_search(*body).value_or(std::vector<SearchItem> {});
 }
 
-std::optional<Requirements> requirements(long long appid)
+std::optional<Requirements> Store::requirements(long long appid)
 {
     std::string key = std::to_string(appid);
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(m_lock);
         load_once();
-        if (auto it = g_cache.find(key); it != g_cache.end())
+        if (auto it = m_cache.find(key); it != m_cache.end())
             if (auto r = requirements_from_json(*it))
                 return r;
     }
@@ -98,9 +98,9 @@ std::optional<Requirements> requirements(long long appid)
     auto r = parse_details(*body, appid, rate_gpu, rate_cpu);
     if (!r)
         return std::nullopt;
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(m_lock);
     load_once();
-    g_cache[key] = to_json(*r);
+    m_cache[key] = to_json(*r);
     save();
     return r;
 }
@@ -136,7 +136,7 @@ StoreGame game_row(const Requirements& r, long long appid, const std::string& na
     return g;
 }
 
-std::optional<StoreGame> game_from_req(long long appid, const std::string& name)
+std::optional<StoreGame> Store::game_from_req(long long appid, const std::string& name)
 {
     auto r = requirements(appid);
     if (!r)
@@ -144,7 +144,7 @@ std::optional<StoreGame> game_from_req(long long appid, const std::string& name)
     return game_row(*r, appid, name);
 }
 
-std::optional<long long> match_appid(const std::string& name)
+std::optional<long long> Store::match_appid(const std::string& name)
 {
     std::string want = _norm(name);
     // An empty name would be the start of every store name.
@@ -152,9 +152,9 @@ std::optional<long long> match_appid(const std::string& name)
         return std::nullopt;
     std::string key = "name:" + want;
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(m_lock);
         load_once();
-        if (auto it = g_cache.find(key); it != g_cache.end())
+        if (auto it = m_cache.find(key); it != m_cache.end())
             return it->is_number_integer() ? std::optional<long long>(it->get<long long>()) : std::nullopt;
     }
     auto items = search(name);
@@ -169,19 +169,12 @@ std::optional<long long> match_appid(const std::string& name)
     }
     // Nothing found at all (no results or a failed request) is not kept: a later run asks again.
     if (!items.empty()) {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(m_lock);
         load_once();
-        g_cache[key] = found ? nlohmann::ordered_json(*found) : nlohmann::ordered_json();
+        m_cache[key] = found ? nlohmann::ordered_json(*found) : nlohmann::ordered_json();
         save();
     }
     return found;
-}
-
-void reload_cache()
-{
-    std::lock_guard lock(g_lock);
-    g_loaded = false;
-    g_cache = nlohmann::ordered_json::object();
 }
 
 } // namespace vorlix::steam_store

@@ -71,7 +71,7 @@ http::Response post_bench_medium_gpu(const Call& c)
     auto calib = c.st.bench.finish_medium(c.number("mpix720"), c.number("mpix1080"), c.number("mpix1440"),
         c.number("sustain", 1), c.text("renderer"), c.st.scores());
     auto j = calibration_json(calib);
-    if (auto u = settings::update(ordered_json { { "calib", j } }); !u)
+    if (auto u = c.st.settings.update(ordered_json { { "calib", j } }); !u)
         throw std::runtime_error("settings.json: " + u.error().message);
     c.st.est_clear();
     return send(200, j);

@@ -93,9 +93,9 @@ http::Response post_mem_purge(const Call& c)
     bool ok = false;
     std::string error;
     try {
-        ok = cleaner::purge_memory(mode);
+        ok = c.st.memory.purge_memory(mode);
         if (!ok)
-            error = "код " + cleaner::LAST_ERROR();
+            error = "код " + c.st.memory.last_error();
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -69,7 +69,7 @@ EstimateContext estimate_context(const ordered_json& settings, const std::shared
 
 EstimateContext estimate_context(const State& st)
 {
-    return estimate_context(settings::load(), st.hardware.load());
+    return estimate_context(st.settings.load(), st.hardware.load());
 }
 
 ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
@@ -115,8 +115,8 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     std::optional<long long> community_appid = row ? appid_of(*row)
         : game->appid && *game->appid != 0                   ? game->appid
                                                              : std::nullopt;
-    std::lock_guard lock(settings::lock());
-    ordered_json fixes = settings::load().value("fps_fix", ordered_json::object());
+    std::lock_guard lock(st.settings.lock());
+    ordered_json fixes = st.settings.load().value("fps_fix", ordered_json::object());
     if (!fixes.is_object())
         fixes = ordered_json::object();
     double base = 1.0;
@@ -127,7 +127,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     double m = std::clamp(base * measured / shown, 0.3, 3.0);
     m = std::nearbyint(m * 1000) / 1000;
     fixes[key] = m;
-    if (auto u = settings::update(ordered_json { { "fps_fix", fixes } }); !u)
+    if (auto u = st.settings.update(ordered_json { { "fps_fix", fixes } }); !u)
         return std::nullopt;
     if (game->appid && *game->appid != 0) {
         community::ReportHw names;

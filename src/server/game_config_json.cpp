@@ -25,18 +25,18 @@ ordered_json cs2_status_json(const game_configs::Cs2Status& s)
     };
 }
 
-ordered_json cs2_apply_json(const game_configs::Cs2Result& r)
+ordered_json cs2_apply_json(const Result<int>& r)
 {
-    if (r.ok)
-        return ordered_json { { "ok", true }, { "changed", r.changed } };
-    return ordered_json { { "ok", false }, { "error", r.error } };
+    if (r)
+        return ordered_json { { "ok", true }, { "changed", *r } };
+    return ordered_json { { "ok", false }, { "error", r.error().message } };
 }
 
-ordered_json cs2_restore_json(const game_configs::Cs2Result& r)
+ordered_json cs2_restore_json(const Status& r)
 {
-    if (r.ok)
+    if (r)
         return ordered_json { { "ok", true } };
-    return ordered_json { { "ok", false }, { "error", r.error } };
+    return ordered_json { { "ok", false }, { "error", r.error().message } };
 }
 
 ordered_json gta_status_json(const gta_config::GtaStatus& s)
@@ -55,16 +55,17 @@ ordered_json gta_status_json(const gta_config::GtaStatus& s)
     return ordered_json { { "found", s.found }, { "files", std::move(files) }, { "running", s.running } };
 }
 
-ordered_json gta_apply_json(const gta_config::GtaApply& r)
+ordered_json gta_apply_json(const Result<gta_config::GtaApplied>& r)
 {
-    if (r.ok)
-        return ordered_json { { "ok", true }, { "changed", r.changed }, { "files", r.files } };
-    return ordered_json { { "ok", false }, { "error", r.error } };
+    if (r)
+        return ordered_json { { "ok", true }, { "changed", r->changed }, { "files", r->files } };
+    return ordered_json { { "ok", false }, { "error", r.error().message } };
 }
 
 ordered_json gta_restore_json(const gta_config::GtaRestore& r)
 {
-    return ordered_json { { "ok", r.ok }, { "count", r.count }, { "error", r.error } };
+    return ordered_json { { "ok", r.status.has_value() }, { "count", r.count },
+        { "error", r.status ? std::string() : r.status.error().message } };
 }
 
 } // namespace vorlix::server

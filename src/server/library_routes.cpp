@@ -79,7 +79,7 @@ http::Response get_image(const Call& c)
     // Beyond twelve digits no Steam app exists, so there is nothing cached to look for.
     std::optional<std::string> file;
     if (appid_text->size() <= 13)
-        file = steam::local_image(std::stoll(*appid_text), kind);
+        file = steam::local_image(c.st.steam_root, std::stoll(*appid_text), kind);
     if (file) {
         std::ifstream in(utf8::to_path(*file), std::ios::binary);
         if (in) {

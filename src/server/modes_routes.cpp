@@ -89,7 +89,7 @@ std::string_view gta_desc(std::string_view id)
 ordered_json recommendations(State& st, std::optional<long long> target)
 {
     bench::Display monitor = st.monitor.get();
-    auto settings = settings::load();
+    auto settings = st.settings.load();
     auto ctx = estimate_context(settings, st.hardware.load());
     ordered_json games = ordered_json::array();
     auto list = st.games.load();
@@ -232,12 +232,12 @@ ordered_json apply_game_mode(State& st, const std::string& id, const std::string
     if (game->appid == CS2_APPID)
         step("графика CS2", "CS2", [&] {
             auto r = game_configs::cs2_apply(mode.empty() ? "pro" : mode);
-            return r.ok ? std::string() : r.error.empty() ? std::string("CS2") : r.error;
+            return r ? std::string() : r.error().message.empty() ? std::string("CS2") : r.error().message;
         });
     if (is_gta(*game) && !gta_config::files().empty())
         step("графика GTA V (settings.xml)", "GTA V", [&] {
             auto r = gta_config::apply(mode.empty() ? "balance" : mode, vram(st));
-            return r.ok ? std::string() : r.error.empty() ? std::string("GTA V") : r.error;
+            return r ? std::string() : r.error().message.empty() ? std::string("GTA V") : r.error().message;
         });
     return { { "ok", !done.empty() && errors.empty() }, { "done", done }, { "errors", errors } };
 }

@@ -30,7 +30,7 @@ http::Response post_ai_chat(const Call& c)
         for (const auto& m : list)
             if (m.is_object())
                 messages.push_back(m);
-    return send(200, answer_json(ai::chat(messages, ai_context(c.st))));
+    return send(200, answer_json(ai::chat(messages, ai_context(c.st), c.st.settings)));
 }
 
 } // namespace vorlix::server

@@ -196,7 +196,7 @@ std::string snapshot_text(const State& st)
     auto community = community::figures_token();
     auto hardware = st.hardware.load();
     auto scan = st.games.both();
-    ordered_json settings = settings::load();
+    ordered_json settings = st.settings.load();
     settings::View view = settings::view(settings);
 
     auto parts = st.snapshot_parts.load();

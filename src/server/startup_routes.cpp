@@ -13,24 +13,24 @@ namespace vorlix::server {
 
 namespace {
 
-ordered_json outcome_json(const startup::Outcome& r)
+ordered_json outcome_json(const Status& r)
 {
-    ordered_json out { { "ok", r.ok } };
-    if (!r.ok)
-        out["error"] = r.error;
+    ordered_json out { { "ok", r.has_value() } };
+    if (!r)
+        out["error"] = r.error().message;
     return out;
 }
 
 } // namespace
 
-http::Response get_startup(const Call&)
+http::Response get_startup(const Call& c)
 {
     try {
         ordered_json items = ordered_json::array();
         for (const auto& it : startup::scan())
             items.push_back(startup_item_json(it));
         return send(200, ordered_json { { "ok", true }, { "items", std::move(items) },
-            { "changed", startup::changed_count() }, { "admin", system::is_admin() } });
+            { "changed", startup::changed_count(c.st.settings) }, { "admin", system::is_admin() } });
     } catch (const std::exception& e) {
         return send(200, ordered_json { { "ok", false }, { "error", e.what() } });
     }
@@ -38,19 +38,19 @@ http::Response get_startup(const Call&)
 
 http::Response post_startup_toggle(const Call& c)
 {
-    return send(200, outcome_json(startup::set_enabled(c.text("id"), c.flag("enabled"))));
+    return send(200, outcome_json(startup::set_enabled(c.st.settings, c.text("id"), c.flag("enabled"))));
 }
 
-http::Response post_startup_cleanup(const Call&)
+http::Response post_startup_cleanup(const Call& c)
 {
-    auto r = startup::cleanup();
+    auto r = startup::cleanup(c.st.settings);
     return send(200, ordered_json { { "ok", true }, { "done", r.done }, { "skipped", r.skipped } });
 }
 
-http::Response post_startup_restore(const Call&)
+http::Response post_startup_restore(const Call& c)
 {
-    auto r = startup::restore();
-    return send(200, ordered_json { { "ok", r.ok }, { "count", r.count }, { "left", r.left } });
+    auto r = startup::restore(c.st.settings);
+    return send(200, ordered_json { { "ok", r.status.has_value() }, { "count", r.count }, { "left", r.left } });
 }
 
 } // namespace vorlix::server

@@ -1,7 +1,8 @@
 // The shared run-time state: what the loaders found about the PC and its games, the change
-// journal, the liveness fields the launcher watches, the estimate cache, the long-lived
-// job runners and the application lock. The program makes one (`ST`, in the launcher) and
-// passes it to the server, the routes, the loaders and the jobs; a test makes its own.
+// journal, the settings store, the store look-up cache, the liveness fields the launcher
+// watches, the estimate cache, the long-lived job runners and the application lock. The
+// program makes one (`ST`, in the launcher) and passes it to the server, the routes, the
+// loaders and the jobs; a test makes its own.
 // Loaders publish whole values (the hardware fields together, the games list replaced as a
 // whole) as `Published` values, so readers on request threads never see a
 // half-built value and never wait for a loader.
@@ -27,6 +28,9 @@
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
+#include "core/settings.h"
+#include "core/steam.h"
+#include "core/steam_store.h"
 #include "core/updater.h"
 #include "server/monitor.h"
 
@@ -46,7 +50,8 @@ struct GameSources {
     std::function<std::vector<GameEntry>()> steam;   // installed Steam games
     std::function<std::vector<GameEntry>()> others;  // the other launchers' games
     // The Steam appid the store finds for a name; nullopt when none (or the look-up failed).
-    std::function<std::optional<long long>(const std::string& name)> store_appid;
+    // Asked through the state's store, whose cache keeps the answers.
+    std::function<std::optional<long long>(steam_store::Store& store, const std::string& name)> store_appid;
 };
 
 // The game list and whether the scan that made it has ended, published as one value, so
@@ -97,6 +102,12 @@ struct State {
 
     // The change journal; the only instance in the program.
     system::Backup backup;
+    // The settings file and the one settings lock.
+    settings::Store settings;
+    // The Steam store's look-ups and their cache file.
+    steam_store::Store store;
+    // Where Steam is, looked up at most once a minute for the library's pictures.
+    steam::RootCache steam_root;
 
     // Null until the hardware loader has finished.
     Published<const Hardware> hardware;
@@ -127,6 +138,8 @@ struct State {
     // The junk measurement and the disk scan, each on its own runner, one run at a time.
     cleaner::JunkScan junk;
     cleaner::DiskScan disk;
+    // The memory purge and the code of its last failure.
+    cleaner::MemoryPurge memory;
     // The driver survey, the update search and the installation (DRV).
     drivers::Drivers drivers;
     // The self-updater (`UPD`) and the runner of its download.

@@ -22,7 +22,7 @@ ordered_json estimate(State& st, long long appid)
     if (const auto* row = games_db::game_by_appid(appid)) {
         answer = { { "fps", fps(*row, ctx) }, { "source", "db" } };
     } else {
-        auto g = steam_store::game_from_req(appid);
+        auto g = st.store.game_from_req(appid);
         if (!g)
             return { { "fps", nullptr }, { "error", "net" } };
         answer = { { "fps", g->base ? fps(store_game_json(*g), ctx) : ordered_json() },

@@ -76,16 +76,16 @@ http::Response post_backup(const Call& c)
     std::error_code ec;
     if (path.empty() || !fs::is_directory(utf8::to_path(path), ec))
         return send(200, ordered_json { { "ok", false }, { "error", "Папка не найдена" } });
-    auto r = first_run::make_backup(path, tweaks::TWEAKS(), c.flag("restore_point", true));
+    auto r = first_run::make_backup(c.st.settings, path, tweaks::TWEAKS(), c.flag("restore_point", true));
     if (!r)
         return send(200, ordered_json { { "ok", false }, { "error", r.error().message } });
     return send(200, ordered_json { { "ok", true }, { "path", r->path }, { "reg_files", r->reg_files },
         { "restore_point", r->restore_point ? ordered_json(*r->restore_point) : ordered_json() } });
 }
 
-http::Response post_skip_backup(const Call&)
+http::Response post_skip_backup(const Call& c)
 {
-    if (auto u = settings::update(ordered_json { { "first_run_done", true } }); !u)
+    if (auto u = c.st.settings.update(ordered_json { { "first_run_done", true } }); !u)
         return send(200, ordered_json { { "ok", false }, { "error", u.error().message } });
     return send(200, ordered_json { { "ok", true } });
 }

@@ -40,7 +40,8 @@ std::vector<ordered_json> conversation(int n)
 TEST(Assistant, WithoutASessionNothingIsSent)
 {
     test::FakeOnline online;
-    auto a = ai::chat(conversation(1), "ПК");
+    settings::Store settings;
+    auto a = ai::chat(conversation(1), "ПК", settings);
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error, "login");
     EXPECT_TRUE(online.sent().empty());
@@ -49,11 +50,12 @@ TEST(Assistant, WithoutASessionNothingIsSent)
 TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
 {
     test::FakeOnline online;
+    settings::Store settings;
     online.user = test::FakeOnline::signed_in();
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> {
         return reply(200, R"({"text": "Привет", "left": 19, "limit": 20})");
     };
-    auto a = ai::chat(conversation(20), std::string(7000, 'c'));
+    auto a = ai::chat(conversation(20), std::string(7000, 'c'), settings);
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.text, "Привет");
     EXPECT_EQ(a.left, 19);
@@ -80,11 +82,11 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
     EXPECT_EQ(body["context"], std::string(6000, 'c'));
     // The process keeps one id from its first use (whichever test came first in a shuffled
     // run, with that test's settings); its form is checked where it is computed.
-    EXPECT_EQ(body["hwid"], hwid::get());
+    EXPECT_EQ(body["hwid"], hwid::get(settings));
 
     online.backend.ai_function = "helper";
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, ""); };
-    a = ai::chat({}, "");
+    a = ai::chat({}, "", settings);
     EXPECT_TRUE(a.ok) << "an empty reply is an empty answer";
     EXPECT_EQ(a.text, "");
     EXPECT_TRUE(a.left.is_null());
@@ -94,6 +96,7 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
 TEST(Assistant, ErrorAnswers)
 {
     test::FakeOnline online;
+    settings::Store settings;
     online.user = test::FakeOnline::signed_in();
     const std::string quota = R"({"error": "limit", "limit": 20, "note": ")" + std::string(300, 'x') + "\"}";
     struct Case {
@@ -115,7 +118,7 @@ TEST(Assistant, ErrorAnswers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(c.status, c.body); };
-        auto a = ai::chat(conversation(1), "");
+        auto a = ai::chat(conversation(1), "", settings);
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.error, c.error);
         EXPECT_EQ(a.detail, c.detail);
@@ -124,12 +127,12 @@ TEST(Assistant, ErrorAnswers)
     // The raw body is cut at 200 bytes, and a letter split there is dropped, not garbled.
     std::string cyrillic = "щ" + std::string(198, 'y') + "щ";
     online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(500, cyrillic); };
-    EXPECT_EQ(ai::chat({}, "").detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
+    EXPECT_EQ(ai::chat({}, "", settings).detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
 
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return fail("time-out"); };
-    EXPECT_EQ(ai::chat({}, "").error, "network");
+    EXPECT_EQ(ai::chat({}, "", settings).error, "network");
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, "{нет"); };
-    EXPECT_EQ(ai::chat({}, "").error, "network") << "a success reply that is no JSON";
+    EXPECT_EQ(ai::chat({}, "", settings).error, "network") << "a success reply that is no JSON";
 }
 
 TEST(HardwareId, MadeOfTheMachineGuidAndTheSerials)
@@ -137,15 +140,16 @@ TEST(HardwareId, MadeOfTheMachineGuidAndTheSerials)
     test::FakePlatform fake;
     std::error_code ec;
     std::filesystem::remove(settings::SETTINGS_FILE(), ec);
+    settings::Store settings;
     fake.set(platform::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Cryptography", "MachineGuid",
         platform::RegData::sz("8e2f7c1a-0000-4000-8000-000000000001"));
     fake.on_powershell("Win32_BaseBoard", "To be filled by O.E.M.\r\n  BFEBFBFF000A0653 \r\n\r\n");
-    std::string id = hwid::compute();
+    std::string id = hwid::compute(settings);
     EXPECT_EQ(id, hwid::from_parts({ "8e2f7c1a-0000-4000-8000-000000000001", "BFEBFBFF000A0653" }))
         << "the placeholder serial is left out and the others are trimmed";
     EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}")));
-    EXPECT_EQ(settings::load()["hwid"], id);
-    EXPECT_EQ(hwid::compute(), id) << "the same PC gives the same id";
+    EXPECT_EQ(settings.load()["hwid"], id);
+    EXPECT_EQ(hwid::compute(settings), id) << "the same PC gives the same id";
     EXPECT_NE(hwid::from_parts({ "8e2f7c1a-0000-4000-8000-000000000002", "BFEBFBFF000A0653" }), id);
     bool scripted = false;
     for (const auto& s : fake.powershell_scripts())
@@ -158,10 +162,11 @@ TEST(HardwareId, WithoutPartsTheStoredOrARandomId)
     test::FakePlatform fake;
     std::error_code ec;
     std::filesystem::remove(settings::SETTINGS_FILE(), ec);
-    std::string random = hwid::compute();
+    settings::Store settings;
+    std::string random = hwid::compute(settings);
     EXPECT_TRUE(std::regex_match(random, std::regex("[0-9a-f]{40}")));
-    EXPECT_EQ(settings::load()["hwid"], random);
-    EXPECT_EQ(hwid::compute(), random) << "the random id is kept from then on";
+    EXPECT_EQ(settings.load()["hwid"], random);
+    EXPECT_EQ(hwid::compute(settings), random) << "the random id is kept from then on";
 }
 
 TEST(AssistantSummary, TheTweakLineNamesTheFirst25Applied)

@@ -273,7 +273,7 @@ TEST(BenchRuns, MediumRunCalibrates)
     EXPECT_EQ(c["sustain"], 1.0) << "missing sustain counts 1";
     EXPECT_EQ(c["mpix"], (ordered_json { { "mpix720", 5000 }, { "mpix1080", 2626 }, { "mpix1440", 1500 } }));
     EXPECT_EQ(c["cpu_single"], 1000);
-    EXPECT_EQ(settings::load()["calib"], c);
+    EXPECT_EQ(pc.st.settings.load()["calib"], c);
     EXPECT_FALSE(pc.st.est_get(1)) << "the estimate cache is cleared";
     auto done = test::api_json(pc.st, "GET", "/api/bench/status");
     EXPECT_EQ(done["state"], "done");

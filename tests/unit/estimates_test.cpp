@@ -43,20 +43,21 @@ TEST(Estimates, Layers)
     community::set_stats({ { 999001, { 1, 1.3 } } }, now());
     EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 110, "1440": 88, "verdict": ["Отлично", "#3fb950"], "community": 1})"));
 
-    ASSERT_TRUE(settings::update({ { "fps_fix", { { "999001", 1.2 } } } }));
+    ASSERT_TRUE(pc.st.settings.update({ { "fps_fix", { { "999001", 1.2 } } } }));
     EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 120, "1440": 96, "verdict": ["Отлично", "#3fb950"], "fixed": true})"))
         << "the user's own correction wins over the community's";
 
     ordered_json no_appid = ROW;
     no_appid["appid"] = nullptr;
     no_appid["base"] = 61;
-    ASSERT_TRUE(settings::update({ { "fps_fix", { { "тест игра", 0.5 } } } }));
+    ASSERT_TRUE(pc.st.settings.update({ { "fps_fix", { { "тест игра", 0.5 } } } }));
     auto half = fps_now(pc.st, no_appid);
     EXPECT_EQ(half["1080"], 30) << "30.5 rounds to the even neighbour";
     EXPECT_EQ(half["verdict"][0], "Играбельно") << "judged on 30.5";
     EXPECT_EQ(server::fix_key(no_appid), "тест игра");
 
-    ASSERT_TRUE(settings::update({ { "fps_fix", ordered_json::object() }, { "calib", { { "gpu", 0.5 }, { "cpu", 0.5 } } } }));
+    ASSERT_TRUE(
+        pc.st.settings.update({ { "fps_fix", ordered_json::object() }, { "calib", { { "gpu", 0.5 }, { "cpu", 0.5 } } } }));
     community::reset();
     EXPECT_EQ(fps_now(pc.st, ROW)["1080"], 50) << "the calibration scales both ratings";
 }
@@ -84,7 +85,7 @@ TEST(Estimates, TheCorrectionRoute)
         SCOPED_TRACE(s.body.dump());
         EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", s.body), s.reply);
     }
-    EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"999001": 3.0})"));
+    EXPECT_EQ(pc.st.settings.load()["fps_fix"], ordered_json::parse(R"({"999001": 3.0})"));
     EXPECT_FALSE(pc.st.est_get(1)) << "the estimate cache is cleared";
 }
 
@@ -115,7 +116,7 @@ TEST(Estimates, ACorrectionIsKeptWhereTheShownEstimateLooks)
         // Measuring what is now shown confirms it: the multiplier stays, it does not compound.
         EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", { { "id", id }, { "fps", now_shown }, { "est", now_shown } })["fix"], 1.2);
     }
-    EXPECT_EQ(settings::load()["fps_fix"], ordered_json::parse(R"({"valorant": 1.2, "730": 1.2})"));
+    EXPECT_EQ(pc.st.settings.load()["fps_fix"], ordered_json::parse(R"({"valorant": 1.2, "730": 1.2})"));
 }
 
 TEST(Estimates, ARecordedCorrectionIsReported)

@@ -84,7 +84,7 @@ TEST(FirstRunBackup, WritesExportsAndSettings)
     EXPECT_EQ(exports[0].args,
         (std::vector<std::string> { "/export", system::join(target, "power_scheme.pow"), "381b4222-f694-41f0-9685-ff5bb260df2e" }));
 
-    auto s = settings::load();
+    auto s = st.settings.load();
     EXPECT_EQ(s["first_run_done"], true);
     EXPECT_EQ(s["backup_path"], target);
     EXPECT_EQ(s["backup_date"].get<std::string>().size(), std::string("2025-03-01_18-04").size());

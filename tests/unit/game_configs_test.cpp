@@ -10,6 +10,7 @@
 #include "server/game_config_json.h"
 #include "server/state.h"
 #include "support/fake_platform.h"
+#include "support/refusal.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -49,6 +50,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 std::array<VideoValue, CS2_KEYS> pro()
 {
     return cs2_target(cs2_mode("pro"));
+}
+
+// A write's answer as a restore's, so that both share one table of refusals.
+Status without_count(const Result<int>& r)
+{
+    return r ? Status {} : std::unexpected(r.error());
 }
 
 } // namespace
@@ -217,15 +224,15 @@ TEST(Cs2Config, ApplyTwiceThenRestoreBringsBackTheFirstState)
 {
     Cs2Files f;
     auto first = cs2_apply_to(f.cfg, "fps");
-    EXPECT_TRUE(first.ok) << first.error;
-    EXPECT_EQ(first.changed, 12);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(*first, 12);
     std::string after_fps = f.text();
     EXPECT_EQ(_parse(after_fps)["msaa_samples"], "0");
 
     // An unknown or empty mode writes the pro set.
     for (auto mode : { "balance", "" }) {
         auto again = cs2_apply_to(f.cfg, mode);
-        EXPECT_TRUE(again.ok) << again.error;
+        EXPECT_TRUE(again) << again.error().message;
     }
     EXPECT_EQ(f.text(), *rewrite_video(CRLF_CFG, pro()));
 
@@ -236,7 +243,7 @@ TEST(Cs2Config, ApplyTwiceThenRestoreBringsBackTheFirstState)
     EXPECT_TRUE(cs2_status_of(f.cfg, "pro")->has_backup);
 
     auto r = cs2_restore_to(f.cfg);
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r) << r.error().message;
     EXPECT_EQ(f.text(), CRLF_CFG);
     EXPECT_EQ(cs2_backups(f.cfg).size(), 3u); // backups are kept
     EXPECT_EQ(server::cs2_restore_json(r).dump(), R"({"ok":true})");
@@ -246,27 +253,27 @@ TEST(Cs2Config, RefusalsLeaveTheFolderAsItWas)
 {
     struct Case {
         std::string name;
-        std::function<Cs2Result(Cs2Files&)> call;
+        std::function<Status(Cs2Files&)> call; // a write's count is left out
         std::string error;
     } cases[] = {
-        { "no config", [](Cs2Files&) { return cs2_apply_to(std::nullopt, "pro"); }, std::string(CS2_NOT_FOUND) },
+        { "no config", [](Cs2Files&) { return without_count(cs2_apply_to(std::nullopt, "pro")); }, std::string(CS2_NOT_FOUND) },
         { "no backup", [](Cs2Files& f) { return cs2_restore_to(f.cfg); }, std::string(CS2_NO_BACKUP) },
         { "running",
             [](Cs2Files& f) {
                 f.fake.on_command("tasklist /FI \"IMAGENAME eq cs2.exe\" /NH", 0, "cs2.exe    4242 Console   1   2 100 K\r\n");
-                return cs2_apply_to(f.cfg, "pro");
+                return without_count(cs2_apply_to(f.cfg, "pro"));
             },
             std::string(CS2_CLOSE_TO_APPLY) },
         { "replace fails",
             [](Cs2Files& f) {
                 f.fake.fail_replace = true;
-                return cs2_apply_to(f.cfg, "pro");
+                return without_count(cs2_apply_to(f.cfg, "pro"));
             },
             "" },
         { "full disk",
             [](Cs2Files& f) {
                 f.fake.fail_writes = true;
-                return cs2_apply_to(f.cfg, "pro");
+                return without_count(cs2_apply_to(f.cfg, "pro"));
             },
             "" },
     };
@@ -275,11 +282,11 @@ TEST(Cs2Config, RefusalsLeaveTheFolderAsItWas)
         Cs2Files f;
         auto before = f.folder();
         auto r = c.call(f);
-        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r);
         if (c.error.empty())
-            EXPECT_NE(r.error.find("файл не изменён"), std::string::npos) << r.error;
+            EXPECT_NE(test::refusal(r).find("файл не изменён"), std::string::npos) << test::refusal(r);
         else
-            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(test::refusal(r), c.error);
         EXPECT_EQ(f.text(), CRLF_CFG);
         // At most the backup of a write that then failed; never a temporary file.
         auto after = f.folder();
@@ -294,11 +301,11 @@ TEST(Cs2Config, RefusalsLeaveTheFolderAsItWas)
 TEST(Cs2Config, RunningGameRefusesTheRestoreToo)
 {
     Cs2Files f;
-    ASSERT_TRUE(cs2_apply_to(f.cfg, "pro").ok);
+    ASSERT_TRUE(cs2_apply_to(f.cfg, "pro"));
     std::string applied = f.text();
     f.fake.on_command("tasklist", 0, "CS2.EXE    4242 Console\r\n");
     auto r = cs2_restore_to(f.cfg);
-    EXPECT_EQ(r.error, CS2_CLOSE_TO_RESTORE);
+    EXPECT_EQ(test::refusal(r), CS2_CLOSE_TO_RESTORE);
     EXPECT_EQ(f.text(), applied);
     EXPECT_EQ(server::cs2_apply_json(cs2_apply_to(f.cfg, "pro")).dump(),
         R"({"ok":false,"error":"Закрой CS2 — иначе игра перезапишет настройки при выходе"})");
@@ -308,7 +315,7 @@ TEST(Cs2Config, AFileWithoutABraceIsRefusedAfterItsBackup)
 {
     Cs2Files f("\"video.cfg\"\n\t\"mat_vsync\" \"1\"\n");
     auto r = cs2_apply_to(f.cfg, "pro");
-    EXPECT_EQ(r.error, CS2_BAD_FORMAT);
+    EXPECT_EQ(test::refusal(r), CS2_BAD_FORMAT);
     EXPECT_EQ(f.text(), "\"video.cfg\"\n\t\"mat_vsync\" \"1\"\n");
     EXPECT_EQ(cs2_backups(f.cfg).size(), 1u);
 }
@@ -333,7 +340,7 @@ TEST(Cs2Config, ApplicationsAtTheSameTimeNeverLeaveAMixedFile)
     for (int i = 0; i < 6; ++i)
         threads.emplace_back([&f, i] {
             for (int n = 0; n < 5; ++n)
-                EXPECT_TRUE(cs2_apply_to(f.cfg, i % 2 ? "fps" : "pro").ok);
+                EXPECT_TRUE(cs2_apply_to(f.cfg, i % 2 ? "fps" : "pro"));
         });
     for (auto& t : threads)
         t.join();

@@ -5,6 +5,7 @@
 #include "core/gta_config.h"
 #include "server/game_config_json.h"
 #include "support/fake_platform.h"
+#include "support/refusal.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -165,14 +166,14 @@ TEST(GtaConfig, ApplyTwiceThenRestoreBringsBackTheFirstState)
     g.add("no section", "<Settings><video><ShadowQuality value=\"2\" /></video></Settings>");
 
     auto first = apply_to(g.found, "balance", 8);
-    EXPECT_TRUE(first.ok) << first.error;
-    EXPECT_EQ(first.changed, 4);
-    EXPECT_EQ(first.files, (std::vector<std::string> { "GTA V", "no section" }));
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->changed, 4);
+    EXPECT_EQ(first->files, (std::vector<std::string> { "GTA V", "no section" }));
     EXPECT_EQ(test::read_file(game.path), balanced());
     EXPECT_FALSE(std::filesystem::exists(saved_copy(g.found[1].path))); // skipped: no copy, no write
 
     auto second = apply_to(g.found, "fps", 8);
-    EXPECT_TRUE(second.ok);
+    EXPECT_TRUE(second);
     EXPECT_EQ(test::read_file(saved_copy(game.path)), SETTINGS); // the first copy stays
 
     auto st = server::gta_status_json(status_of(g.found, "fps", 8));
@@ -183,6 +184,22 @@ TEST(GtaConfig, ApplyTwiceThenRestoreBringsBackTheFirstState)
 
     auto r = restore_to(g.found);
     EXPECT_EQ(server::gta_restore_json(r).dump(), R"({"ok":true,"count":1,"error":""})");
+    EXPECT_EQ(test::read_file(game.path), SETTINGS);
+}
+
+TEST(GtaConfig, ARestoreThatStopsHalfwayStillCountsWhatItPutBack)
+{
+    GtaFiles g;
+    auto game = g.add("GTA V", SETTINGS);
+    auto fivem = g.add("CitizenFX", SETTINGS, "fivem");
+    ASSERT_TRUE(apply_to(g.found, "balance", 8));
+    // A folder where the second file was: its copy cannot be put back over it.
+    std::filesystem::remove(fivem.path);
+    std::filesystem::create_directory(fivem.path);
+    auto r = server::gta_restore_json(restore_to(g.found));
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["count"], 1);
+    EXPECT_NE(r["error"], "");
     EXPECT_EQ(test::read_file(game.path), SETTINGS);
 }
 
@@ -200,18 +217,18 @@ TEST(GtaConfig, RefusalsWriteNothing)
 {
     GtaFiles g;
     auto game = g.add("GTA V", SETTINGS);
-    EXPECT_EQ(apply_to({}, "balance", 8).error, GTA_NOT_FOUND);
+    EXPECT_EQ(test::refusal(apply_to({}, "balance", 8)), GTA_NOT_FOUND);
     auto none = restore_to(g.found);
     EXPECT_EQ(server::gta_restore_json(none).dump(),
         R"({"ok":false,"count":0,"error":"Нет сохранённой копии — программа ещё не меняла настройки GTA"})");
 
     g.fake.fail_replace = true;
     auto failed = apply_to(g.found, "balance", 8);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_NE(failed.error.find("файл не изменён"), std::string::npos) << failed.error;
+    EXPECT_FALSE(failed);
+    EXPECT_NE(test::refusal(failed).find("файл не изменён"), std::string::npos) << test::refusal(failed);
     g.fake.fail_replace = false;
     g.fake.fail_writes = true;
-    EXPECT_FALSE(apply_to(g.found, "balance", 8).ok);
+    EXPECT_FALSE(apply_to(g.found, "balance", 8));
     g.fake.fail_writes = false;
     EXPECT_EQ(test::read_file(game.path), SETTINGS);
     EXPECT_FALSE(std::filesystem::exists(game.path + ".vorlix-tmp"));
@@ -219,7 +236,7 @@ TEST(GtaConfig, RefusalsWriteNothing)
     // tasklist's CSV: the name must be a whole field.
     g.fake.on_command("tasklist /fo csv /nh", 0, "\"GTA5.exe\",\"4242\",\"Console\",\"1\",\"2 000 K\"\r\n");
     EXPECT_TRUE(running());
-    EXPECT_EQ(apply_to(g.found, "balance", 8).error, GTA_CLOSE);
+    EXPECT_EQ(test::refusal(apply_to(g.found, "balance", 8)), GTA_CLOSE);
     EXPECT_EQ(test::read_file(game.path), SETTINGS);
     EXPECT_TRUE(status_of(g.found, "balance", 8).running);
     g.fake.rules.clear();

@@ -23,32 +23,33 @@ TEST(Settings, UpdateKeepsOtherKeysAndDamagedFilesReadEmpty)
 {
     server::State st;
     clear_settings();
-    EXPECT_EQ(settings::load(), ordered_json::object());
+    EXPECT_EQ(st.settings.load(), ordered_json::object());
     test::write_file(settings::SETTINGS_FILE(), "{broken");
-    EXPECT_EQ(settings::load(), ordered_json::object());
+    EXPECT_EQ(st.settings.load(), ordered_json::object());
     test::write_file(settings::SETTINGS_FILE(), "[1]");
-    EXPECT_EQ(settings::load(), ordered_json::object());
+    EXPECT_EQ(st.settings.load(), ordered_json::object());
 
-    ASSERT_TRUE(settings::update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
+    ASSERT_TRUE(st.settings.update({ { "hwid", "abc" }, { "calib", { { "gpu", 1.1 } } } }));
     EXPECT_EQ(test::post_json(st, "/api/skip_backup"), ordered_json::parse(R"({"ok": true})"));
-    EXPECT_EQ(settings::load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
+    EXPECT_EQ(st.settings.load(), ordered_json::parse(R"({"hwid": "abc", "calib": {"gpu": 1.1}, "first_run_done": true})"));
     EXPECT_EQ(test::read_file(settings::SETTINGS_FILE()).substr(0, 3), "{\r\n") << "indented with CR LF";
 }
 
 TEST(Settings, ConcurrentUpdatesOfDifferentKeysKeepBoth)
 {
     clear_settings();
-    std::thread a([] {
+    settings::Store store;
+    std::thread a([&] {
         for (int i = 0; i < 40; ++i)
-            ASSERT_TRUE(settings::update({ { "a", i } }));
+            ASSERT_TRUE(store.update({ { "a", i } }));
     });
-    std::thread b([] {
+    std::thread b([&] {
         for (int i = 0; i < 40; ++i)
-            ASSERT_TRUE(settings::update({ { "b", i } }));
+            ASSERT_TRUE(store.update({ { "b", i } }));
     });
     a.join();
     b.join();
-    auto s = settings::load();
+    auto s = store.load();
     EXPECT_EQ(s["a"], 39);
     EXPECT_EQ(s["b"], 39);
 }

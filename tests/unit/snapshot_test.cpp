@@ -95,8 +95,9 @@ TEST(Snapshot, WrittenBytesEqualTheTree)
     r.gpu = r.cpu_single = r.cpu_multi = r.ram = r.total = 1234;
     r.scale = bench::SCALE;
     ASSERT_TRUE(server::save_history(r));
-    ASSERT_TRUE(settings::update({ { "calib", { { "gpu", 0.1 + 0.2 }, { "cpu", 1e-7 } } }, { "name \"\x02\xff", "Привет\r\n\xc0" },
-        { "big", std::numeric_limits<double>::max() }, { "neg", -9223372036854775807LL - 1 }, { "u", 18446744073709551615ULL } }));
+    ASSERT_TRUE(pc.st.settings.update({ { "calib", { { "gpu", 0.1 + 0.2 }, { "cpu", 1e-7 } } },
+        { "name \"\x02\xff", "Привет\r\n\xc0" }, { "big", std::numeric_limits<double>::max() },
+        { "neg", -9223372036854775807LL - 1 }, { "u", 18446744073709551615ULL } }));
     expect_same_bytes(pc.st, "every source, corrections, history, odd settings");
 
     auto odd = std::make_shared<server::Hardware>(*pc.st.hardware.load());
@@ -128,14 +129,14 @@ TEST(Snapshot, KeptPartFollowsEveryInput)
     pc.st.hardware.store(h);
     same_as_tree("new hardware");
 
-    ASSERT_TRUE(settings::update({ { "calib", { { "gpu", 0.5 }, { "cpu", 2 } } } }));
+    ASSERT_TRUE(pc.st.settings.update({ { "calib", { { "gpu", 0.5 }, { "cpu", 2 } } } }));
     same_as_tree("calibration saved");
     ASSERT_TRUE(server::record_correction(pc.st, "steam:730", 90, 100));
     same_as_tree("a correction recorded");
-    ASSERT_TRUE(settings::update({ { "theme", "dark" } }));
+    ASSERT_TRUE(pc.st.settings.update({ { "theme", "dark" } }));
     same_as_tree("another setting saved");
     community::set_stats({ { 730, { 9, 1.5 } } }, test::now());
-    ASSERT_TRUE(settings::update({ { "fps_fix", ordered_json::object() } }));
+    ASSERT_TRUE(pc.st.settings.update({ { "fps_fix", ordered_json::object() } }));
     same_as_tree("community figures arrived, correction dropped");
 
     bench::BenchResult r;

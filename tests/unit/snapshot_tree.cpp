@@ -30,7 +30,7 @@ ordered_json snapshot_tree(const State& st)
     // The list and its done flag as one scan left them, read once.
     auto scan = st.games.both();
     const auto& games = scan->list;
-    ordered_json settings = settings::load();
+    ordered_json settings = st.settings.load();
     EstimateContext ctx = estimate_context(settings, hardware);
 
     ordered_json tweaks = ordered_json::array();

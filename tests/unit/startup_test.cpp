@@ -12,6 +12,7 @@
 #include "server/state.h"
 #include "api_support.h"
 #include "support/fake_platform.h"
+#include "support/refusal.h"
 #include "test_support.h"
 
 using namespace vorlix;
@@ -163,6 +164,7 @@ struct StartupPc {
     test::FakePlatform fake;
     // Not under a folder named for the program, which would make every entry its own.
     PlainDir dir;
+    settings::Store settings;
     std::string user_folder, common_folder, steam, spotify, discord, own;
 
     StartupPc()
@@ -288,22 +290,22 @@ TEST(Startup, SwitchingWritesApprovalValuesAndRemembersTheFirstState)
     StartupPc pc;
     for (const char* id : { "hkcu", "nope|Steam", "hkcu|", "|Steam", "HKCU|Steam" }) {
         SCOPED_TRACE(id);
-        auto r = startup::set_enabled(id, false);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "Неизвестная запись");
+        auto r = startup::set_enabled(pc.settings, id, false);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(test::refusal(r), "Неизвестная запись");
     }
     pc.fake.admin = false;
     for (const char* id : { "hklm|SecurityHealth", "hklm32|Gone", "cfolder|a folder" }) {
         SCOPED_TRACE(id);
-        auto r = startup::set_enabled(id, false);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "admin");
+        auto r = startup::set_enabled(pc.settings, id, false);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(test::refusal(r), "admin");
     }
-    EXPECT_EQ(startup::changed_count(), 0);
+    EXPECT_EQ(startup::changed_count(pc.settings), 0);
 
     auto before = pc.fake.read(Hive::CurrentUser, startup::RUN, "Steam");
     auto t0 = startup::filetime_now();
-    ASSERT_TRUE(startup::set_enabled("hkcu|Steam", false).ok);
+    ASSERT_TRUE(startup::set_enabled(pc.settings, "hkcu|Steam", false));
     auto off = approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, "Steam");
     ASSERT_EQ(off.size(), 12u);
     EXPECT_EQ(off.substr(0, 4), std::string("\x03\0\0\0", 4));
@@ -314,48 +316,48 @@ TEST(Startup, SwitchingWritesApprovalValuesAndRemembersTheFirstState)
     EXPECT_LE(ft, startup::filetime_now());
     EXPECT_EQ(pc.fake.read(Hive::CurrentUser, startup::RUN, "Steam"), before) << "the Run value stays";
 
-    ASSERT_TRUE(startup::set_enabled("hkcu|Steam", true).ok);
+    ASSERT_TRUE(startup::set_enabled(pc.settings, "hkcu|Steam", true));
     EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, "Steam"), std::string(1, '\x02') + std::string(11, '\0'));
-    ASSERT_TRUE(startup::set_enabled("ufolder|Spotify.lnk", false).ok);
+    ASSERT_TRUE(startup::set_enabled(pc.settings, "ufolder|Spotify.lnk", false));
     EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, std::string(startup::APPROVED) + "\\StartupFolder", "Spotify.lnk")[0], '\x03');
     EXPECT_TRUE(fs::exists(fs::path(pc.user_folder) / "Spotify.lnk"));
-    EXPECT_EQ(settings::load()["startup_orig"], ordered_json::parse(R"({"hkcu|Steam": true, "ufolder|Spotify.lnk": true})"));
+    EXPECT_EQ(pc.settings.load()["startup_orig"], ordered_json::parse(R"({"hkcu|Steam": true, "ufolder|Spotify.lnk": true})"));
 
     // A failed write stores nothing.
     pc.fake.deny_write = [](Hive, const std::string&) { return true; };
-    auto failed = startup::set_enabled("hkcu|Discord", false);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_FALSE(failed.error.empty());
-    EXPECT_EQ(startup::changed_count(), 2);
+    auto failed = startup::set_enabled(pc.settings, "hkcu|Discord", false);
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(test::refusal(failed).empty());
+    EXPECT_EQ(startup::changed_count(pc.settings), 2);
 }
 
 TEST(Startup, CleanupThenRestore)
 {
     StartupPc pc;
     pc.fake.admin = false;
-    EXPECT_EQ(startup::restore().count, 0);
-    auto r = startup::cleanup();
+    EXPECT_EQ(startup::restore(pc.settings).count, 0);
+    auto r = startup::cleanup(pc.settings);
     // Steam and Spotify are "off"; Gone (missing file) too, but its source needs elevation;
     // the missing SecurityHealth likewise.
     EXPECT_EQ(r.done, (std::vector<std::string> { "Steam", "Spotify" }));
     EXPECT_EQ(r.skipped, (std::vector<std::string> { "Gone", "SecurityHealth" }));
     pc.fake.admin = true;
-    r = startup::cleanup();
+    r = startup::cleanup(pc.settings);
     EXPECT_EQ(r.done, (std::vector<std::string> { "Gone", "SecurityHealth" }));
-    EXPECT_EQ(startup::changed_count(), 4);
+    EXPECT_EQ(startup::changed_count(pc.settings), 4);
 
     pc.fake.admin = false;
-    auto back = startup::restore();
-    EXPECT_FALSE(back.ok);
+    auto back = startup::restore(pc.settings);
+    EXPECT_FALSE(back.status);
     EXPECT_EQ(back.count, 2);
     EXPECT_EQ(back.left, 2);
     EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, "Steam")[0], '\x02');
     pc.fake.admin = true;
-    back = startup::restore();
-    EXPECT_TRUE(back.ok);
+    back = startup::restore(pc.settings);
+    EXPECT_TRUE(back.status);
     EXPECT_EQ(back.count, 2);
     EXPECT_EQ(back.left, 0);
-    EXPECT_EQ(settings::load()["startup_orig"], ordered_json::object());
+    EXPECT_EQ(pc.settings.load()["startup_orig"], ordered_json::object());
     for (const auto& it : startup::scan()) {
         EXPECT_TRUE(it.enabled) << it.id;
     }
@@ -365,7 +367,7 @@ TEST(Startup, Routes)
 {
     StartupPc pc;
     server::State st;
-    ASSERT_TRUE(settings::update({ { "startup_orig", { { "bogus|x", false }, { "hkcu|Discord", true } } } }));
+    ASSERT_TRUE(st.settings.update({ { "startup_orig", { { "bogus|x", false }, { "hkcu|Discord", true } } } }));
     auto list = test::api_json(st, "GET", "/api/startup");
     EXPECT_EQ(list["ok"], true);
     EXPECT_EQ(list["changed"], 2);
@@ -395,13 +397,13 @@ TEST(Startup, ConcurrentSwitchesKeepEveryRememberedState)
     const std::vector<std::string> names { "Steam", "Discord", "Helper" };
     std::vector<std::thread> threads;
     for (const auto& name : names)
-        threads.emplace_back([name] {
+        threads.emplace_back([&pc, name] {
             for (int i = 0; i < 5; ++i)
-                startup::set_enabled("hkcu|" + name, i % 2 == 1);
+                startup::set_enabled(pc.settings, "hkcu|" + name, i % 2 == 1);
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(startup::changed_count(), 3);
+    EXPECT_EQ(startup::changed_count(pc.settings), 3);
     for (const auto& name : names)
         EXPECT_EQ(approval_of(pc.fake, Hive::CurrentUser, RUN_APPROVED, name)[0], '\x03') << name;
 }

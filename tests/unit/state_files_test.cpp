@@ -99,6 +99,7 @@ TEST(StateFile, EveryOwnerStartsWithDefaultsAndKeepsTheDamagedFile)
 {
     test::FakePlatform fake;
     fs::path app = system::APP_DIR();
+    settings::Store store;
     struct Owner {
         const char* file;
         system::JsonShape shape;
@@ -106,8 +107,8 @@ TEST(StateFile, EveryOwnerStartsWithDefaultsAndKeepsTheDamagedFile)
         std::function<bool()> saves;        // the owner's next save
     };
     const Owner owners[] = {
-        { "settings.json", system::JsonShape::Object, [] { return settings::load().empty(); },
-            [] { return settings::update({ { "startup_orig", { { "x", true } } } }).has_value(); } },
+        { "settings.json", system::JsonShape::Object, [&] { return store.load().empty(); },
+            [&] { return store.update({ { "startup_orig", { { "x", true } } } }).has_value(); } },
         { "bench_history.json", system::JsonShape::Array, [] { return server::load_history().empty(); },
             [] { return server::save_history(bench::BenchResult {}).has_value(); } },
         { "nvidia_backup.json", system::JsonShape::Object, [] { return nvidia::_load_backup().empty(); },
@@ -138,7 +139,7 @@ TEST(StateFile, EveryOwnerStartsWithDefaultsAndKeepsTheDamagedFile)
     // A settings file that cannot be read (here: nor moved aside) is never replaced.
     test::write_file(app / "settings.json", "{\"calib\": ");
     fake.fail_replace = true;
-    auto refused = settings::update({ { "calib", 1 } });
+    auto refused = store.update({ { "calib", 1 } });
     ASSERT_FALSE(refused.has_value());
     EXPECT_NE(refused.error().message.find("settings.json"), std::string::npos);
     EXPECT_EQ(test::read_file(app / "settings.json"), "{\"calib\": ");

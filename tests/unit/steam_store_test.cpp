@@ -2,6 +2,7 @@
 // the search, estimate and cache against a local fake store.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "api_support.h"
 #include "core/steam_store.h"
@@ -25,20 +26,24 @@ const char* REC_HTML = "<strong>Recommended:</strong><br><ul class=\"bb_ul\">"
                        "<li><strong>DirectX:</strong> Version 12<br></li>"
                        "<li><strong>Storage:</strong> 70 GB available space</li></ul>";
 
+// No cache file before or after; `store` is a run's own look-ups, and `new_run` starts
+// another run, which reads the file the earlier one kept.
 struct StoreFixture {
     StoreFixture()
     {
         std::error_code ec;
         std::filesystem::remove(CACHE_FILE(), ec);
-        reload_cache();
+        store.emplace();
     }
     ~StoreFixture()
     {
+        store.reset();
         std::error_code ec;
         std::filesystem::remove(CACHE_FILE(), ec);
-        reload_cache();
     }
+    void new_run() { store.emplace(); }
     test::FakeServices fake;
+    std::optional<Store> store;
 };
 
 std::string details(long long appid, const std::string& name, const std::string& rec, const std::string& min)
@@ -179,21 +184,21 @@ TEST(SteamStore, MatchAppidRules)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.fake.on("/api/storesearch/", answer(c.items));
-        EXPECT_EQ(match_appid(c.name), c.id);
+        EXPECT_EQ(f.store->match_appid(c.name), c.id);
     }
     // Every answer with items is cached, matched or not: no second search in a new run.
     std::size_t searches = f.fake.count("/api/storesearch/");
-    reload_cache();
-    EXPECT_EQ(match_appid("Nothing Alike"), std::nullopt);
-    EXPECT_EQ(match_appid("Hades"), 1145360);
+    f.new_run();
+    EXPECT_EQ(f.store->match_appid("Nothing Alike"), std::nullopt);
+    EXPECT_EQ(f.store->match_appid("Hades"), 1145360);
     EXPECT_EQ(f.fake.count("/api/storesearch/"), searches);
 
     // An empty answer is not kept: the next run asks again.
     f.fake.on("/api/storesearch/", answer({}));
-    EXPECT_EQ(match_appid("Unreleased Game"), std::nullopt);
-    reload_cache();
+    EXPECT_EQ(f.store->match_appid("Unreleased Game"), std::nullopt);
+    f.new_run();
     f.fake.on("/api/storesearch/", answer({ { 9, "Unreleased Game" } }));
-    EXPECT_EQ(match_appid("Unreleased Game"), 9);
+    EXPECT_EQ(f.store->match_appid("Unreleased Game"), 9);
 }
 
 TEST(SteamStore, SearchRouteNeedsTwoCharacters)
@@ -239,8 +244,7 @@ TEST(SteamStore, EstimateFromTheStoreIsCachedAcrossRuns)
     EXPECT_EQ(file["4242"]["rec"]["gpu"], 48.5);
     EXPECT_TRUE(file["4242"]["min"].is_null());
 
-    // A new run reads the file: no second request.
-    reload_cache();
+    // A new run (a new state) reads the file: no second request.
     test::FixturePc pc;
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/estimate/4242")["source"], "rec");
     EXPECT_EQ(f.fake.count("/api/appdetails"), 1u);

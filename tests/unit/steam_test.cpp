@@ -149,7 +149,8 @@ TEST(SteamRoots, NothingOffWindows)
     EXPECT_TRUE(steam::_drives().empty());
     EXPECT_TRUE(steam::steam_roots().empty());
     EXPECT_EQ(steam::steam_path(), std::nullopt);
-    EXPECT_EQ(steam::local_image(730, "cover"), std::nullopt);
+    steam::RootCache roots;
+    EXPECT_EQ(steam::local_image(roots, 730, "cover"), std::nullopt);
 }
 
 TEST(SteamGames, SkipRulesAndEntries)

@@ -32,7 +32,8 @@ int main()
     LocalFree(argv);
 
     nlohmann::ordered_json result;
-    if (auto r = first_run::make_backup(folder, tweaks::TWEAKS(), false)) {
+    settings::Store store;
+    if (auto r = first_run::make_backup(store, folder, tweaks::TWEAKS(), false)) {
         result = { { "ok", true }, { "path", r->path }, { "reg_files", r->reg_files },
             { "restore_point", r->restore_point ? nlohmann::ordered_json(*r->restore_point) : nlohmann::ordered_json() } };
     } else {

@@ -5,6 +5,7 @@
 #include "core/game_configs.h"
 #include "core/gta_config.h"
 #include "core/registry.h"
+#include "support/refusal.h"
 #include "win_support.h"
 
 #include <filesystem>
@@ -108,7 +109,7 @@ TEST(WinCs2, TheNewestConfigIsWrittenByteExactAndTheFirstStateComesBack)
 
     for (auto mode : { "fps", "pro" }) {
         auto r = game_configs::cs2_apply(mode);
-        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r) << r.error().message;
     }
     EXPECT_EQ(read_file(newer), config_fixture("cs2_video_pro.txt"));
     EXPECT_EQ(read_file(older), "\"video.cfg\"\r\n{\r\n}\r\n");
@@ -121,15 +122,15 @@ TEST(WinCs2, TheNewestConfigIsWrittenByteExactAndTheFirstStateComesBack)
 
     stubs.rules("tasklist", CS2_RUNNING);
     EXPECT_TRUE(game_configs::cs2_running());
-    EXPECT_EQ(game_configs::cs2_apply("fps").error, game_configs::CS2_CLOSE_TO_APPLY);
-    EXPECT_EQ(game_configs::cs2_restore().error, game_configs::CS2_CLOSE_TO_RESTORE);
+    EXPECT_EQ(test::refusal(game_configs::cs2_apply("fps")), game_configs::CS2_CLOSE_TO_APPLY);
+    EXPECT_EQ(test::refusal(game_configs::cs2_restore()), game_configs::CS2_CLOSE_TO_RESTORE);
     EXPECT_EQ(read_file(newer), config_fixture("cs2_video_pro.txt"));
     EXPECT_EQ(game_configs::cs2_backups(newer).size(), 2u);
     EXPECT_EQ(stubs.lines("tasklist").back(), "tasklist /FI IMAGENAME eq cs2.exe /NH");
 
     stubs.rules("tasklist", json::array());
     auto r = game_configs::cs2_restore();
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r) << r.error().message;
     EXPECT_EQ(read_file(newer), original);
 }
 
@@ -154,17 +155,17 @@ TEST(WinGta, DocumentsAndFiveMFilesAreWrittenByteExactAndRestored)
     wintest::Stubs stubs;
     EXPECT_EQ(gta_config::status("balance", 8).files.at(0).diff, 10);
     auto first = gta_config::apply("balance", 8);
-    EXPECT_TRUE(first.ok) << first.error;
-    EXPECT_EQ(first.changed, 20);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->changed, 20);
     EXPECT_EQ(read_file(game), config_fixture("settings_balance.xml"));
     EXPECT_EQ(read_file(fivem), config_fixture("settings_balance.xml"));
-    EXPECT_TRUE(gta_config::apply("fps", 8).ok);
+    EXPECT_TRUE(gta_config::apply("fps", 8));
     EXPECT_EQ(read_file(gta_config::saved_copy(game)), original);
 
     stubs.rules("tasklist", GTA_RUNNING);
     EXPECT_TRUE(gta_config::running());
     std::string fps = read_file(game);
-    EXPECT_EQ(gta_config::apply("quality", 8).error, gta_config::GTA_CLOSE);
+    EXPECT_EQ(test::refusal(gta_config::apply("quality", 8)), gta_config::GTA_CLOSE);
     EXPECT_EQ(read_file(game), fps);
 
     // Restoring does not ask whether the game runs.

@@ -26,23 +26,24 @@ int main()
         return 2;
 
     ordered_json result;
+    settings::Store settings;
     const std::string& step = args[0];
     if (step == "scan") {
         result = ordered_json::array();
         for (const auto& it : startup::scan())
             result.push_back(server::startup_item_json(it));
     } else if (step == "toggle" && args.size() == 4) {
-        auto r = startup::set_enabled(args[1], args[2] == "1");
-        result = { { "ok", r.ok }, { "error", r.error } };
+        auto r = startup::set_enabled(settings, args[1], args[2] == "1");
+        result = { { "ok", r.has_value() }, { "error", r ? std::string() : r.error().message } };
     } else if (step == "cleanup") {
-        auto r = startup::cleanup();
+        auto r = startup::cleanup(settings);
         result = { { "done", r.done }, { "skipped", r.skipped } };
     } else if (step == "restore") {
-        auto r = startup::restore();
-        result = { { "ok", r.ok }, { "count", r.count }, { "left", r.left } };
+        auto r = startup::restore(settings);
+        result = { { "ok", r.status.has_value() }, { "count", r.count }, { "left", r.left } };
     } else {
         return 2;
     }
-    result = { { "result", result }, { "changed", startup::changed_count() } };
+    result = { { "result", result }, { "changed", startup::changed_count(settings) } };
     return system::write_json(args.back(), result) ? 0 : 1;
 }

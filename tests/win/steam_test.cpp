@@ -291,9 +291,10 @@ TEST_F(WinSteam, CachedImagesInEachPattern)
         { 730, "banner", std::nullopt }, // not a kind
         { 999, "cover", std::nullopt },
     };
+    steam::RootCache roots;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.appid) + " " + c.kind);
-        auto found = steam::local_image(c.appid, c.kind);
+        auto found = steam::local_image(roots, c.appid, c.kind);
         ASSERT_EQ(found.has_value(), c.file.has_value()) << found.value_or("");
         if (!found)
             continue;

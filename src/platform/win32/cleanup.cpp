@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "platform/cleanup.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
 
 namespace {
-
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~Handle()
-    {
-        if (h != INVALID_HANDLE_VALUE && h != nullptr)
-            CloseHandle(h);
-    }
-    bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-};
 
 // "\\?\C:\x" gives "C:\x", "\\?\UNC\server\share" gives "\\server\share".
 std::string plain(std::wstring path)
@@ -55,41 +46,39 @@ class Win32Cleanup final : public Cleanup {
 public:
     std::optional<std::string> resolve(const std::string& path) override
     {
-        Handle f;
-        f.h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (!f.ok())
+        Handle f(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!f)
             return std::nullopt;
-        return final_path(f.h);
+        return final_path(f.get());
     }
 
     Removal remove_file(const std::string& path, const std::function<bool(const std::string&)>& allowed) override
     {
-        Handle f;
-        f.h = CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        Handle f(CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (!f.ok())
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!f)
             return Removal::Failed;
         FILE_BASIC_INFO basic {};
-        if (!GetFileInformationByHandleEx(f.h, FileBasicInfo, &basic, sizeof basic))
+        if (!GetFileInformationByHandleEx(f.get(), FileBasicInfo, &basic, sizeof basic))
             return Removal::Failed;
         if (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
             return Removal::Refused;
         // The handle's own location: whatever the folders on the way became since the walk,
         // this is the file that would go.
-        auto where = final_path(f.h);
+        auto where = final_path(f.get());
         if (!where || !allowed(*where))
             return Removal::Refused;
         if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
             basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
             if (basic.FileAttributes == 0)
                 basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-            if (!SetFileInformationByHandle(f.h, FileBasicInfo, &basic, sizeof basic))
+            if (!SetFileInformationByHandle(f.get(), FileBasicInfo, &basic, sizeof basic))
                 return Removal::Failed;
         }
         FILE_DISPOSITION_INFO disposition { TRUE };
-        if (!SetFileInformationByHandle(f.h, FileDispositionInfo, &disposition, sizeof disposition))
+        if (!SetFileInformationByHandle(f.get(), FileDispositionInfo, &disposition, sizeof disposition))
             return Removal::Failed;
         return Removal::Deleted;
     }
@@ -113,11 +102,9 @@ public:
 
     bool enable_privilege(const std::string& name) override
     {
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        Handle token;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out()))
             return false;
-        Handle guard;
-        guard.h = token;
         TOKEN_PRIVILEGES tp {};
         tp.PrivilegeCount = 1;
         if (!LookupPrivilegeValueW(nullptr, wide(name).c_str(), &tp.Privileges[0].Luid))
@@ -125,7 +112,7 @@ public:
         tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
         SetLastError(0);
         // ERROR_NOT_ALL_ASSIGNED comes with success when the token lacks the privilege.
-        return AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr) && GetLastError() == 0;
+        return AdjustTokenPrivileges(token.get(), FALSE, &tp, 0, nullptr, nullptr) && GetLastError() == 0;
     }
 
     std::uint32_t memory_list_command(std::uint32_t command) override
@@ -153,11 +140,10 @@ public:
         }
         int trimmed = 0;
         for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-            Handle p;
-            p.h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, ids[i]);
-            if (!p.ok())
+            Handle p(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, ids[i]));
+            if (!p)
                 continue;
-            if (EmptyWorkingSet(p.h))
+            if (EmptyWorkingSet(p.get()))
                 ++trimmed;
         }
         return trimmed;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system_parts.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
@@ -30,30 +31,6 @@ std::unexpected<Error> last_error_fail()
     return fail(system_message(code), static_cast<long>(code));
 }
 
-class File {
-public:
-    explicit File(HANDLE h)
-        : m_h(h)
-    {
-    }
-    ~File() { close(); }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    bool ok() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_h; }
-    bool close()
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            return true;
-        bool closed = CloseHandle(m_h) != FALSE;
-        m_h = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE m_h;
-};
-
 // Gives `to` the creation, access and write times of `from`, and then its attributes (last,
 // so that a read-only source does not stop the times from being set).
 Status copy_meta(const std::wstring& from, const std::wstring& to)
@@ -64,16 +41,16 @@ Status copy_meta(const std::wstring& from, const std::wstring& to)
     FILETIME created {}, accessed {}, written {};
     {
         // Backup semantics lets the same calls open folders.
-        File source(CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        Handle source(CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!source.ok() || !GetFileTime(source.get(), &created, &accessed, &written))
+        if (!source || !GetFileTime(source.get(), &created, &accessed, &written))
             return last_error_fail();
     }
     SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     {
-        File target(CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        Handle target(CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!target.ok() || !SetFileTime(target.get(), &created, &accessed, &written))
+        if (!target || !SetFileTime(target.get(), &created, &accessed, &written))
             return last_error_fail();
     }
     DWORD settable = attributes & SETTABLE_ATTRIBUTES;
@@ -87,8 +64,8 @@ public:
     Status write_durable(const std::string& path, std::string_view bytes) override
     {
         std::wstring wpath = wide(path);
-        File file(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.ok())
+        Handle file(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
             return last_error_fail();
         auto abandon = [&] {
             auto err = last_error_fail();
@@ -156,14 +133,13 @@ public:
         std::wstring spelled = filled([&](wchar_t* out, DWORD size) { return GetLongPathNameW(given.c_str(), out, size); });
         if (spelled.empty())
             spelled = given;
-        HANDLE h = CreateFileW(spelled.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
+        Handle h(CreateFileW(spelled.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!h)
             return narrow(spelled);
         std::wstring final_path = filled([&](wchar_t* out, DWORD size) {
-            return GetFinalPathNameByHandleW(h, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            return GetFinalPathNameByHandleW(h.get(), out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         });
-        CloseHandle(h);
         if (final_path.starts_with(L"\\\\?\\UNC\\"))
             final_path = L"\\\\" + final_path.substr(8);
         else if (final_path.starts_with(L"\\\\?\\"))

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/bcrypt_api.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
@@ -10,12 +11,7 @@ namespace vorlix::platform {
 namespace {
 
 struct WinHeld final : HeldFile {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~WinHeld() override
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
+    detail::Handle h;
 };
 
 } // namespace
@@ -25,9 +21,9 @@ Result<std::unique_ptr<HeldFile>> hold_file(const std::string& path)
     auto held = std::make_unique<WinHeld>();
     // Read sharing only: the installer can still be started from it (the loader opens it for
     // reading), but no one can write, rename or delete it while it is held.
-    held->h = CreateFileW(detail::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (held->h == INVALID_HANDLE_VALUE) {
+    held->h.reset(CreateFileW(detail::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!held->h) {
         DWORD code = GetLastError();
         return fail("Не удалось открыть файл: " + detail::system_message(code), static_cast<long>(code));
     }
@@ -44,7 +40,7 @@ Result<std::unique_ptr<HeldFile>> hold_file(const std::string& path)
     bool ok = true;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(held->h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
+        if (!ReadFile(held->h.get(), buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
             ok = false;
             break;
         }

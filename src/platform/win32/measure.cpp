@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "platform/win32/bcrypt_api.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/lazy.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform {
 
 namespace {
-
-struct Handle {
-    HANDLE h;
-    ~Handle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
 
 struct Pages {
     void* p;
@@ -107,18 +99,18 @@ Status write_unbuffered(const std::string& path, std::string_view block, std::si
     if (!buf.p)
         return std::unexpected(last_error("Недостаточно памяти для теста диска"));
     std::memcpy(buf.p, block.data(), block.size());
-    Handle f { CreateFileW(detail::wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH, nullptr) };
-    if (f.h == INVALID_HANDLE_VALUE)
+    detail::Handle f(CreateFileW(detail::wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!f)
         return std::unexpected(last_error("Не удалось создать файл теста диска"));
     for (std::size_t i = 0; i < count; ++i) {
         DWORD written = 0;
-        if (!WriteFile(f.h, buf.p, static_cast<DWORD>(block.size()), &written, nullptr) || written != block.size())
+        if (!WriteFile(f.get(), buf.p, static_cast<DWORD>(block.size()), &written, nullptr) || written != block.size())
             return std::unexpected(last_error("Не удалось записать файл теста диска"));
         if (after)
             after(i);
     }
-    if (!FlushFileBuffers(f.h))
+    if (!FlushFileBuffers(f.get()))
         return std::unexpected(last_error("Не удалось записать файл теста диска"));
     return {};
 }
@@ -129,14 +121,14 @@ Result<std::uint64_t> read_uncached(const std::string& path, std::size_t chunk,
     Pages buf { VirtualAlloc(nullptr, chunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) };
     if (!buf.p)
         return std::unexpected(last_error("Недостаточно памяти для теста диска"));
-    Handle f { CreateFileW(detail::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr) };
-    if (f.h == INVALID_HANDLE_VALUE)
+    detail::Handle f(CreateFileW(detail::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!f)
         return std::unexpected(last_error("Не удалось открыть файл теста диска"));
     std::uint64_t total = 0;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(f.h, buf.p, static_cast<DWORD>(chunk), &got, nullptr) || got == 0)
+        if (!ReadFile(f.get(), buf.p, static_cast<DWORD>(chunk), &got, nullptr) || got == 0)
             break;
         total += got;
         if (after)

@@ -37,9 +37,10 @@ const WinHttpApi& winhttp()
     return api;
 }
 
-struct Handle {
+// WinHTTP's handles have a closer of their own (not CloseHandle).
+struct InternetHandle {
     HINTERNET h = nullptr;
-    ~Handle()
+    ~InternetHandle()
     {
         if (h)
             winhttp().CloseHandle(h);
@@ -102,7 +103,7 @@ Result<HttpReply> http_fetch(const HttpRequest& request, const BodySink& sink)
     if (path.empty())
         path = L"/";
 
-    Handle session { winhttp().Open(L"Vorlix", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    InternetHandle session { winhttp().Open(L"Vorlix", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
         WINHTTP_NO_PROXY_BYPASS, 0) };
     if (!session.h)
         session.h = winhttp().Open(L"Vorlix", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -110,12 +111,12 @@ Result<HttpReply> http_fetch(const HttpRequest& request, const BodySink& sink)
         return net_failure();
     int t = request.timeout_ms;
     winhttp().SetTimeouts(session.h, t, t, t, t);
-    Handle connection { winhttp().Connect(session.h, host.c_str(), parts.nPort, 0) };
+    InternetHandle connection { winhttp().Connect(session.h, host.c_str(), parts.nPort, 0) };
     if (!connection.h)
         return net_failure();
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     std::wstring method = detail::wide(request.method);
-    Handle req { winhttp().OpenRequest(connection.h, method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
+    InternetHandle req { winhttp().OpenRequest(connection.h, method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, flags) };
     if (!req.h)
         return net_failure();

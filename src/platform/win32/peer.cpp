@@ -8,6 +8,7 @@
 
 #include "platform/peer.h"
 #include "platform/socket.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/lazy.h"
 
 namespace vorlix::platform::detail {
@@ -67,20 +68,19 @@ bool owners_untold()
 std::vector<unsigned char> token_user(HANDLE process)
 {
     std::vector<unsigned char> user;
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+    Handle token;
+    if (!OpenProcessToken(process, TOKEN_QUERY, token.out()))
         return user;
     DWORD length = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &length);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &length);
     std::vector<unsigned char> info(length);
-    if (length && GetTokenInformation(token, TokenUser, info.data(), length, &length)) {
+    if (length && GetTokenInformation(token.get(), TokenUser, info.data(), length, &length)) {
         PSID sid = reinterpret_cast<const TOKEN_USER*>(info.data())->User.Sid;
         if (IsValidSid(sid)) {
             const auto* bytes = static_cast<const unsigned char*>(sid);
             user.assign(bytes, bytes + GetLengthSid(sid));
         }
     }
-    CloseHandle(token);
     return user;
 }
 
@@ -115,11 +115,10 @@ public:
         static const std::vector<unsigned char> OWN = token_user(GetCurrentProcess());
         // Another user's process cannot even be opened without rights this program does not
         // ask for; that refusal is an answer too.
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
         if (!process)
             return PeerUser::Other;
-        std::vector<unsigned char> user = token_user(process);
-        CloseHandle(process);
+        std::vector<unsigned char> user = token_user(process.get());
         return !OWN.empty() && user == OWN ? PeerUser::Same : PeerUser::Other;
     }
 };

@@ -10,40 +10,12 @@
 #include <vector>
 
 #include "platform/system_parts.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/text.h"
 
 namespace vorlix::platform::detail {
 
 namespace {
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h)
-        : m_h(h == INVALID_HANDLE_VALUE ? nullptr : h)
-    {
-    }
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept
-        : m_h(other.m_h)
-    {
-        other.m_h = nullptr;
-    }
-    void reset(HANDLE h = nullptr)
-    {
-        if (m_h)
-            CloseHandle(m_h);
-        m_h = h == INVALID_HANDLE_VALUE ? nullptr : h;
-    }
-    HANDLE get() const { return m_h; }
-    HANDLE* out() { return &m_h; }
-    explicit operator bool() const { return m_h != nullptr; }
-
-private:
-    HANDLE m_h = nullptr;
-};
 
 bool has_folder_part(std::string_view program)
 {
@@ -327,7 +299,7 @@ public:
                 nullptr, FALSE, CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr,
                 p.working_dir.empty() ? nullptr : p.working_dir.c_str(), &si, &pi))
             return nullptr;
-        CloseHandle(pi.hThread);
+        Handle thread(pi.hThread); // only the process is watched
         return std::make_unique<Win32Child>(pi.hProcess, pi.dwProcessId);
     }
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/win32/handle.h"
+
 namespace vorlix::platform {
 
 namespace {
@@ -27,8 +29,9 @@ bool start_thread(std::size_t stack_bytes, std::function<void()> body)
         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (handle == 0)
         return false;
+    // The thread runs on by itself and nothing waits for it: its handle is closed on return.
+    detail::Handle thread(reinterpret_cast<HANDLE>(handle));
     owned.release();
-    CloseHandle(reinterpret_cast<HANDLE>(handle));
     return true;
 }
 
