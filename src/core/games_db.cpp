@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "common/rounding.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;
@@ -108,22 +109,6 @@ const std::vector<std::size_t>& _CPU_KEYS()
     return keys;
 }
 
-long long round_half_even(double x)
-{
-    if (!std::isfinite(x))
-        return 0;
-    // Beyond this no double has a fraction, and a cast past the 64-bit range is undefined.
-    constexpr double LIMIT = 9.0e18;
-    if (std::fabs(x) >= LIMIT)
-        return x > 0 ? static_cast<long long>(LIMIT) : -static_cast<long long>(LIMIT);
-    double floor = std::floor(x);
-    double diff = x - floor;
-    auto whole = static_cast<long long>(floor);
-    if (diff > 0.5 || (diff == 0.5 && whole % 2 != 0))
-        return whole + 1;
-    return whole;
-}
-
 std::string normalise(std::string_view name)
 {
     std::string s = lower(name);
@@ -175,7 +160,7 @@ bool cpu_known(std::string_view name)
 int pc_score(double gpu, double cpu)
 {
     double mean = 1 / (0.65 / std::max(gpu, 1.0) + 0.35 / std::max(cpu, 1.0));
-    return static_cast<int>(round_half_even(mean));
+    return static_cast<int>(round_half_even(mean, Beyond::Saturate));
 }
 
 ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)

@@ -51,9 +51,6 @@ struct Upgrade {
 std::span<const Upgrade> GPU_UPGRADES();
 std::span<const Upgrade> CPU_UPGRADES();
 
-// Rounds to the nearest integer, halves to the even neighbour.
-long long round_half_even(double x);
-
 // The table look-up: the first key (longest first, then table order) found inside the
 // normalised name; `nullopt`-like score 0 / known false when none is.
 Rating _match_gpu(std::string_view name);

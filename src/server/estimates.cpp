@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/rounding.h"
 #include "core/community.h"
 #include "core/games_db.h"
 #include "core/settings.h"
@@ -27,8 +28,8 @@ ordered_json corrected(const ordered_json& raw, double m)
     double r1080 = raw["1080"].get<double>() * m;
     double r1440 = raw["1440"].get<double>() * m;
     auto [label, colour] = games_db::verdict(r1080);
-    return ordered_json { { "1080", games_db::round_half_even(r1080) }, { "1440", games_db::round_half_even(r1440) },
-        { "verdict", { label, colour } } };
+    return ordered_json { { "1080", round_half_even(r1080, Beyond::Saturate) },
+        { "1440", round_half_even(r1440, Beyond::Saturate) }, { "verdict", { label, colour } } };
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/rounding.h"
 #include "common/url.h"
 #include "core/bench_modes.h"
 #include "core/community.h"
@@ -108,8 +109,8 @@ ordered_json recommendations(State& st, std::optional<long long> target)
         add_recommendation(item, bench::recommend(f1080, f1440, game.appid, monitor, gpu_name(ctx), target));
         if (const auto* pro = pro_presets::find(game.appid, game.name))
             item["pro"] = { { "key", pro->key }, { "source", pro->source }, { "url", pro->url },
-                { "settings", pro_rows_json(*pro) }, { "f1080", bench::round_even(f1080 * pro->fps_mult) },
-                { "f1440", bench::round_even(f1440 * pro->fps_mult) } };
+                { "settings", pro_rows_json(*pro) }, { "f1080", round_half_even(f1080 * pro->fps_mult, Beyond::Lowest) },
+                { "f1440", round_half_even(f1440 * pro->fps_mult, Beyond::Lowest) } };
         games.push_back(std::move(item));
     }
     return { { "monitor", monitor_json(monitor) }, { "games", std::move(games) },
@@ -149,8 +150,9 @@ ordered_json game_modes(State& st, const std::string& id)
             cs2 = true;
             cs2_running = status->running;
             if (auto wh = resolution(status->res)) {
-                base = static_cast<double>(bench::round_even(
-                    f1080 * game_configs::_fps_factor(static_cast<double>(wh->first), static_cast<double>(wh->second))));
+                base = static_cast<double>(round_half_even(
+                    f1080 * game_configs::_fps_factor(static_cast<double>(wh->first), static_cast<double>(wh->second)),
+                    Beyond::Lowest));
                 res = status->res + (status->aspect.empty() ? "" : " · " + status->aspect) + " (из конфига CS2)";
             }
         }
