@@ -241,6 +241,22 @@ ordered_json reference_ladder()
     return ladder;
 }
 
+hardware::Adapter main_gpu(const hardware::HardwareInfo& info)
+{
+    const hardware::Adapter* best = nullptr;
+    int best_score = 0;
+    for (const auto& g : info.gpus) {
+        int score = gpu_score(g.name).score;
+        if (!best || score > best_score) {
+            best = &g;
+            best_score = score;
+        }
+    }
+    if (!best)
+        return hardware::Adapter { "Не определена", 0, std::nullopt, false };
+    return *best;
+}
+
 std::vector<std::pair<std::string, std::string>> upgrade_advice(const hardware::HardwareInfo& info, double gpu, double cpu)
 {
     std::vector<std::pair<std::string, std::string>> tips;

@@ -69,6 +69,8 @@ std::pair<std::string, std::string> verdict(double fps);
 std::string pretty(std::string_view key);
 // [{"name", "spec", "score"}] in ladder order.
 nlohmann::ordered_json reference_ladder();
+// The main adapter by rating (first among equals), or the placeholder "Не определена".
+hardware::Adapter main_gpu(const hardware::HardwareInfo& info);
 // (title, text) pairs for a HardwareInfo and the two ratings.
 std::vector<std::pair<std::string, std::string>> upgrade_advice(const hardware::HardwareInfo& info, double gpu, double cpu);
 

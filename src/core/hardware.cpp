@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/rounding.h"
-#include "core/games_db.h"
 #include "core/system.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -256,22 +255,6 @@ HardwareInfo detect()
     info.disks = disks();
     info.os = windows_edition();
     return info;
-}
-
-Adapter main_gpu(const HardwareInfo& info)
-{
-    const Adapter* best = nullptr;
-    int best_score = 0;
-    for (const auto& g : info.gpus) {
-        int score = games_db::gpu_score(g.name).score;
-        if (!best || score > best_score) {
-            best = &g;
-            best_score = score;
-        }
-    }
-    if (!best)
-        return Adapter { "Не определена", 0, std::nullopt, false };
-    return *best;
 }
 
 json usage(UsageBaseline& baseline)

@@ -29,7 +29,7 @@ struct Adapter {
     std::string name;
     double vram_gb = 0; // GiB, one decimal
     std::optional<std::string> driver;
-    // False only for the placeholder main_gpu gives when no adapter was found.
+    // False only for the placeholder games_db::main_gpu gives when no adapter was found.
     bool detected = true;
 };
 
@@ -66,8 +66,6 @@ HardwareInfo detect();
 std::map<std::string, double> _vram_from_registry();
 // The disk number of the system drive as text, or "".
 std::string powershell_sysdisk();
-// The main adapter by rating (first among equals), or the placeholder "Не определена".
-Adapter main_gpu(const HardwareInfo& info);
 // The processor-time reading of the previous sample, which the next one is measured
 // against (the application state keeps the program's).
 struct UsageBaseline {
