@@ -163,13 +163,13 @@ int pc_score(double gpu, double cpu)
     return static_cast<int>(round_half_even(mean, Beyond::Saturate));
 }
 
-ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)
+std::optional<Estimate> estimate(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)
 {
     if (!game.is_object())
-        return nullptr;
+        return std::nullopt;
     double base = number_or(game, "base", 0);
     if (base == 0)
-        return nullptr;
+        return std::nullopt;
     double rg = gpu / 100, rc = cpu / 100;
     // Rows made from store requirements always carry a share; an even split is the
     // neutral guess for one that does not.
@@ -189,11 +189,18 @@ ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, doub
     // rate (and the casts below stay defined).
     fps = std::isfinite(fps) ? std::clamp(fps, 0.0, 1e6) : 0.0;
     fps1440 = std::isfinite(fps1440) ? std::clamp(fps1440, 0.0, 1e6) : 0.0;
-    auto [label, colour] = verdict(fps);
+    return Estimate { static_cast<long long>(std::trunc(fps)), static_cast<long long>(std::trunc(fps1440)), verdict(fps) };
+}
+
+ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)
+{
+    auto e = estimate(game, gpu, cpu, ram_gb, vram_gb);
+    if (!e)
+        return nullptr;
     ordered_json out;
-    out["1080"] = static_cast<long long>(std::trunc(fps));
-    out["1440"] = static_cast<long long>(std::trunc(fps1440));
-    out["verdict"] = ordered_json::array({ label, colour });
+    out["1080"] = e->fps1080;
+    out["1440"] = e->fps1440;
+    out["verdict"] = ordered_json::array({ e->verdict.first, e->verdict.second });
     return out;
 }
 

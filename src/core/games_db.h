@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,7 +63,17 @@ Rating cpu_score(std::string_view name, int threads = 0, int mhz = 0);
 bool cpu_known(std::string_view name);
 int pc_score(double gpu, double cpu);
 
-// {"1080", "1440", "verdict": [label, colour]} or null for a row without "base".
+// The formula's frame rates (whole, cut towards zero) and the verdict on the 1080p rate
+// before the cut.
+struct Estimate {
+    long long fps1080 = 0;
+    long long fps1440 = 0;
+    std::pair<std::string, std::string> verdict; // (label, colour)
+    bool operator==(const Estimate&) const = default;
+};
+// nullopt for a row without "base".
+std::optional<Estimate> estimate(const nlohmann::ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb);
+// The same as {"1080", "1440", "verdict": [label, colour]}, or null.
 nlohmann::ordered_json estimate_fps(const nlohmann::ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb);
 std::pair<std::string, std::string> verdict(double fps);
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sysinfo.h"
@@ -58,6 +59,15 @@ struct HardwareInfo {
     Memory ram;
     std::vector<Disk> disks;
     std::optional<WindowsEdition> os;
+};
+
+// What the program knows of the PC's hardware, with the main adapter and the two ratings
+// (games_db's), published together: a reader that sees `hw` also sees the rest.
+struct Hardware {
+    HardwareInfo hw;
+    Adapter gpu; // the main adapter
+    std::pair<double, double> scores { 100, 100 }; // GPU score, CPU score
+    std::pair<bool, bool> known { false, false }; // found in the rating tables
 };
 
 // Asks the system once, in the order of its six queries; never fails.

@@ -76,7 +76,7 @@ GameSources default_game_sources()
 
 void _hw(State& st)
 {
-    auto hardware = std::make_shared<Hardware>();
+    auto hardware = std::make_shared<hardware::Hardware>();
     hardware->hw = hardware::detect();
     hardware->gpu = games_db::main_gpu(hardware->hw);
     const auto& cpu = hardware->hw.cpu;
