@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "common/rounding.h"
 #include "core/data_folder.h"
 #include "core/nvsmi_output.h"
 #include "core/processes.h"
@@ -193,7 +194,7 @@ std::pair<double, double> cpu_work(double seconds)
 
 long long _pts(double z, double sh)
 {
-    return round_even(std::sqrt(z / REF.zlib * sh / REF.sha) * 1000);
+    return round_half_even(std::sqrt(z / REF.zlib * sh / REF.sha) * 1000, Beyond::Lowest);
 }
 
 double test_ram()
@@ -269,11 +270,6 @@ Result<std::pair<double, double>> test_disk(const std::function<void(double)>& p
 
 // ---- scores
 
-long long round_even(double x)
-{
-    return static_cast<long long>(std::nearbyint(x));
-}
-
 double round_to(double x, int decimals)
 {
     double f = std::pow(10.0, decimals);
@@ -297,27 +293,28 @@ long long multi_points(const std::vector<std::pair<double, double>>& runs)
         z += a;
         sh += b;
     }
-    return round_even(static_cast<double>(_pts(z, sh)) / MULTI_DIV);
+    return round_half_even(static_cast<double>(_pts(z, sh)) / MULTI_DIV, Beyond::Lowest);
 }
 
-long long ram_points(double gbs) { return round_even(gbs / REF.ram * 1000); }
+long long ram_points(double gbs) { return round_half_even(gbs / REF.ram * 1000, Beyond::Lowest); }
 long long disk_points(double write, double read)
 {
-    return round_even(std::sqrt(write / REF.disk_w * read / REF.disk_r) * 1000);
+    return round_half_even(std::sqrt(write / REF.disk_w * read / REF.disk_r) * 1000, Beyond::Lowest);
 }
-long long gpu_points(double mpix) { return round_even(mpix / REF.gpu * 1000); }
+long long gpu_points(double mpix) { return round_half_even(mpix / REF.gpu * 1000, Beyond::Lowest); }
 
 long long total_points(const BenchResult& r)
 {
-    return round_even(WEIGHTS.gpu * value(r.gpu) + WEIGHTS.cpu_multi * value(r.cpu_multi)
-        + WEIGHTS.cpu_single * value(r.cpu_single) + WEIGHTS.ram * value(r.ram) + WEIGHTS.disk * value(r.disk));
+    return round_half_even(WEIGHTS.gpu * value(r.gpu) + WEIGHTS.cpu_multi * value(r.cpu_multi)
+            + WEIGHTS.cpu_single * value(r.cpu_single) + WEIGHTS.ram * value(r.ram) + WEIGHTS.disk * value(r.disk),
+        Beyond::Lowest);
 }
 
 BenchResult complete(BenchResult r, double gpu_mpix, const HwNames& hw, const std::string& renderer, std::string date)
 {
     r.scale = SCALE;
     r.renderer = first_chars(renderer, 120);
-    r.gpu_mpix = round_even(gpu_mpix);
+    r.gpu_mpix = round_half_even(gpu_mpix, Beyond::Lowest);
     r.gpu = gpu_points(gpu_mpix);
     r.total = total_points(r);
     r.date = std::move(date);
@@ -375,12 +372,12 @@ Display display_info()
 
 long long cpu_pts(const BenchResult& r)
 {
-    return round_even(std::sqrt(value(r.cpu_single) * value(r.cpu_multi)));
+    return round_half_even(std::sqrt(value(r.cpu_single) * value(r.cpu_multi)), Beyond::Lowest);
 }
 
 long long game_score(const BenchResult& r)
 {
-    return round_even(0.6 * value(r.gpu) + 0.3 * static_cast<double>(cpu_pts(r)) + 0.1 * value(r.ram));
+    return round_half_even(0.6 * value(r.gpu) + 0.3 * static_cast<double>(cpu_pts(r)) + 0.1 * value(r.ram), Beyond::Lowest);
 }
 
 std::optional<std::size_t> best_local(const std::vector<BenchResult>& history)
@@ -560,12 +557,13 @@ void Bench::run_quick(jobs::Context& job)
         r.ram = ram_points(gbs);
         set({ Stage::Running, "Диск", 65, std::nullopt, "", false });
         auto disk = h.disk([this](double f) {
-            set({ Stage::Running, "Диск", static_cast<int>(round_even(65 + f * 30)), std::nullopt, "", false });
+            set({ Stage::Running, "Диск", static_cast<int>(round_half_even(65 + f * 30, Beyond::Lowest)), std::nullopt, "",
+                false });
         });
         if (!disk)
             throw jobs::JobFailure(disk.error().message);
-        r.disk_w = round_even(disk->first);
-        r.disk_r = round_even(disk->second);
+        r.disk_w = round_half_even(disk->first, Beyond::Lowest);
+        r.disk_r = round_half_even(disk->second, Beyond::Lowest);
         r.disk = disk_points(disk->first, disk->second);
         set({ Stage::NeedGpu, STEP_GPU, 95, r, "", false });
     } catch (const std::exception& e) {
@@ -615,9 +613,9 @@ Calibration Bench::finish_medium(double mpix720, double mpix1080, double mpix144
         c.cpu_multi.value_or(0));
     c.date = platform::local_time("%d.%m.%Y %H:%M");
     c.sustain = round_to(sustain, 3);
-    c.mpix720 = round_even(mpix720);
-    c.mpix1080 = round_even(mpix1080);
-    c.mpix1440 = round_even(mpix1440);
+    c.mpix720 = round_half_even(mpix720, Beyond::Lowest);
+    c.mpix1080 = round_half_even(mpix1080, Beyond::Lowest);
+    c.mpix1440 = round_half_even(mpix1440, Beyond::Lowest);
     c.renderer = first_chars(renderer, 120);
     set({ Stage::Done, "", 100, std::nullopt, "", true });
     return c;
@@ -687,10 +685,10 @@ void Bench::watch(std::uint64_t test)
             break;
         std::optional<Sensors> gpu = h.sensors ? h.sensors() : std::nullopt;
         Sample s;
-        s.t = round_even(h.now() - started);
+        s.t = round_half_even(h.now() - started, Beyond::Lowest);
         s.cpu = h.cpu_load ? h.cpu_load() : std::nullopt;
         if (auto mhz = h.mhz ? h.mhz() : std::nullopt)
-            s.freq = round_even(*mhz);
+            s.freq = round_half_even(*mhz, Beyond::Lowest);
         s.gpu = gpu;
         std::unique_lock lock(m_stress_mutex);
         if (m_test != test || !m_stress.running)
@@ -755,7 +753,7 @@ StressRecord Bench::stress_status() const
     std::size_t from = m_samples.size() > 150 ? m_samples.size() - 150 : 0;
     r.samples.assign(m_samples.begin() + static_cast<std::ptrdiff_t>(from), m_samples.end());
     if (r.running)
-        r.left = round_even(std::max(0.0, r.stop_at - now));
+        r.left = round_half_even(std::max(0.0, r.stop_at - now), Beyond::Lowest);
     return r;
 }
 

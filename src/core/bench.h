@@ -134,7 +134,6 @@ Result<std::pair<double, double>> test_disk(const std::function<void(double)>& p
 std::uint64_t disk_test_size(std::optional<std::uint64_t> free_bytes);
 
 // ---- the scores
-long long round_even(double x);
 double round_to(double x, int decimals);
 // One-core points of runs: the best compression and the best SHA speed, each on its own.
 long long single_points(const std::vector<std::pair<double, double>>& runs);

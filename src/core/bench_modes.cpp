@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/rounding.h"
 #include "platform/utf8.h"
 
 namespace vorlix::bench {
@@ -165,12 +166,13 @@ Recommendation recommend(double fps1080, double fps1440, std::optional<long long
             break;
     }
     r.preset = pick->preset;
-    r.fps = round_even(base * pick->factor);
+    r.fps = round_half_even(base * pick->factor, Beyond::Lowest);
     r.enough = base * pick->factor >= r.target;
     if (pick->upscale)
         r.upscale = rtx(gpu_name) ? "DLSS «Качество»" : "FSR «Качество»";
     for (const auto& p : PRESETS)
-        r.table.push_back({ std::string(p.name), round_even(fps1080 * p.factor), round_even(fps1440 * p.factor) });
+        r.table.push_back({ std::string(p.name), round_half_even(fps1080 * p.factor, Beyond::Lowest),
+            round_half_even(fps1440 * p.factor, Beyond::Lowest) });
     r.tips = texts(TIPS(r.kind));
     return r;
 }
@@ -186,8 +188,8 @@ Modes modes(double f1080, double f1440, std::optional<long long> appid, const Di
     auto& list = out.modes;
     auto add = [&](std::string id, std::string title, std::string icon, double fps, std::string win, std::string desc,
                    std::vector<std::string> settings) {
-        list.push_back({ std::move(id), std::move(title), std::move(icon), round_even(fps), std::move(win), std::move(desc),
-            std::move(settings), false });
+        list.push_back({ std::move(id), std::move(title), std::move(icon), round_half_even(fps, Beyond::Lowest), std::move(win),
+            std::move(desc), std::move(settings), false });
     };
 
     if (out.kind != "normal") {

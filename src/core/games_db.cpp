@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "common/rounding.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;
@@ -108,22 +109,6 @@ const std::vector<std::size_t>& _CPU_KEYS()
     return keys;
 }
 
-long long round_half_even(double x)
-{
-    if (!std::isfinite(x))
-        return 0;
-    // Beyond this no double has a fraction, and a cast past the 64-bit range is undefined.
-    constexpr double LIMIT = 9.0e18;
-    if (std::fabs(x) >= LIMIT)
-        return x > 0 ? static_cast<long long>(LIMIT) : -static_cast<long long>(LIMIT);
-    double floor = std::floor(x);
-    double diff = x - floor;
-    auto whole = static_cast<long long>(floor);
-    if (diff > 0.5 || (diff == 0.5 && whole % 2 != 0))
-        return whole + 1;
-    return whole;
-}
-
 std::string normalise(std::string_view name)
 {
     std::string s = lower(name);
@@ -175,16 +160,16 @@ bool cpu_known(std::string_view name)
 int pc_score(double gpu, double cpu)
 {
     double mean = 1 / (0.65 / std::max(gpu, 1.0) + 0.35 / std::max(cpu, 1.0));
-    return static_cast<int>(round_half_even(mean));
+    return static_cast<int>(round_half_even(mean, Beyond::Saturate));
 }
 
-ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)
+std::optional<Estimate> estimate(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)
 {
     if (!game.is_object())
-        return nullptr;
+        return std::nullopt;
     double base = number_or(game, "base", 0);
     if (base == 0)
-        return nullptr;
+        return std::nullopt;
     double rg = gpu / 100, rc = cpu / 100;
     // Rows made from store requirements always carry a share; an even split is the
     // neutral guess for one that does not.
@@ -204,11 +189,18 @@ ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, doub
     // rate (and the casts below stay defined).
     fps = std::isfinite(fps) ? std::clamp(fps, 0.0, 1e6) : 0.0;
     fps1440 = std::isfinite(fps1440) ? std::clamp(fps1440, 0.0, 1e6) : 0.0;
-    auto [label, colour] = verdict(fps);
+    return Estimate { static_cast<long long>(std::trunc(fps)), static_cast<long long>(std::trunc(fps1440)), verdict(fps) };
+}
+
+ordered_json estimate_fps(const ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb)
+{
+    auto e = estimate(game, gpu, cpu, ram_gb, vram_gb);
+    if (!e)
+        return nullptr;
     ordered_json out;
-    out["1080"] = static_cast<long long>(std::trunc(fps));
-    out["1440"] = static_cast<long long>(std::trunc(fps1440));
-    out["verdict"] = ordered_json::array({ label, colour });
+    out["1080"] = e->fps1080;
+    out["1440"] = e->fps1440;
+    out["verdict"] = ordered_json::array({ e->verdict.first, e->verdict.second });
     return out;
 }
 
@@ -254,6 +246,22 @@ ordered_json reference_ladder()
         ladder.push_back(std::move(row));
     }
     return ladder;
+}
+
+hardware::Adapter main_gpu(const hardware::HardwareInfo& info)
+{
+    const hardware::Adapter* best = nullptr;
+    int best_score = 0;
+    for (const auto& g : info.gpus) {
+        int score = gpu_score(g.name).score;
+        if (!best || score > best_score) {
+            best = &g;
+            best_score = score;
+        }
+    }
+    if (!best)
+        return hardware::Adapter { "Не определена", 0, std::nullopt, false };
+    return *best;
 }
 
 std::vector<std::pair<std::string, std::string>> upgrade_advice(const hardware::HardwareInfo& info, double gpu, double cpu)

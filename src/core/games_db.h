@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,9 +52,6 @@ struct Upgrade {
 std::span<const Upgrade> GPU_UPGRADES();
 std::span<const Upgrade> CPU_UPGRADES();
 
-// Rounds to the nearest integer, halves to the even neighbour.
-long long round_half_even(double x);
-
 // The table look-up: the first key (longest first, then table order) found inside the
 // normalised name; `nullopt`-like score 0 / known false when none is.
 Rating _match_gpu(std::string_view name);
@@ -65,13 +63,25 @@ Rating cpu_score(std::string_view name, int threads = 0, int mhz = 0);
 bool cpu_known(std::string_view name);
 int pc_score(double gpu, double cpu);
 
-// {"1080", "1440", "verdict": [label, colour]} or null for a row without "base".
+// The formula's frame rates (whole, cut towards zero) and the verdict on the 1080p rate
+// before the cut.
+struct Estimate {
+    long long fps1080 = 0;
+    long long fps1440 = 0;
+    std::pair<std::string, std::string> verdict; // (label, colour)
+    bool operator==(const Estimate&) const = default;
+};
+// nullopt for a row without "base".
+std::optional<Estimate> estimate(const nlohmann::ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb);
+// The same as {"1080", "1440", "verdict": [label, colour]}, or null.
 nlohmann::ordered_json estimate_fps(const nlohmann::ordered_json& game, double gpu, double cpu, double ram_gb, double vram_gb);
 std::pair<std::string, std::string> verdict(double fps);
 
 std::string pretty(std::string_view key);
 // [{"name", "spec", "score"}] in ladder order.
 nlohmann::ordered_json reference_ladder();
+// The main adapter by rating (first among equals), or the placeholder "Не определена".
+hardware::Adapter main_gpu(const hardware::HardwareInfo& info);
 // (title, text) pairs for a HardwareInfo and the two ratings.
 std::vector<std::pair<std::string, std::string>> upgrade_advice(const hardware::HardwareInfo& info, double gpu, double cpu);
 

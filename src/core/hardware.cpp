@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "core/games_db.h"
+#include "common/rounding.h"
 #include "core/processes.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -25,7 +25,7 @@ constexpr double GB = 1000000000.0;
 // decimal comes out as a decimal rounding of the true value would give it.
 double round1(double x)
 {
-    return static_cast<double>(games_db::round_half_even(x * 10.0)) / 10.0;
+    return static_cast<double>(round_half_even(x * 10.0, Beyond::Saturate)) / 10.0;
 }
 
 std::string trim(std::string_view s)
@@ -185,7 +185,7 @@ Memory memory_modules()
             s = count_field(m, "Speed");
         speed = std::max(speed, s);
     }
-    return Memory { games_db::round_half_even(bytes / GIB), sticks, speed };
+    return Memory { round_half_even(bytes / GIB, Beyond::Saturate), sticks, speed };
 }
 
 std::vector<Disk> disks()
@@ -196,7 +196,7 @@ std::vector<Disk> disks()
         const json& friendly = field(d, "FriendlyName");
         out.push_back(Disk { friendly.is_string() ? std::optional(friendly.get<std::string>()) : std::nullopt,
             disk_type(text_field(d, "BusType"), text_field(d, "MediaType")),
-            games_db::round_half_even(static_cast<double>(count_field(d, "Size")) / GB),
+            round_half_even(static_cast<double>(count_field(d, "Size")) / GB, Beyond::Saturate),
             !system_disk.empty() && text_field(d, "DeviceId") == system_disk });
     }
     return out;
@@ -258,22 +258,6 @@ HardwareInfo detect()
     return info;
 }
 
-Adapter main_gpu(const HardwareInfo& info)
-{
-    const Adapter* best = nullptr;
-    int best_score = 0;
-    for (const auto& g : info.gpus) {
-        int score = games_db::gpu_score(g.name).score;
-        if (!best || score > best_score) {
-            best = &g;
-            best_score = score;
-        }
-    }
-    if (!best)
-        return Adapter { "Не определена", 0, std::nullopt, false };
-    return *best;
-}
-
 json usage(UsageBaseline& baseline)
 {
     auto* info = platform::current().sysinfo;
@@ -311,7 +295,7 @@ json usage(UsageBaseline& baseline)
         double size = static_cast<double>(space->total);
         double free = static_cast<double>(std::min(space->free, space->total));
         out["disk"] = percent(size - free, size);
-        out["disk_free"] = games_db::round_half_even(free / GIB);
+        out["disk_free"] = round_half_even(free / GIB, Beyond::Saturate);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sysinfo.h"
@@ -29,7 +30,7 @@ struct Adapter {
     std::string name;
     double vram_gb = 0; // GiB, one decimal
     std::optional<std::string> driver;
-    // False only for the placeholder main_gpu gives when no adapter was found.
+    // False only for the placeholder games_db::main_gpu gives when no adapter was found.
     bool detected = true;
 };
 
@@ -60,14 +61,21 @@ struct HardwareInfo {
     std::optional<WindowsEdition> os;
 };
 
+// What the program knows of the PC's hardware, with the main adapter and the two ratings
+// (games_db's), published together: a reader that sees `hw` also sees the rest.
+struct Hardware {
+    HardwareInfo hw;
+    Adapter gpu; // the main adapter
+    std::pair<double, double> scores { 100, 100 }; // GPU score, CPU score
+    std::pair<bool, bool> known { false, false }; // found in the rating tables
+};
+
 // Asks the system once, in the order of its six queries; never fails.
 HardwareInfo detect();
 // Adapter description -> video memory in GiB (one decimal), from the class key.
 std::map<std::string, double> _vram_from_registry();
 // The disk number of the system drive as text, or "".
 std::string powershell_sysdisk();
-// The main adapter by rating (first among equals), or the placeholder "Не определена".
-Adapter main_gpu(const HardwareInfo& info);
 // The processor-time reading of the previous sample, which the next one is measured
 // against (the application state keeps the program's).
 struct UsageBaseline {

@@ -76,9 +76,9 @@ GameSources default_game_sources()
 
 void _hw(State& st)
 {
-    auto hardware = std::make_shared<Hardware>();
+    auto hardware = std::make_shared<hardware::Hardware>();
     hardware->hw = hardware::detect();
-    hardware->gpu = hardware::main_gpu(hardware->hw);
+    hardware->gpu = games_db::main_gpu(hardware->hw);
     const auto& cpu = hardware->hw.cpu;
     auto g = games_db::gpu_score(hardware->gpu.name);
     auto c = games_db::cpu_score(cpu ? cpu->name : std::string(), static_cast<int>(cpu && cpu->threads ? *cpu->threads : 0),

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/game_config_json.h"
+#include "server/games_json.h"
+
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
@@ -43,6 +46,50 @@ ordered_json pro_rows_json(const pro_presets::Preset& p)
     for (const auto& r : p.settings)
         rows.push_back({ r.name, r.value, r.kind, r.note });
     return rows;
+}
+
+ordered_json recommended_json(const game_modes::Recommended& r)
+{
+    ordered_json item = { { "id", r.id }, { "name", r.name }, { "appid", r.appid ? ordered_json(*r.appid) : ordered_json() },
+        { "source", source_text(r.source) } };
+    add_recommendation(item, r.recommendation);
+    if (r.pro)
+        item["pro"] = { { "key", r.pro->key }, { "source", r.pro->source }, { "url", r.pro->url },
+            { "settings", pro_rows_json(*r.pro) }, { "f1080", r.pro_fps1080 }, { "f1440", r.pro_fps1440 } };
+    return item;
+}
+
+ordered_json recommendations_json(
+    const bench::Display& monitor, const std::vector<game_modes::Recommended>& games, const ordered_json& calib)
+{
+    ordered_json list = ordered_json::array();
+    for (const auto& r : games)
+        list.push_back(recommended_json(r));
+    return { { "monitor", monitor_json(monitor) }, { "games", std::move(list) }, { "calib", calib } };
+}
+
+ordered_json game_modes_json(const game_modes::GameModes& m)
+{
+    ordered_json answer = modes_json(m.modes);
+    answer["res"] = m.res;
+    answer["hz"] = m.hz;
+    answer["source"] = m.source ? ordered_json(*m.source) : ordered_json();
+    answer["fix"] = m.fix ? ordered_json(*m.fix) : ordered_json();
+    answer["community"] = m.community;
+    answer["cs2"] = m.cs2;
+    answer["cs2_running"] = m.cs2_running;
+    answer["gta"] = m.gta;
+    answer["gta_running"] = m.gta_running;
+    answer["gta_files"] = m.gta_files;
+    answer["gta_backup"] = m.gta_backup;
+    // Each file's differences from the balance preset, for the file list beside the modes.
+    answer["gta_status"] = m.gta_status ? gta_status_json(*m.gta_status)["files"] : ordered_json::array();
+    return answer;
+}
+
+ordered_json applied_json(const game_modes::Applied& a)
+{
+    return { { "ok", a.ok() }, { "done", a.done }, { "errors", a.errors } };
 }
 
 } // namespace vorlix::server

@@ -29,7 +29,7 @@ namespace vorlix::server {
 // What the kept part was written from. The pointers are held, so a new value published
 // later can never be taken for the one the bytes came from.
 struct SnapshotParts {
-    std::shared_ptr<const Hardware> hardware;
+    std::shared_ptr<const hardware::Hardware> hardware;
     std::shared_ptr<const std::vector<GameEntry>> games;
     std::shared_ptr<const void> community;
     unsigned long long history = 0;
@@ -42,7 +42,7 @@ struct SnapshotParts {
 
 namespace {
 
-bool same_inputs(const SnapshotParts& p, const std::shared_ptr<const Hardware>& hardware,
+bool same_inputs(const SnapshotParts& p, const std::shared_ptr<const hardware::Hardware>& hardware,
     const std::shared_ptr<const std::vector<GameEntry>>& games, const std::shared_ptr<const void>& community,
     unsigned long long history, const settings::View& view)
 {
@@ -91,7 +91,7 @@ const FixedParts& fixed()
     return parts;
 }
 
-std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const Hardware>& hardware,
+std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const hardware::Hardware>& hardware,
     const std::shared_ptr<const std::vector<GameEntry>>& games, std::shared_ptr<const void> community,
     unsigned long long history, const ordered_json& settings)
 {
@@ -100,7 +100,7 @@ std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const Har
     parts->games = games;
     parts->community = std::move(community);
     parts->history = history;
-    EstimateContext ctx = estimate_context(settings, hardware);
+    estimates::Context ctx = estimate_context(settings, hardware);
     parts->calib_gpu = ctx.factors.first;
     parts->calib_cpu = ctx.factors.second;
     parts->fps_fix = ctx.fps_fix;
@@ -176,7 +176,7 @@ std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const Har
             // The entry's own keys come as a tree; "fps" and "launch" take their places in it
             // (after them, unless the entry already has one).
             ordered_json entry = game_json(g);
-            const ordered_json* row = catalogue_row(g);
+            const ordered_json* row = estimates::catalogue_row(g);
             entry["fps"] = row ? fps(*row, ctx) : ordered_json();
             bool steam = g.source == GameSource::Steam;
             entry["launch"] = steam && row && row->contains("launch") ? (*row)["launch"] : ordered_json("");

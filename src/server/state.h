@@ -28,21 +28,13 @@
 #include "core/game_entry.h"
 #include "core/hardware.h"
 #include "core/jobs.h"
+#include "core/monitor.h"
 #include "core/settings.h"
 #include "core/steam.h"
 #include "core/steam_store.h"
 #include "core/updater.h"
-#include "server/monitor.h"
 
 namespace vorlix::server {
-
-// The hardware fields, published together: a reader that sees `hw` also sees the rest.
-struct Hardware {
-    hardware::HardwareInfo hw;
-    hardware::Adapter gpu;                              // the main adapter
-    std::pair<double, double> scores { 100, 100 };      // GPU score, CPU score
-    std::pair<bool, bool> known { false, false };       // found in the rating tables
-};
 
 // Where the game loader finds games. The launcher units plug in here; a State made for a
 // test finds nothing unless the test sets its sources.
@@ -110,7 +102,7 @@ struct State {
     steam::RootCache steam_root;
 
     // Null until the hardware loader has finished.
-    Published<const Hardware> hardware;
+    Published<const hardware::Hardware> hardware;
     // The discovered games and whether the last scan has ended; replaced whole.
     GameList games;
 
@@ -153,7 +145,7 @@ struct State {
     bench::Bench bench { bench_hooks(usage) };
 
     // The monitor the recommendations and game modes aim at (`MONITOR`).
-    Monitor monitor;
+    bench::Monitor monitor;
 
     // The first game whose id equals `id`; nullopt also before the first scan.
     std::optional<GameEntry> find_game(const std::string& id) const;

@@ -8,6 +8,7 @@
 #include "core/hwid.h"
 #include "core/settings.h"
 #include "fake_online.h"
+#include "core/ai_context.h"
 #include "server/ai_context.h"
 #include "support/fake_platform.h"
 #include "games_support.h"
@@ -174,10 +175,10 @@ TEST(AssistantSummary, TheTweakLineNamesTheFirst25Applied)
     std::vector<std::string> titles;
     for (int i = 1; i <= 30; ++i)
         titles.push_back("Твик " + std::to_string(i));
-    std::string line = server::tweaks_line(titles, 60);
+    std::string line = ai::tweaks_line(titles, 60);
     EXPECT_TRUE(line.starts_with("Включено твиков: 30 из 60: Твик 1; Твик 2; ")) << line;
     EXPECT_TRUE(line.ends_with("; Твик 25")) << line;
-    EXPECT_EQ(server::tweaks_line({}, 60), "Включено твиков: 0 из 60");
+    EXPECT_EQ(ai::tweaks_line({}, 60), "Включено твиков: 0 из 60");
 }
 
 TEST(AssistantSummary, DescribesThePc)
@@ -208,4 +209,23 @@ TEST(AssistantSummary, DescribesThePc)
     const std::string monitor = "\nМонитор: 2560×1440, 144 Гц\nИгровой балл";
     EXPECT_TRUE(with.find("ПК" + monitor) != std::string::npos || with.find("ноутбук" + monitor) != std::string::npos)
         << with;
+}
+
+TEST(AssistantSummary, WhatIsNotKnownOrCouldNotBeReadLeavesItsLineOut)
+{
+    // Nothing detected, no history or tweak states read, no scan yet: the PC's lines stay,
+    // with "?" for the figures, and the other lines are left out.
+    ai::PcFacts facts;
+    facts.tweak_count = 60;
+    EXPECT_EQ(ai::pc_summary(facts),
+        "Windows:  (сборка )\n"
+        "Процессор: , ? ядер / ? потоков\n"
+        "Видеокарта: , ? ГБ\n"
+        "Память: ? ГБ, ? МГц, планок: ?\n"
+        "Диски: \n"
+        "Тип: стационарный ПК\n"
+        "Игровой балл по железу: 1000 (1000 = RTX 3060 + Ryzen 5 5600X)");
+    facts.applied_tweaks = std::vector<std::string> {};
+    facts.history = std::vector<bench::BenchResult> {};
+    EXPECT_TRUE(ai::pc_summary(facts).ends_with("\nВключено твиков: 0 из 60")) << "an empty history has no best run";
 }

@@ -54,7 +54,7 @@ TEST(Estimates, Layers)
     auto half = fps_now(pc.st, no_appid);
     EXPECT_EQ(half["1080"], 30) << "30.5 rounds to the even neighbour";
     EXPECT_EQ(half["verdict"][0], "Играбельно") << "judged on 30.5";
-    EXPECT_EQ(server::fix_key(no_appid), "тест игра");
+    EXPECT_EQ(estimates::fix_key(no_appid), "тест игра");
 
     ASSERT_TRUE(
         pc.st.settings.update({ { "fps_fix", ordered_json::object() }, { "calib", { { "gpu", 0.5 }, { "cpu", 0.5 } } } }));

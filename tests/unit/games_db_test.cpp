@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/rounding.h"
 #include "core/games_db.h"
 
 using namespace vorlix::games_db;
@@ -116,7 +117,7 @@ TEST(GamesDb, RoundingSendsHalvesToTheEvenNeighbour)
 {
     const std::pair<double, long long> cases[] = { { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { 2.51, 3 }, { 2.49, 2 }, { -0.5, 0 }, { -1.5, -2 }, { 7, 7 } };
     for (auto [x, want] : cases)
-        EXPECT_EQ(round_half_even(x), want) << x;
+        EXPECT_EQ(vorlix::round_half_even(x, vorlix::Beyond::Saturate), want) << x;
 }
 
 TEST(GamesDb, PcScoreIsTheWeightedHarmonicMean)

@@ -117,7 +117,7 @@ TEST(GpuPanel, RouteServesTheMainAdaptersVendorOnly)
     test::FixturePc pc;  // an RTX 3060
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/gpu_panel"), ordered_json::parse(R"({"ok":false})"));
 
-    auto h = std::make_shared<server::Hardware>(*pc.st.hardware.load());
+    auto h = std::make_shared<hardware::Hardware>(*pc.st.hardware.load());
     h->gpu.name = "AMD Radeon RX 6600";
     pc.st.hardware.store(h);
     adapter(fake, "0000", "AMD Radeon RX 6600", "31.0.24033.1003", "", "24.5.1");

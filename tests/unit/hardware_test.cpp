@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/games_db.h"
 #include "core/gpu_vendor.h"
 #include "core/hardware.h"
 #include "server/hardware_json.h"
@@ -343,7 +344,7 @@ TEST(MainGpu, HighestRatingFirstAmongEqualsOrThePlaceholder)
                 driver = g["driver"].get<std::string>();
             info.gpus.push_back({ g["name"].get<std::string>(), g["vram_gb"].get<double>(), driver });
         }
-        auto gpu = server::adapter_json(hardware::main_gpu(info));
+        auto gpu = server::adapter_json(games_db::main_gpu(info));
         EXPECT_EQ(gpu, c.expected);
         EXPECT_EQ(gpu.dump(), c.expected.dump());
     }
@@ -356,7 +357,7 @@ TEST(MainGpu, OnlyABasicAdapterGivesThePlaceholder)
         "Win32_VideoController", R"({"Name":"Microsoft Basic Display Adapter","AdapterRAM":0,"DriverVersion":"10.0.22621.1"})");
     auto info = hardware::detect();
     EXPECT_TRUE(info.gpus.empty());
-    EXPECT_EQ(server::adapter_json(hardware::main_gpu(info)).dump(), R"({"name":"Не определена","vram_gb":0})");
+    EXPECT_EQ(server::adapter_json(games_db::main_gpu(info)).dump(), R"({"name":"Не определена","vram_gb":0})");
 }
 
 TEST(GpuVendor, ByTheFirstPatternThatOccurs)

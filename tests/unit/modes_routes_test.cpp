@@ -111,6 +111,26 @@ TEST(ModesRoutes, GameModesAnswerAndItsErrors)
         (ordered_json { { "error", "Нет оценки FPS для этой игры" } }));
 }
 
+TEST(ModesRoutes, AGameOutsideTheDatabaseTakesTheStoresKeptEstimate)
+{
+    ModesPc pc;
+    pc.st.games = test::game_list({ test::game("steam:999777", GameSource::Steam, 999777, "Store Only Game"),
+        test::game("steam:999778", GameSource::Steam, 999778, "Store Failed Game") });
+    pc.st.est_put(999777, ordered_json::parse(R"({"fps": {"1080": 120, "1440": 90, "verdict": ["Отлично", "#3fb950"]},
+        "source": "rec", "name": "Store Only Game", "req_gpu": "", "req_cpu": ""})"));
+    pc.st.est_put(999778, ordered_json::parse(R"({"fps": null, "source": null})"));
+
+    auto r = api_json(pc.st, "GET", "/api/bench/recommend");
+    ASSERT_EQ(r["games"].size(), 1u) << "a kept answer without an estimate leaves its game out";
+    EXPECT_EQ(by_id(r["games"], "steam:999777")["table"][1]["f1080"], 120);
+
+    auto m = api_json(pc.st, "GET", "/api/game_modes/steam%3A999777");
+    EXPECT_EQ(m["source"], "rec");
+    EXPECT_EQ(m["kind"], "normal");
+    EXPECT_EQ(
+        api_json(pc.st, "GET", "/api/game_modes/steam%3A999778"), (ordered_json { { "error", "Нет оценки FPS для этой игры" } }));
+}
+
 TEST(ModesRoutes, ApplyStepsAndRefusals)
 {
     ModesPc pc;

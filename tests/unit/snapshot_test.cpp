@@ -100,7 +100,7 @@ TEST(Snapshot, WrittenBytesEqualTheTree)
         { "neg", -9223372036854775807LL - 1 }, { "u", 18446744073709551615ULL } }));
     expect_same_bytes(pc.st, "every source, corrections, history, odd settings");
 
-    auto odd = std::make_shared<server::Hardware>(*pc.st.hardware.load());
+    auto odd = std::make_shared<hardware::Hardware>(*pc.st.hardware.load());
     odd->scores = { 12.345678901234567, 1e-5 };
     odd->known = { false, true };
     odd->hw.gpus[0].name = "AMD Radeon \"RX\" \x7f\xff";
@@ -124,7 +124,7 @@ TEST(Snapshot, KeptPartFollowsEveryInput)
     pc.st.games.set_done(true);
     same_as_tree("the scan's end");
 
-    auto h = std::make_shared<server::Hardware>(*pc.st.hardware.load());
+    auto h = std::make_shared<hardware::Hardware>(*pc.st.hardware.load());
     h->scores = { 40, 50 };
     pc.st.hardware.store(h);
     same_as_tree("new hardware");
@@ -211,7 +211,7 @@ TEST(Snapshot, ReadersWhileLoadersPublish)
         for (long long k = 0; k < n; ++k)
             list.push_back(test::game("steam:" + std::to_string(k), GameSource::Steam, n, "G" + std::to_string(k)));
         pc.st.games.publish(test::game_list(std::move(list)), n == 40);
-        auto h = std::make_shared<server::Hardware>(*pc.st.hardware.load());
+        auto h = std::make_shared<hardware::Hardware>(*pc.st.hardware.load());
         h->scores = { 50.0 + static_cast<double>(n), 80 };
         pc.st.hardware.store(h);
     }

@@ -31,7 +31,7 @@ ordered_json snapshot_tree(const State& st)
     auto scan = st.games.both();
     const auto& games = scan->list;
     ordered_json settings = st.settings.load();
-    EstimateContext ctx = estimate_context(settings, hardware);
+    estimates::Context ctx = estimate_context(settings, hardware);
 
     ordered_json tweaks = ordered_json::array();
     for (const auto& t : tweaks::TWEAKS())
@@ -90,7 +90,7 @@ ordered_json snapshot_tree(const State& st)
     if (games)
         for (const auto& g : *games) {
             ordered_json entry = game_json(g);
-            const ordered_json* row = catalogue_row(g);
+            const ordered_json* row = estimates::catalogue_row(g);
             entry["fps"] = row ? fps(*row, ctx) : ordered_json();
             bool steam = g.source == GameSource::Steam;
             entry["launch"] = steam && row && row->contains("launch") ? (*row)["launch"] : ordered_json("");

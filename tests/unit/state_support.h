@@ -18,7 +18,7 @@ struct FixturePc {
         std::error_code ec;
         std::filesystem::remove(settings::SETTINGS_FILE(), ec);
         community::reset();
-        auto h = std::make_shared<server::Hardware>();
+        auto h = std::make_shared<hardware::Hardware>();
         h->hw.cpu = hardware::Cpu { "AMD Ryzen 5 5600X 6-Core Processor", 6, 12, 3700 };
         h->hw.gpus = { { "NVIDIA GeForce RTX 3060", 12.0, "31.0" } };
         h->hw.ram = { 16, 2, 3200 };

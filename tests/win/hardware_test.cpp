@@ -2,6 +2,7 @@
 // the stub powershell answering from the fixtures in fixtures/hardware/, and the usage
 // sample from the real system calls.
 // processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
+#include "core/games_db.h"
 #include "core/hardware.h"
 #include "core/processes.h"
 #include "core/registry.h"
@@ -86,7 +87,7 @@ TEST_F(WinHardware, RtxPcWithIntelGraphicsTakesVideoMemoryFromTheClassKey)
     // hardware.json is also what an end-to-end run against this fixture expects.
     EXPECT_EQ(info, json::parse(read_file(fixture("a") + "\\hardware.json")));
     EXPECT_EQ(info["gpus"][1]["vram_gb"], 8.0) << "AdapterRAM alone says 4.0";
-    EXPECT_EQ(hardware::main_gpu(detected).name, "NVIDIA GeForce RTX 3060");
+    EXPECT_EQ(games_db::main_gpu(detected).name, "NVIDIA GeForce RTX 3060");
 
     const char* order[] = { "Win32_Processor", "Win32_VideoController", "Win32_PhysicalMemory", "Get-Partition",
         "Get-PhysicalDisk", "Win32_OperatingSystem" };
@@ -126,7 +127,7 @@ TEST_F(WinHardware, OnlyTheBasicDisplayAdapter)
     use_fixture("b");
     auto info = hardware::detect();
     EXPECT_TRUE(info.gpus.empty());
-    EXPECT_EQ(server::adapter_json(hardware::main_gpu(info)).dump(), R"({"name":"Не определена","vram_gb":0})");
+    EXPECT_EQ(server::adapter_json(games_db::main_gpu(info)).dump(), R"({"name":"Не определена","vram_gb":0})");
 }
 
 TEST_F(WinHardware, FailingPowerShellLeavesEveryPartEmpty)

@@ -8,17 +8,17 @@
 
 #include "core/bench.h"
 
-namespace vorlix::server {
+namespace vorlix::bench {
 
 class Monitor {
 public:
-    using Reader = std::function<bench::Display()>;
+    using Reader = std::function<Display()>;
     // Off Windows the reader gives 60 Hz at 1920×1080.
     Monitor();
     // The monitor, read on the first call.
-    bench::Display get();
+    Display get();
     // The monitor when a `get` has read it; nothing before (it never reads).
-    std::optional<bench::Display> filled() const;
+    std::optional<Display> filled() const;
     // Tests: how the first `get` reads the monitor.
     void set_reader(Reader read);
 
@@ -26,7 +26,7 @@ private:
     mutable std::mutex m_mutex;
     Reader m_read;
     bool m_filled = false;
-    bench::Display m_value;
+    Display m_value;
 };
 
-} // namespace vorlix::server
+} // namespace vorlix::bench

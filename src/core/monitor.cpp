@@ -1,17 +1,17 @@
-#include "server/monitor.h"
+#include "core/monitor.h"
 
 #include <utility>
 
 #include "core/elevation.h"
 
-namespace vorlix::server {
+namespace vorlix::bench {
 
 Monitor::Monitor()
-    : m_read([] { return system::IS_WINDOWS() ? bench::display_info() : bench::Display {}; })
+    : m_read([] { return system::IS_WINDOWS() ? display_info() : Display {}; })
 {
 }
 
-bench::Display Monitor::get()
+Display Monitor::get()
 {
     std::lock_guard lock(m_mutex);
     if (!m_filled) {
@@ -21,7 +21,7 @@ bench::Display Monitor::get()
     return m_value;
 }
 
-std::optional<bench::Display> Monitor::filled() const
+std::optional<Display> Monitor::filled() const
 {
     std::lock_guard lock(m_mutex);
     if (!m_filled)
@@ -36,4 +36,4 @@ void Monitor::set_reader(Reader read)
     m_filled = false;
 }
 
-} // namespace vorlix::server
+} // namespace vorlix::bench
