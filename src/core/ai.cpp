@@ -21,9 +21,15 @@ Answer no_answer()
 
 } // namespace
 
-Answer chat(const std::vector<ordered_json>& messages, const std::string& context)
+Assistant::Assistant(online::Connection& online, hwid::Id& hwid)
+    : m_online(online)
+    , m_hwid(hwid)
 {
-    online::Client net = online::client();
+}
+
+Answer Assistant::chat(const std::vector<ordered_json>& messages, const std::string& context) const
+{
+    online::Client net = m_online.client();
     auto user = net.signed_in();
     if (!user) {
         Answer a;
@@ -37,7 +43,7 @@ Answer chat(const std::vector<ordered_json>& messages, const std::string& contex
     ordered_json body {
         { "messages", ordered_json(std::vector<ordered_json>(messages.begin() + static_cast<std::ptrdiff_t>(from), messages.end())) },
         { "context", utf8::first_characters(context, CONTEXT_MAX) },
-        { "hwid", hwid::get() },
+        { "hwid", m_hwid.get() },
     };
     platform::HttpRequest request;
     request.method = "POST";

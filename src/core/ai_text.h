@@ -2,12 +2,21 @@
 // request so it builds without the platform (and for its fuzz target).
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/ai.h"
-
 namespace vorlix::ai {
+
+struct Answer {
+    bool ok = false;
+    std::string text;                    // success only
+    std::string error;                   // "login", "limit", ..., "not_deployed", "server", "network"
+    std::optional<std::string> detail;   // for an error status of the function
+    nlohmann::ordered_json left;         // the function's "left", or null
+    nlohmann::ordered_json limit;        // the function's "limit", or null
+};
 
 // The answer for a reply of `status` with `body` from the function `fn`; nullopt-free: a
 // success reply that is no JSON is "network", as if no answer had come.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/json_text.h"
@@ -26,18 +27,6 @@ constexpr int AUTH_TIMEOUT_MS = 15'000;
 constexpr int REST_TIMEOUT_MS = 12'000;
 constexpr double REFRESH_WITHIN_S = 120;
 constexpr const char* NO_CONNECTION = "Нет связи с сервером";
-
-std::mutex g_config_mutex;
-std::string g_config_file;
-
-// The verifier of the Discord sign-in under way; taken once by the callback.
-std::mutex g_pending_mutex;
-std::optional<std::string> g_pending;
-
-// Refresh tokens are single-use at the service: two threads refreshing the same session at
-// once would have the second one refused. Refreshes therefore take turns, and each looks at
-// the file again first (the previous turn may have refreshed it already).
-std::mutex g_refresh_mutex;
 
 double now_s()
 {
@@ -70,34 +59,14 @@ ordered_json parse_or_empty(std::string_view body)
 }
 
 // The reply body of a request that the service answered with a success status.
-std::expected<std::string, ReqFailure> exchange(const platform::HttpRequest& r)
+std::expected<std::string, ReqFailure> exchange(const web::Services& web, const platform::HttpRequest& r)
 {
-    auto reply = web::fetch(r);
+    auto reply = web.fetch(r);
     if (!reply)
         return std::unexpected(ReqFailure { 0, {}, reply.error().message });
     if (reply->status < 200 || reply->status >= 300)
         return std::unexpected(ReqFailure { reply->status, reply->body, "status " + std::to_string(reply->status) });
     return std::move(reply->body);
-}
-
-// One call to the auth endpoints. The parsed reply (an empty body as {}), or the failure.
-std::expected<ordered_json, ReqFailure> _post(std::string_view path, const ordered_json& body, std::string_view token = {})
-{
-    auto cfg = config();
-    if (!cfg)
-        return std::unexpected(ReqFailure { 0, {}, "not configured" });
-    platform::HttpRequest r;
-    r.method = "POST";
-    r.url = cfg->supabase_url + std::string(path);
-    r.headers = { { "apikey", cfg->supabase_anon_key }, { "Content-Type", "application/json" } };
-    if (!token.empty())
-        r.headers.emplace_back("Authorization", "Bearer " + std::string(token));
-    r.body = json_text::dump(body);
-    r.timeout_ms = AUTH_TIMEOUT_MS;
-    auto reply = exchange(r);
-    if (!reply)
-        return std::unexpected(reply.error());
-    return parse_or_empty(*reply);
 }
 
 std::string failure_text(const ReqFailure& f)
@@ -169,18 +138,42 @@ std::string SESSION_FILE()
     return system::join(system::APP_DIR(), "session.bin");
 }
 
-void set_config_file(std::string path)
+Auth::Auth(web::Services& web)
+    : m_web(web)
 {
-    std::lock_guard lock(g_config_mutex);
-    g_config_file = std::move(path);
 }
 
-Config config_raw()
+std::expected<ordered_json, ReqFailure> Auth::_post(std::string_view path, const ordered_json& body, std::string_view token) const
+{
+    auto cfg = config();
+    if (!cfg)
+        return std::unexpected(ReqFailure { 0, {}, "not configured" });
+    platform::HttpRequest r;
+    r.method = "POST";
+    r.url = cfg->supabase_url + std::string(path);
+    r.headers = { { "apikey", cfg->supabase_anon_key }, { "Content-Type", "application/json" } };
+    if (!token.empty())
+        r.headers.emplace_back("Authorization", "Bearer " + std::string(token));
+    r.body = json_text::dump(body);
+    r.timeout_ms = AUTH_TIMEOUT_MS;
+    auto reply = exchange(m_web, r);
+    if (!reply)
+        return std::unexpected(reply.error());
+    return parse_or_empty(*reply);
+}
+
+void Auth::set_config_file(std::string path)
+{
+    std::lock_guard lock(m_config_mutex);
+    m_config_file = std::move(path);
+}
+
+Config Auth::config_raw() const
 {
     std::string path;
     {
-        std::lock_guard lock(g_config_mutex);
-        path = g_config_file;
+        std::lock_guard lock(m_config_mutex);
+        path = m_config_file;
     }
     Config c;
     auto bytes = path.empty() ? std::nullopt : read_bytes(path);
@@ -197,7 +190,7 @@ Config config_raw()
     return c;
 }
 
-std::optional<Config> config()
+std::optional<Config> Auth::config() const
 {
     auto c = config_raw();
     if (c.supabase_url.empty() || c.supabase_anon_key.empty())
@@ -205,7 +198,7 @@ std::optional<Config> config()
     return c;
 }
 
-bool start_login()
+bool Auth::start_login()
 {
     auto cfg = config();
     if (!cfg)
@@ -214,8 +207,8 @@ bool start_login()
     auto digest = platform::sha256(verifier.data(), verifier.size());
     std::string challenge = url::base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
     {
-        std::lock_guard lock(g_pending_mutex);
-        g_pending = verifier;
+        std::lock_guard lock(m_pending_mutex);
+        m_pending = verifier;
     }
     std::string address = cfg->supabase_url + "/auth/v1/authorize?provider=discord&redirect_to="
         + web::encode(REDIRECT) + "&scopes=identify&code_challenge=" + challenge + "&code_challenge_method=s256";
@@ -224,12 +217,12 @@ bool start_login()
     return true;
 }
 
-bool finish_login(std::string_view code)
+bool Auth::finish_login(std::string_view code)
 {
     std::optional<std::string> verifier;
     {
-        std::lock_guard lock(g_pending_mutex);
-        verifier.swap(g_pending);
+        std::lock_guard lock(m_pending_mutex);
+        verifier.swap(m_pending);
     }
     if (!verifier || code.empty())
         return false;
@@ -237,7 +230,7 @@ bool finish_login(std::string_view code)
     return reply && store(*reply);
 }
 
-Outcome email_login(std::string_view email, std::string_view password)
+Outcome Auth::email_login(std::string_view email, std::string_view password) const
 {
     auto reply = _post("/auth/v1/token?grant_type=password", { { "email", trimmed(email) }, { "password", password } });
     if (!reply)
@@ -247,7 +240,7 @@ Outcome email_login(std::string_view email, std::string_view password)
     return { true, {}, std::nullopt };
 }
 
-Outcome email_signup(std::string_view email, std::string_view password)
+Outcome Auth::email_signup(std::string_view email, std::string_view password) const
 {
     if (utf8::characters(password) < 8)
         return { false, "Пароль — минимум 8 символов", std::nullopt };
@@ -262,7 +255,7 @@ Outcome email_signup(std::string_view email, std::string_view password)
     return { true, {}, false };
 }
 
-Outcome email_reset(std::string_view email)
+Outcome Auth::email_reset(std::string_view email) const
 {
     auto reply = _post("/auth/v1/recover?" + redirect_query("/reset"), { { "email", trimmed(email) } });
     if (!reply)
@@ -270,12 +263,12 @@ Outcome email_reset(std::string_view email)
     return { true, {}, std::nullopt };
 }
 
-std::optional<Session> session()
+std::optional<Session> Auth::session()
 {
     auto s = _load();
     if (!s || s->expires_at - now_s() >= REFRESH_WITHIN_S)
         return s;
-    std::lock_guard lock(g_refresh_mutex);
+    std::lock_guard lock(m_refresh_mutex);
     s = _load();
     if (!s || s->expires_at - now_s() >= REFRESH_WITHIN_S)
         return s;
@@ -296,7 +289,7 @@ std::optional<Session> session()
     return s;
 }
 
-std::optional<User> me()
+std::optional<User> Auth::me()
 {
     auto s = session();
     if (!s)
@@ -304,7 +297,7 @@ std::optional<User> me()
     return user_of(s->user);
 }
 
-void logout()
+void Auth::logout() const
 {
     if (auto s = _load())
         (void)_post("/auth/v1/logout", ordered_json::object(), s->access_token);
@@ -312,8 +305,8 @@ void logout()
     std::filesystem::remove(utf8::to_path(SESSION_FILE()), ec);
 }
 
-std::expected<ordered_json, ReqFailure> _req(std::string_view path, std::string_view method, const ordered_json* body,
-    std::string_view token, std::string_view prefer)
+std::expected<ordered_json, ReqFailure> Auth::_req(std::string_view path, std::string_view method, const ordered_json* body,
+    std::string_view token, std::string_view prefer) const
 {
     auto cfg = config();
     if (!cfg)
@@ -329,7 +322,7 @@ std::expected<ordered_json, ReqFailure> _req(std::string_view path, std::string_
     if (body)
         r.body = json_text::dump(*body);
     r.timeout_ms = REST_TIMEOUT_MS;
-    auto reply = exchange(r);
+    auto reply = exchange(m_web, r);
     if (!reply)
         return std::unexpected(reply.error());
     if (reply->empty())

@@ -82,14 +82,12 @@ std::string compute()
     return id;
 }
 
-std::string get()
+std::string Id::get()
 {
-    static std::mutex lock;
-    static std::optional<std::string> kept;
-    std::lock_guard guard(lock);
-    if (!kept)
-        kept = compute();
-    return *kept;
+    std::lock_guard guard(m_lock);
+    if (!m_kept)
+        m_kept = compute();
+    return *m_kept;
 }
 
 } // namespace vorlix::hwid

@@ -1,7 +1,5 @@
 #include "core/leaderboard.h"
 
-#include "core/jobs.h"
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,16 +19,6 @@ namespace {
 
 constexpr const char* TOP_QUERY = "leaderboard?select=user_id,name,avatar,total,cpu_single,cpu_multi,gpu,ram,disk,"
                                   "gpu_name,cpu_name,ram_gb,updated_at&order=total.desc&limit=200";
-
-struct Cache {
-    std::mutex lock;
-    std::optional<std::vector<ordered_json>> rows;
-    double loaded_at = 0;
-    std::string error;
-};
-Cache g_cache;
-// Set by a successful submit without the cache's lock, so a submit never waits for a load.
-std::atomic<bool> g_outdated { false };
 
 double steady_now()
 {
@@ -99,9 +87,14 @@ Submitted accepted(bool sent, long long best, std::optional<long long> prev)
 
 } // namespace
 
-Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history)
+Board::Board(online::Connection& online)
+    : m_online(online)
 {
-    online::Client net = online::client();
+}
+
+Submitted Board::submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history)
+{
+    online::Client net = m_online.client();
     auto user = net.signed_in();
     if (!user)
         return refused("login");
@@ -125,32 +118,32 @@ Submitted submit(const std::optional<bench::BenchResult>& given, const std::vect
     auto written = net.rest(online::upsert("leaderboard?on_conflict=user_id", row_of(*result, *user), user->access_token));
     if (!written)
         return refused(net.rest_error(written.error()));
-    g_outdated = true;
+    m_outdated = true;
     return accepted(true, score, old);
 }
 
-void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history)
+void Board::submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history)
 {
     // A background submission reports nothing.
-    jobs::detached([given = std::move(given), history = std::move(history)] {
+    m_background.start([this, given = std::move(given), history = std::move(history)] {
         // Nobody signed in: not worth reading the history for.
-        if (!online::client().signed_in())
+        if (!m_online.client().signed_in())
             return;
         (void)submit(given, history ? history() : std::vector<bench::BenchResult> {});
     });
 }
 
-TopList top(bool force, const std::vector<bench::BenchResult>& history)
+TopList Board::top(bool force, const std::vector<bench::BenchResult>& history)
 {
-    online::Client net = online::client();
+    online::Client net = m_online.client();
     TopList out;
     std::vector<ordered_json> rows;
     {
-        std::lock_guard lock(g_cache.lock);
+        std::lock_guard lock(m_cache.lock);
         // A failed load is tried again on the next call, whatever the time says.
-        bool outdated = g_outdated.exchange(false);
-        bool due = force || outdated || !g_cache.rows || !g_cache.error.empty()
-            || steady_now() - g_cache.loaded_at > CACHE_SECONDS;
+        bool outdated = m_outdated.exchange(false);
+        bool due = force || outdated || !m_cache.rows || !m_cache.error.empty()
+            || steady_now() - m_cache.loaded_at > CACHE_SECONDS;
         if (due) {
             auto loaded = net.rest(online::get(TOP_QUERY));
             if (loaded) {
@@ -159,19 +152,19 @@ TopList top(bool force, const std::vector<bench::BenchResult>& history)
                     for (auto& r : *loaded)
                         if (r.is_object())
                             fresh.push_back(std::move(r));
-                g_cache.rows = std::move(fresh);
-                g_cache.loaded_at = steady_now();
-                g_cache.error.clear();
+                m_cache.rows = std::move(fresh);
+                m_cache.loaded_at = steady_now();
+                m_cache.error.clear();
             } else {
-                g_cache.error = net.rest_error(loaded.error());
-                if (!g_cache.rows) {
-                    out.error = g_cache.error;
+                m_cache.error = net.rest_error(loaded.error());
+                if (!m_cache.rows) {
+                    out.error = m_cache.error;
                     return out;
                 }
             }
         }
-        rows = *g_cache.rows;
-        out.stale = !g_cache.error.empty();
+        rows = *m_cache.rows;
+        out.stale = !m_cache.error.empty();
     }
     for (auto& r : rows) {
         auto result = as_result(r);
@@ -193,15 +186,6 @@ TopList top(bool force, const std::vector<bench::BenchResult>& history)
         out.local_best = bench::game_score(history[*i]);
     out.ok = true;
     return out;
-}
-
-void reset_cache()
-{
-    std::lock_guard lock(g_cache.lock);
-    g_cache.rows.reset();
-    g_cache.loaded_at = 0;
-    g_cache.error.clear();
-    g_outdated = false;
 }
 
 } // namespace vorlix::leaderboard

@@ -3,13 +3,17 @@
 // through a short cache that keeps serving its rows, marked stale, while the service is away.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/background.h"
 #include "core/bench.h"
+#include "core/online.h"
 
 namespace vorlix::leaderboard {
 
@@ -24,12 +28,6 @@ struct Submitted {
     std::optional<long long> prev;  // only when sent
 };
 
-// Sends `given`, or the best result of `history` when none is given.
-Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
-// The same on a background thread that does not hold the process; the answer is dropped.
-// `history` is read there, not on the caller's thread.
-void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history);
-
 struct TopList {
     bool ok = false;
     std::string error;  // when not ok: no rows were ever loaded and loading failed
@@ -40,9 +38,35 @@ struct TopList {
     bool stale = false;
 };
 
-TopList top(bool force, const std::vector<bench::BenchResult>& history);
+// The board as the program sees it: the top list's cache and the submissions, reaching the
+// service through `online`, which must outlive it. The state holds the program's one.
+class Board {
+public:
+    explicit Board(online::Connection& online);
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
 
-// Forgets the cached top list (tests start from an empty cache).
-void reset_cache();
+    // Sends `given`, or the best result of `history` when none is given.
+    Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
+    // The same on a background thread that does not hold the process; the answer is dropped.
+    // `history` is read there, not on the caller's thread.
+    void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history);
+
+    TopList top(bool force, const std::vector<bench::BenchResult>& history);
+
+private:
+    struct Cache {
+        std::mutex lock;
+        std::optional<std::vector<nlohmann::ordered_json>> rows;
+        double loaded_at = 0;
+        std::string error;
+    };
+
+    online::Connection& m_online;
+    Cache m_cache;
+    // Set by a successful submit without the cache's lock, so a submit never waits for a load.
+    std::atomic<bool> m_outdated { false };
+    jobs::Background m_background;  // last: waits for the submissions before the rest goes
+};
 
 } // namespace vorlix::leaderboard

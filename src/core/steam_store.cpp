@@ -38,13 +38,13 @@ void save()
     (void)system::write_json(CACHE_FILE(), g_cache);
 }
 
-std::optional<std::string> get(const std::string& path_and_query)
+std::optional<std::string> get(const web::Services& web, const std::string& path_and_query)
 {
     platform::HttpRequest r;
-    r.url = web::config().store_api + path_and_query;
+    r.url = web.config().store_api + path_and_query;
     r.headers = { { "User-Agent", UA } };
     r.timeout_ms = 10'000;
-    auto reply = web::fetch(r);
+    auto reply = web.fetch(r);
     if (!reply || reply->status != 200)
         return std::nullopt;
     return reply->body;
@@ -71,15 +71,15 @@ std::optional<double> rate_cpu(std::string_view name)
     return games_db::cpu_score(name).score;
 }
 
-std::vector<SearchItem> search(const std::string& term)
+std::vector<SearchItem> search(const web::Services& web, const std::string& term)
 {
-    auto body = get("/api/storesearch/?term=" + web::encode(term, "/") + "&l=russian&cc=IE");
+    auto body = get(web, "/api/storesearch/?term=" + web::encode(term, "/") + "&l=russian&cc=IE");
     if (!body)
         return {};
     return parse_search(*body).value_or(std::vector<SearchItem> {});
 }
 
-std::optional<Requirements> requirements(long long appid)
+std::optional<Requirements> requirements(const web::Services& web, long long appid)
 {
     std::string key = std::to_string(appid);
     {
@@ -91,7 +91,7 @@ std::optional<Requirements> requirements(long long appid)
     }
     // The request runs outside the lock: two requests for one id may both fetch, and the
     // later store wins (both hold the same data).
-    auto body = get("/api/appdetails?appids=" + key + "&l=english&cc=IE");
+    auto body = get(web, "/api/appdetails?appids=" + key + "&l=english&cc=IE");
     if (!body)
         return std::nullopt;
     auto r = parse_details(*body, appid, rate_gpu, rate_cpu);
@@ -135,15 +135,15 @@ StoreGame game_row(const Requirements& r, long long appid, const std::string& na
     return g;
 }
 
-std::optional<StoreGame> game_from_req(long long appid, const std::string& name)
+std::optional<StoreGame> game_from_req(const web::Services& web, long long appid, const std::string& name)
 {
-    auto r = requirements(appid);
+    auto r = requirements(web, appid);
     if (!r)
         return std::nullopt;
     return game_row(*r, appid, name);
 }
 
-std::optional<long long> match_appid(const std::string& name)
+std::optional<long long> match_appid(const web::Services& web, const std::string& name)
 {
     std::string want = _norm(name);
     // An empty name would be the start of every store name.
@@ -156,7 +156,7 @@ std::optional<long long> match_appid(const std::string& name)
         if (auto it = g_cache.find(key); it != g_cache.end())
             return it->is_number_integer() ? std::optional<long long>(it->get<long long>()) : std::nullopt;
     }
-    auto items = search(name);
+    auto items = search(web, name);
     std::optional<long long> found;
     for (const auto& it : items) {
         std::string n = _norm(it.name);

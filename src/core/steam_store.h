@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/store_text.h"
+#include "core/web.h"
 
 namespace vorlix::steam_store {
 
@@ -31,14 +32,15 @@ struct StoreGame {
     std::string req_cpu;
 };
 
+// The store is asked through `web` (its "store_api" address).
 // At most 24 "app" items; empty on any failure.
-std::vector<SearchItem> search(const std::string& term);
+std::vector<SearchItem> search(const web::Services& web, const std::string& term);
 // Cached per id; nullopt when the store did not answer (nothing cached).
-std::optional<Requirements> requirements(long long appid);
+std::optional<Requirements> requirements(const web::Services& web, long long appid);
 // nullopt when the store did not answer. `name` only when the store gives none.
-std::optional<StoreGame> game_from_req(long long appid, const std::string& name = "");
+std::optional<StoreGame> game_from_req(const web::Services& web, long long appid, const std::string& name = "");
 // The Steam appid of a launcher's game name; nullopt when none matched or the look-up failed.
-std::optional<long long> match_appid(const std::string& name);
+std::optional<long long> match_appid(const web::Services& web, const std::string& name);
 
 // The rating tables as `Rate` functions (processors only when the table knows them).
 std::optional<double> rate_gpu(std::string_view name);

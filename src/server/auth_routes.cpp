@@ -36,16 +36,16 @@ std::optional<http::Response> refuse_email(const std::string& email)
 
 } // namespace
 
-void after_sign_in(State&)
+void after_sign_in(State& st)
 {
-    leaderboard::submit_async(std::nullopt, load_history);
+    st.leaderboard.submit_async(std::nullopt, load_history);
 }
 
 http::Response get_auth_callback(const Call& c)
 {
     bool ok = false;
     try {
-        ok = auth::finish_login(query_value(c.query, "code"));
+        ok = c.st.auth.finish_login(query_value(c.query, "code"));
     } catch (const std::exception&) {
         ok = false;
     }
@@ -54,21 +54,21 @@ http::Response get_auth_callback(const Call& c)
     return send_bytes(200, auth::CALLBACK_HTML(ok, query_value(c.query, "error_description")), "text/html; charset=utf-8");
 }
 
-http::Response get_auth_me(const Call&)
+http::Response get_auth_me(const Call& c)
 {
     ordered_json user;
     try {
-        if (auto u = auth::me())
+        if (auto u = c.st.auth.me())
             user = user_json(*u);
     } catch (const std::exception&) {
         user = nullptr;
     }
-    return send(200, ordered_json { { "configured", auth::config().has_value() }, { "user", user } });
+    return send(200, ordered_json { { "configured", c.st.auth.config().has_value() }, { "user", user } });
 }
 
-http::Response post_auth_login(const Call&)
+http::Response post_auth_login(const Call& c)
 {
-    return send(200, ordered_json { { "ok", auth::start_login() } });
+    return send(200, ordered_json { { "ok", c.st.auth.start_login() } });
 }
 
 http::Response post_auth_email_login(const Call& c)
@@ -76,7 +76,7 @@ http::Response post_auth_email_login(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    auto o = auth::email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
+    auto o = c.st.auth.email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
     if (o.ok)
         after_sign_in(c.st);
     return send(200, outcome_json(o));
@@ -87,7 +87,7 @@ http::Response post_auth_email_signup(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(auth::email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
+    return send(200, outcome_json(c.st.auth.email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
 }
 
 http::Response post_auth_email_reset(const Call& c)
@@ -95,12 +95,12 @@ http::Response post_auth_email_reset(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(auth::email_reset(email)));
+    return send(200, outcome_json(c.st.auth.email_reset(email)));
 }
 
-http::Response post_auth_logout(const Call&)
+http::Response post_auth_logout(const Call& c)
 {
-    auth::logout();
+    c.st.auth.logout();
     return send(200, ordered_json { { "ok", true } });
 }
 

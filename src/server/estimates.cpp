@@ -55,10 +55,12 @@ std::string fix_key(const GameEntry& game)
     return utf8::lower(game.name);
 }
 
-EstimateContext estimate_context(const ordered_json& settings, const std::shared_ptr<const Hardware>& h)
+EstimateContext estimate_context(const ordered_json& settings, const std::shared_ptr<const Hardware>& h,
+    const community::Figures& community)
 {
     EstimateContext ctx;
     ctx.hardware = h;
+    ctx.community = &community;
     if (h)
         ctx.scores = h->scores;
     auto v = settings::view(settings);
@@ -69,7 +71,7 @@ EstimateContext estimate_context(const ordered_json& settings, const std::shared
 
 EstimateContext estimate_context(const State& st)
 {
-    return estimate_context(settings::load(), st.hardware.load());
+    return estimate_context(settings::load(), st.hardware.load(), st.community);
 }
 
 ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
@@ -86,7 +88,7 @@ ordered_json fps(const ordered_json& game, const EstimateContext& ctx)
         out["fixed"] = true;
         return out;
     }
-    auto [k, n] = community::factor(appid_of(game));
+    auto [k, n] = ctx.community ? ctx.community->factor(appid_of(game)) : std::pair<std::optional<double>, long long> {};
     if (k) {
         ordered_json out = corrected(raw, *k);
         out["community"] = n;
@@ -122,7 +124,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     double base = 1.0;
     if (fixes.contains(key) && fixes[key].is_number() && fixes[key].get<double>() != 0)
         base = fixes[key].get<double>();
-    else if (auto [k, n] = community::factor(community_appid); k)
+    else if (auto [k, n] = st.community.factor(community_appid); k)
         base = *k;
     double m = std::clamp(base * measured / shown, 0.3, 3.0);
     m = std::nearbyint(m * 1000) / 1000;
@@ -135,7 +137,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
             names.gpu = hw->gpu.name;
             names.cpu = hw->hw.cpu ? hw->hw.cpu->name : "";
         }
-        community::report_async(game->appid, m, std::move(names));
+        st.community.report_async(game->appid, m, std::move(names));
     }
     st.est_clear();
     return m;

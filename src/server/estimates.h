@@ -32,9 +32,11 @@ struct EstimateContext {
     std::pair<double, double> scores { 100, 100 };
     std::pair<double, double> factors { 1, 1 };
     std::map<std::string, double, std::less<>> fps_fix;  // the settings' "fps_fix"
+    const community::Figures* community = nullptr;        // the state's; never null from estimate_context
 };
 // On hardware the caller already holds, so that one reply never mixes two states.
-EstimateContext estimate_context(const nlohmann::ordered_json& settings, const std::shared_ptr<const Hardware>& hardware);
+EstimateContext estimate_context(const nlohmann::ordered_json& settings, const std::shared_ptr<const Hardware>& hardware,
+    const community::Figures& community);
 // On the settings file and the state's hardware as they are now.
 EstimateContext estimate_context(const State& st);
 

@@ -70,7 +70,7 @@ GameSources default_game_sources()
     auto report = [](const std::string& message) { log_error("поиск игр", message); };
     s.steam = [report] { return steam::installed_games(report); };
     s.others = [report] { return libraries::all_other(report); };
-    s.store_appid = [](const std::string& name) { return steam_store::match_appid(name); };
+    s.store_appid = [](const web::Services& web, const std::string& name) { return steam_store::match_appid(web, name); };
     return s;
 }
 
@@ -105,7 +105,7 @@ void _steam(State& st, bool keep)
         if (!s.store_appid)
             continue;
         try {
-            g.appid = s.store_appid(g.name);
+            g.appid = s.store_appid(st.services, g.name);
         } catch (...) {
             // A failed look-up leaves the entry as it was.
         }
@@ -126,7 +126,7 @@ void _steam(State& st, bool keep)
 
 void _community(State& st)
 {
-    community::refresh();
+    st.community.refresh();
     st.est_clear();
 }
 

@@ -90,7 +90,7 @@ ordered_json recommendations(State& st, std::optional<long long> target)
 {
     bench::Display monitor = st.monitor.get();
     auto settings = settings::load();
-    auto ctx = estimate_context(settings, st.hardware.load());
+    auto ctx = estimate_context(settings, st.hardware.load(), st.community);
     ordered_json games = ordered_json::array();
     auto list = st.games.load();
     for (const auto& game : list ? *list : std::vector<GameEntry> {}) {
@@ -186,7 +186,7 @@ ordered_json game_modes(State& st, const std::string& id)
     answer["hz"] = monitor.hz;
     answer["source"] = source;
     answer["fix"] = own ? ordered_json(fix->second) : ordered_json();
-    answer["community"] = own ? 0 : community::factor(game->appid).second;
+    answer["community"] = own ? 0 : st.community.factor(game->appid).second;
     answer["cs2"] = cs2;
     answer["cs2_running"] = cs2_running;
     answer["gta"] = gta;

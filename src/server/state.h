@@ -1,6 +1,6 @@
 // The shared run-time state: what the loaders found about the PC and its games, the change
 // journal, the liveness fields the launcher watches, the estimate cache, the long-lived
-// job runners and the application lock. The program makes one (`ST`, in the launcher) and
+// job runners, the online units with their caches and locks, and the application lock. The program makes one (`ST`, in the launcher) and
 // passes it to the server, the routes, the loaders and the jobs; a test makes its own.
 // Loaders publish whole values (the hardware fields together, the games list replaced as a
 // whole) as `Published` values, so readers on request threads never see a
@@ -20,14 +20,22 @@
 #include <vector>
 
 #include "common/published.h"
+#include "core/ai.h"
+#include "core/auth.h"
 #include "core/backup.h"
 #include "core/cleaner.h"
 #include "core/bench.h"
+#include "core/community.h"
 #include "core/drivers.h"
 #include "core/game_entry.h"
 #include "core/hardware.h"
+#include "core/hwid.h"
 #include "core/jobs.h"
+#include "core/leaderboard.h"
+#include "core/news.h"
+#include "core/online.h"
 #include "core/updater.h"
+#include "core/web.h"
 #include "server/monitor.h"
 
 namespace vorlix::server {
@@ -45,8 +53,9 @@ struct Hardware {
 struct GameSources {
     std::function<std::vector<GameEntry>()> steam;   // installed Steam games
     std::function<std::vector<GameEntry>()> others;  // the other launchers' games
-    // The Steam appid the store finds for a name; nullopt when none (or the look-up failed).
-    std::function<std::optional<long long>(const std::string& name)> store_appid;
+    // The Steam appid the store finds for a name, asked through the state's `services`; nullopt
+    // when none (or the look-up failed).
+    std::function<std::optional<long long>(const web::Services& web, const std::string& name)> store_appid;
 };
 
 // The game list and whether the scan that made it has ended, published as one value, so
@@ -129,8 +138,27 @@ struct State {
     cleaner::DiskScan disk;
     // The driver survey, the update search and the installation (DRV).
     drivers::Drivers drivers;
+
+    // The outside services' addresses (config.json, read at start) and the one way out.
+    web::Services services;
+    // The sign-in and the session; the launcher tells it where config.json lies.
+    auth::Auth auth { services };
+    // How the online units reach the service and the user: through `auth`, unless a test
+    // installs its own ways.
+    online::Connection online { online::real_client(auth, services) };
+    // The top list's cache and the submissions.
+    leaderboard::Board leaderboard { online };
+    // The community's FPS figures and the user's reports.
+    community::Figures community { online };
+    // The news of the last gathering.
+    news::Feed news { services };
+    // This PC's id, computed on first use.
+    hwid::Id hwid;
+    // The assistant's function.
+    ai::Assistant assistant { online, hwid };
+
     // The self-updater (`UPD`) and the runner of its download.
-    updater::Updater upd;
+    updater::Updater upd { services };
     jobs::Runner update_job;
 
     // The processor-time reading GET /api/usage measures the next sample against.

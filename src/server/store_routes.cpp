@@ -22,7 +22,7 @@ ordered_json estimate(State& st, long long appid)
     if (const auto* row = games_db::game_by_appid(appid)) {
         answer = { { "fps", fps(*row, ctx) }, { "source", "db" } };
     } else {
-        auto g = steam_store::game_from_req(appid);
+        auto g = steam_store::game_from_req(st.services, appid);
         if (!g)
             return { { "fps", nullptr }, { "error", "net" } };
         answer = { { "fps", g->base ? fps(store_game_json(*g), ctx) : ordered_json() },
@@ -42,7 +42,7 @@ http::Response get_search(const Call& c)
     // Two or more characters (not bytes) before the store is asked.
     if (utf8::characters(q) < 2)
         return send(200, ordered_json::array());
-    return send(200, search_json(steam_store::search(q)));
+    return send(200, search_json(steam_store::search(c.st.services, q)));
 }
 
 http::Response get_estimate(const Call& c)

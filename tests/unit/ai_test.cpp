@@ -35,12 +35,20 @@ std::vector<ordered_json> conversation(int n)
     return out;
 }
 
+// The assistant on a fake service, with an id of its own.
+struct AssistantOnFake {
+    test::FakeOnline online;
+    hwid::Id id;
+    ai::Assistant assistant { online.connection(), id };
+};
+
 } // namespace
 
 TEST(Assistant, WithoutASessionNothingIsSent)
 {
-    test::FakeOnline online;
-    auto a = ai::chat(conversation(1), "ПК");
+    AssistantOnFake f;
+    auto& online = f.online;
+    auto a = f.assistant.chat(conversation(1), "ПК");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error, "login");
     EXPECT_TRUE(online.sent().empty());
@@ -48,12 +56,13 @@ TEST(Assistant, WithoutASessionNothingIsSent)
 
 TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
 {
-    test::FakeOnline online;
+    AssistantOnFake f;
+    auto& online = f.online;
     online.user = test::FakeOnline::signed_in();
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> {
         return reply(200, R"({"text": "Привет", "left": 19, "limit": 20})");
     };
-    auto a = ai::chat(conversation(20), std::string(7000, 'c'));
+    auto a = f.assistant.chat(conversation(20), std::string(7000, 'c'));
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.text, "Привет");
     EXPECT_EQ(a.left, 19);
@@ -78,13 +87,12 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
     EXPECT_EQ(body["messages"][0]["content"], "сообщение 5");
     EXPECT_EQ(body["messages"][15]["content"], "сообщение 20");
     EXPECT_EQ(body["context"], std::string(6000, 'c'));
-    // The process keeps one id from its first use (whichever test came first in a shuffled
-    // run, with that test's settings); its form is checked where it is computed.
-    EXPECT_EQ(body["hwid"], hwid::get());
+    // The id the assistant's own object keeps; its form is checked where it is computed.
+    EXPECT_EQ(body["hwid"], f.id.get());
 
     online.backend.ai_function = "helper";
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, ""); };
-    a = ai::chat({}, "");
+    a = f.assistant.chat({}, "");
     EXPECT_TRUE(a.ok) << "an empty reply is an empty answer";
     EXPECT_EQ(a.text, "");
     EXPECT_TRUE(a.left.is_null());
@@ -93,7 +101,8 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
 
 TEST(Assistant, ErrorAnswers)
 {
-    test::FakeOnline online;
+    AssistantOnFake f;
+    auto& online = f.online;
     online.user = test::FakeOnline::signed_in();
     const std::string quota = R"({"error": "limit", "limit": 20, "note": ")" + std::string(300, 'x') + "\"}";
     struct Case {
@@ -115,7 +124,7 @@ TEST(Assistant, ErrorAnswers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(c.status, c.body); };
-        auto a = ai::chat(conversation(1), "");
+        auto a = f.assistant.chat(conversation(1), "");
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.error, c.error);
         EXPECT_EQ(a.detail, c.detail);
@@ -124,12 +133,12 @@ TEST(Assistant, ErrorAnswers)
     // The raw body is cut at 200 bytes, and a letter split there is dropped, not garbled.
     std::string cyrillic = "щ" + std::string(198, 'y') + "щ";
     online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(500, cyrillic); };
-    EXPECT_EQ(ai::chat({}, "").detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
+    EXPECT_EQ(f.assistant.chat({}, "").detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
 
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return fail("time-out"); };
-    EXPECT_EQ(ai::chat({}, "").error, "network");
+    EXPECT_EQ(f.assistant.chat({}, "").error, "network");
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, "{нет"); };
-    EXPECT_EQ(ai::chat({}, "").error, "network") << "a success reply that is no JSON";
+    EXPECT_EQ(f.assistant.chat({}, "").error, "network") << "a success reply that is no JSON";
 }
 
 TEST(HardwareId, MadeOfTheMachineGuidAndTheSerials)
@@ -162,6 +171,11 @@ TEST(HardwareId, WithoutPartsTheStoredOrARandomId)
     EXPECT_TRUE(std::regex_match(random, std::regex("[0-9a-f]{40}")));
     EXPECT_EQ(settings::load()["hwid"], random);
     EXPECT_EQ(hwid::compute(), random) << "the random id is kept from then on";
+
+    hwid::Id kept;
+    EXPECT_EQ(kept.get(), random);
+    std::filesystem::remove(settings::SETTINGS_FILE(), ec);
+    EXPECT_EQ(kept.get(), random) << "computed once, then kept for the run";
 }
 
 TEST(AssistantSummary, TheTweakLineNamesTheFirst25Applied)

@@ -1,6 +1,7 @@
-// A stand-in for the backend and the session: installed for the test's lifetime, it answers
-// table calls and function calls from the test's lambdas and records every call, so the
-// online units are tested without a service. Calls may come from background threads.
+// A stand-in for the backend and the session: installed in a connection (a state's, or one of
+// its own) for the test's lifetime, it answers table calls and function calls from the test's
+// lambdas and records every call, so the online units are tested without a service. Calls
+// may come from background threads.
 #pragma once
 
 #include <chrono>
@@ -21,7 +22,14 @@ public:
     using RestAnswer = std::function<Reply(const online::Rest&)>;
     using SendAnswer = std::function<Result<platform::HttpReply>(const platform::HttpRequest&)>;
 
+    // In a connection of its own, for units the test builds on `connection()`.
     FakeOnline()
+        : FakeOnline(m_own)
+    {
+    }
+    // In `into` (a state's), until it ends.
+    explicit FakeOnline(online::Connection& into)
+        : m_connection(into)
     {
         online::Client c;
         c.signed_in = [this] {
@@ -54,11 +62,13 @@ public:
             }
             return a ? a(r) : fail("нет ответа");
         };
-        online::install(std::move(c));
+        m_connection.install(std::move(c));
     }
-    ~FakeOnline() { online::install({}); }
+    ~FakeOnline() { m_connection.install({}); }
     FakeOnline(const FakeOnline&) = delete;
     FakeOnline& operator=(const FakeOnline&) = delete;
+
+    online::Connection& connection() { return m_connection; }
 
     // Set before the calls they answer.
     std::optional<online::Signed> user;
@@ -92,6 +102,8 @@ public:
     }
 
 private:
+    online::Connection m_own;
+    online::Connection& m_connection;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<online::Rest> m_rest;

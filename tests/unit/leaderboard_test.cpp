@@ -32,20 +32,19 @@ ordered_json stored_row(const bench::BenchResult& r)
 
 struct Board : ::testing::Test {
     test::FakeOnline online;
-    void SetUp() override { leaderboard::reset_cache(); }
-    void TearDown() override { leaderboard::reset_cache(); }
+    leaderboard::Board board { online.connection() };
 };
 
 } // namespace
 
 TEST_F(Board, SubmitRefusesWithoutASessionOrAResultOfThisScale)
 {
-    EXPECT_EQ(leaderboard::submit(result(1000), {}).error, "login");
+    EXPECT_EQ(board.submit(result(1000), {}).error, "login");
     online.user = test::FakeOnline::signed_in();
-    EXPECT_EQ(leaderboard::submit(std::nullopt, {}).error, "no_result");
-    EXPECT_EQ(leaderboard::submit(result(1000, 1000, std::nullopt), {}).error, "no_result")
+    EXPECT_EQ(board.submit(std::nullopt, {}).error, "no_result");
+    EXPECT_EQ(board.submit(result(1000, 1000, std::nullopt), {}).error, "no_result")
         << "a result of the older points scale is refused also when passed explicitly";
-    EXPECT_EQ(leaderboard::submit(std::nullopt, { result(1000, 1000, 1) }).error, "no_result");
+    EXPECT_EQ(board.submit(std::nullopt, { result(1000, 1000, 1) }).error, "no_result");
     EXPECT_TRUE(online.rest_calls().empty());
 }
 
@@ -54,7 +53,7 @@ TEST_F(Board, AnEqualScoreIsNotSent)
     online.user = test::FakeOnline::signed_in();
     auto mine = result(1200);
     online.rest = [&](const online::Rest&) -> test::FakeOnline::Reply { return stored_row(mine); };
-    auto s = leaderboard::submit(std::nullopt, { result(800), mine });
+    auto s = board.submit(std::nullopt, { result(800), mine });
     EXPECT_TRUE(s.ok);
     EXPECT_FALSE(s.sent);
     EXPECT_EQ(s.best, bench::game_score(mine));
@@ -84,7 +83,7 @@ TEST_F(Board, AFirstRowIsWrittenWithItsNameCut)
             return r.method == "GET" ? ordered_json::array() : ordered_json(nullptr);
         };
         auto before = online.rest_calls().size();
-        auto s = leaderboard::submit(result(1500), {});
+        auto s = board.submit(result(1500), {});
         EXPECT_TRUE(s.ok && s.sent);
         EXPECT_EQ(s.prev, 0);
         EXPECT_EQ(s.best, bench::game_score(result(1500)));
@@ -112,7 +111,7 @@ TEST_F(Board, AFailureOfTheServiceIsTheUsersText)
 {
     online.user = test::FakeOnline::signed_in();
     online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::status(404, ""); };
-    auto s = leaderboard::submit(result(1500), {});
+    auto s = board.submit(result(1500), {});
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.error, "Рейтинг ещё не включён на сервере");
 }
@@ -123,7 +122,7 @@ TEST_F(Board, TopIsCachedForAMinuteAndStaleWhenTheServiceIsAway)
         return ordered_json::parse(R"([{"user_id": "u2", "name": "B", "total": 3000, "cpu_single": 1000, "cpu_multi": 4000,
             "gpu": 2000, "ram": 500}, {"user_id": "u1", "name": "A", "total": 100}])");
     };
-    auto t = leaderboard::top(false, { result(1000) });
+    auto t = board.top(false, { result(1000) });
     ASSERT_TRUE(t.ok);
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[0]["cpu"], 2000);
@@ -137,24 +136,24 @@ TEST_F(Board, TopIsCachedForAMinuteAndStaleWhenTheServiceIsAway)
                                            "disk,gpu_name,cpu_name,ram_gb,updated_at&order=total.desc&limit=200");
 
     online.user = test::FakeOnline::signed_in("u1");
-    t = leaderboard::top(false, {});
+    t = board.top(false, {});
     EXPECT_EQ(online.rest_calls().size(), 1u) << "a second look within 60 seconds is served from the cache";
     EXPECT_TRUE(t.logged);
     EXPECT_EQ(t.me, "u1");
     EXPECT_FALSE(t.local_best);
-    leaderboard::top(true, {});
+    board.top(true, {});
     EXPECT_EQ(online.rest_calls().size(), 2u) << "force loads afresh";
 
     online.rest = [](const online::Rest&) -> test::FakeOnline::Reply { return test::FakeOnline::unreachable(); };
-    t = leaderboard::top(true, {});
+    t = board.top(true, {});
     EXPECT_TRUE(t.ok);
     EXPECT_TRUE(t.stale);
     EXPECT_EQ(t.rows.size(), 2u) << "the older rows are still shown";
-    leaderboard::top(false, {});
+    board.top(false, {});
     EXPECT_EQ(online.rest_calls().size(), 4u) << "after a failed load the next look tries again";
 
-    leaderboard::reset_cache();
-    t = leaderboard::top(false, {});
+    leaderboard::Board fresh(online.connection());
+    t = fresh.top(false, {});
     EXPECT_FALSE(t.ok);
     EXPECT_EQ(t.error, "Нет связи с сервером");
 }
@@ -165,9 +164,9 @@ TEST_F(Board, ASentResultOutdatesTheCache)
     online.rest = [](const online::Rest& r) -> test::FakeOnline::Reply {
         return r.method == "GET" ? ordered_json::array() : ordered_json(nullptr);
     };
-    leaderboard::top(false, {});
-    ASSERT_TRUE(leaderboard::submit(result(1500), {}).sent);
+    board.top(false, {});
+    ASSERT_TRUE(board.submit(result(1500), {}).sent);
     auto before = online.rest_calls().size();
-    leaderboard::top(false, {});
+    board.top(false, {});
     EXPECT_EQ(online.rest_calls().size(), before + 1);
 }

@@ -30,7 +30,7 @@ TEST(Loaders, GamesMergedSortedAndLookedUp)
                 test::game("xbox:f", GameSource::Xbox, std::nullopt, "Fortnite"), test::game("gog:3", GameSource::Gog, 5, "Gamma"),
                 test::game("gog:4", GameSource::Gog, 0, "Delta") };
         },
-        [&](const std::string& name) -> std::optional<long long> {
+        [&](const web::Services&, const std::string& name) -> std::optional<long long> {
             looked_up.push_back(name);
             return 77;
         },

@@ -39,6 +39,8 @@ struct StoreFixture {
         std::filesystem::remove(CACHE_FILE(), ec);
         reload_cache();
     }
+    // Points a state's services at the fake store.
+    void serve(server::State& st) { st.services.configure(fake.services().config()); }
     test::FakeServices fake;
 };
 
@@ -147,7 +149,7 @@ TEST(SteamStore, SearchKeepsAppItemsUpTo24)
     for (int i = 0; i < 30; ++i)
         items.push_back({ { "type", "app" }, { "id", 100 + i }, { "name", "Game " + std::to_string(i) } });
     f.fake.on("/api/storesearch/", ordered_json { { "total", 31 }, { "items", items } }.dump());
-    auto found = search("Half-Life 2/Ведьмак");
+    auto found = search(f.fake.services(), "Half-Life 2/Ведьмак");
     ASSERT_EQ(found.size(), 24u);
     EXPECT_EQ(found[0].appid, 100);
     auto reqs = f.fake.requests();
@@ -155,7 +157,7 @@ TEST(SteamStore, SearchKeepsAppItemsUpTo24)
     EXPECT_EQ(reqs[0].target, "/api/storesearch/?term=Half-Life%202/%D0%92%D0%B5%D0%B4%D1%8C%D0%BC%D0%B0%D0%BA&l=russian&cc=IE");
     EXPECT_EQ(*reqs[0].header("User-Agent"), "Mozilla/5.0 Vorlix");
     f.fake.on("/api/storesearch/", "not json");
-    EXPECT_TRUE(search("x y").empty());
+    EXPECT_TRUE(search(f.fake.services(), "x y").empty());
 }
 
 TEST(SteamStore, MatchAppidRules)
@@ -180,27 +182,28 @@ TEST(SteamStore, MatchAppidRules)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.fake.on("/api/storesearch/", answer(c.items));
-        EXPECT_EQ(match_appid(c.name), c.id);
+        EXPECT_EQ(match_appid(f.fake.services(), c.name), c.id);
     }
     // Every answer with items is cached, matched or not: no second search in a new run.
     std::size_t searches = f.fake.count("/api/storesearch/");
     reload_cache();
-    EXPECT_EQ(match_appid("Nothing Alike"), std::nullopt);
-    EXPECT_EQ(match_appid("Hades"), 1145360);
+    EXPECT_EQ(match_appid(f.fake.services(), "Nothing Alike"), std::nullopt);
+    EXPECT_EQ(match_appid(f.fake.services(), "Hades"), 1145360);
     EXPECT_EQ(f.fake.count("/api/storesearch/"), searches);
 
     // An empty answer is not kept: the next run asks again.
     f.fake.on("/api/storesearch/", answer({}));
-    EXPECT_EQ(match_appid("Unreleased Game"), std::nullopt);
+    EXPECT_EQ(match_appid(f.fake.services(), "Unreleased Game"), std::nullopt);
     reload_cache();
     f.fake.on("/api/storesearch/", answer({ { 9, "Unreleased Game" } }));
-    EXPECT_EQ(match_appid("Unreleased Game"), 9);
+    EXPECT_EQ(match_appid(f.fake.services(), "Unreleased Game"), 9);
 }
 
 TEST(SteamStore, SearchRouteNeedsTwoCharacters)
 {
     StoreFixture f;
     test::FixturePc pc;
+    f.serve(pc.st);
     f.fake.on("/api/storesearch/", R"({"items": [{"type": "app", "id": 620, "name": "Portal 2"}]})");
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/search?q=P"), ordered_json::array());
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/search?q=%D0%AF"), ordered_json::array()); // one Cyrillic letter
@@ -226,6 +229,7 @@ TEST(SteamStore, EstimateFromTheStoreIsCachedAcrossRuns)
     f.fake.on("/api/appdetails", details(4242, "Store Game", REC_HTML, ""));
     {
         test::FixturePc pc;
+        f.serve(pc.st);
         auto e = test::api_json(pc.st, "GET", "/api/estimate/4242");
         EXPECT_EQ(e["source"], "rec");
         EXPECT_EQ(e["name"], "Store Game");
@@ -243,6 +247,7 @@ TEST(SteamStore, EstimateFromTheStoreIsCachedAcrossRuns)
     // A new run reads the file: no second request.
     reload_cache();
     test::FixturePc pc;
+    f.serve(pc.st);
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/estimate/4242")["source"], "rec");
     EXPECT_EQ(f.fake.count("/api/appdetails"), 1u);
 }
@@ -251,6 +256,7 @@ TEST(SteamStore, EstimateWithoutStoreDataOrNetwork)
 {
     StoreFixture f;
     test::FixturePc pc;
+    f.serve(pc.st);
     f.fake.on("/api/appdetails", R"({"77": {"success": false}})");
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/estimate/77").dump(),
         R"({"fps":null,"source":null,"name":null,"req_gpu":"","req_cpu":""})");
@@ -268,6 +274,7 @@ TEST(SteamStore, EstimateBeforeTheHardwareIsKnownIsNotKept)
     StoreFixture f;
     f.fake.on("/api/appdetails", details(99, "Early", REC_HTML, ""));
     server::State st;
+    f.serve(st);
     EXPECT_TRUE(test::api_json(st, "GET", "/api/estimate/99")["fps"].is_null());
     EXPECT_FALSE(st.est_get(99));
 }
@@ -290,6 +297,7 @@ TEST(SteamStore, TheLoaderMatchesOtherLaunchersGamesWithoutAnAppid)
         return std::vector<GameEntry> { a, fortnite };
     };
     server::State st(s);
+    f.serve(st);
     server::_steam(st, false);
     auto games = st.games.load();
     ASSERT_EQ(games->size(), 2u);
