@@ -3,6 +3,7 @@
 // counts each computer's daily quota.
 #pragma once
 
+#include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,13 +18,19 @@ inline constexpr std::size_t MESSAGES = 16;      // the newest messages sent
 inline constexpr std::size_t CONTEXT_MAX = 6000; // characters of the summary sent
 inline constexpr const char* DEFAULT_FUNCTION = "ai-chat";
 
+// What a question to the assistant brings back. Its failure is a Refusal rather than an
+// Error: besides its keyword it carries the function's detail line and the limit it named.
+using Reply = std::expected<Answer, Refusal>;
+
 // The assistant's way to its function: the service and the user through `online`, the PC's
 // id from `hwid`; both must outlive it. The state holds the program's one.
 class Assistant {
 public:
     Assistant(online::Connection& online, hwid::Id& hwid);
 
-    Answer chat(const std::vector<nlohmann::ordered_json>& messages, const std::string& context) const;
+    // The answer, or why none came: "login" (nobody signed in, nothing sent), "network" (no
+    // reply), or what the function's reply says.
+    Reply chat(const std::vector<nlohmann::ordered_json>& messages, const std::string& context) const;
 
 private:
     online::Connection& m_online;

@@ -41,21 +41,19 @@ ordered_json reply_object(std::string_view text)
 
 } // namespace
 
-Answer read_reply(int status, std::string_view body, const std::string& fn)
+std::variant<Answer, Refusal> read_reply(int status, std::string_view body, const std::string& fn)
 {
-    Answer a;
     if (status >= 200 && status < 300) {
-        if (!body.empty() && json_text::parse(body).is_discarded()) {
-            a.error = "network";
-            return a;
-        }
+        if (!body.empty() && json_text::parse(body).is_discarded())
+            return Refusal { "network", std::nullopt, nullptr };
         ordered_json parsed = reply_object(body.empty() ? std::string_view("{}") : body);
-        a.ok = true;
+        Answer a;
         a.text = parsed.contains("text") && parsed["text"].is_string() ? parsed["text"].get<std::string>() : "";
         a.left = reply_value(parsed, "left");
         a.limit = reply_value(parsed, "limit");
         return a;
     }
+    Refusal a;
     std::string_view raw = body.empty() ? std::string_view("{}") : body;
     ordered_json parsed = reply_object(raw);
     std::string own = parsed.contains("error") && parsed["error"].is_string() ? parsed["error"].get<std::string>() : "";

@@ -6,20 +6,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace vorlix::ai {
 
+// The function's answer.
 struct Answer {
-    bool ok = false;
-    std::string text;                    // success only
-    std::string error;                   // "login", "limit", ..., "not_deployed", "server", "network"
-    std::optional<std::string> detail;   // for an error status of the function
-    nlohmann::ordered_json left;         // the function's "left", or null
-    nlohmann::ordered_json limit;        // the function's "limit", or null
+    std::string text;
+    nlohmann::ordered_json left;   // the function's "left", or null
+    nlohmann::ordered_json limit;  // the function's "limit", or null
 };
 
-// The answer for a reply of `status` with `body` from the function `fn`; nullopt-free: a
-// success reply that is no JSON is "network", as if no answer had come.
-Answer read_reply(int status, std::string_view body, const std::string& fn);
+// Why no answer came.
+struct Refusal {
+    std::string error;                  // "login", "limit", ..., "not_deployed", "server", "network"
+    std::optional<std::string> detail;  // for an error status of the function
+    nlohmann::ordered_json limit;       // the function's "limit" for an error status, or null
+};
+
+// The answer, or the refusal, for a reply of `status` with `body` from the function `fn`: a
+// success reply that is no JSON is "network", as if no answer had come. (A variant rather than
+// the units' std::expected, which the fuzz target's compiler cannot build.)
+std::variant<Answer, Refusal> read_reply(int status, std::string_view body, const std::string& fn);
 
 } // namespace vorlix::ai

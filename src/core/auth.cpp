@@ -58,20 +58,23 @@ ordered_json parse_or_empty(std::string_view body)
     return j.is_discarded() ? ordered_json::object() : j;
 }
 
-// The reply body of a request that the service answered with a success status.
-std::expected<std::string, ReqFailure> exchange(const web::Services& web, const platform::HttpRequest& r)
+// The user's text for a failed call to the auth endpoints; `status` 0 is no connection.
+std::string auth_failure_text(int status, std::string_view body)
+{
+    return status == 0 ? NO_CONNECTION : _err_text(status, body);
+}
+
+// The reply body of a request that the service answered with a success status. A failure
+// carries `text` of its status and body (status 0 when no answer came) and the status.
+Result<std::string> exchange(const web::Services& web, const platform::HttpRequest& r,
+    std::string (*text)(int status, std::string_view body))
 {
     auto reply = web.fetch(r);
     if (!reply)
-        return std::unexpected(ReqFailure { 0, {}, reply.error().message });
+        return fail(text(0, {}));
     if (reply->status < 200 || reply->status >= 300)
-        return std::unexpected(ReqFailure { reply->status, reply->body, "status " + std::to_string(reply->status) });
+        return fail(text(reply->status, reply->body), reply->status);
     return std::move(reply->body);
-}
-
-std::string failure_text(const ReqFailure& f)
-{
-    return f.status == 0 ? NO_CONNECTION : _err_text(f.status, f.body);
 }
 
 // The text of one member; "" when absent or no text.
@@ -95,7 +98,7 @@ Status _save(const Session& s)
 {
     auto bytes = _dpapi(session_text(s), Dpapi::Protect);
     if (!bytes)
-        return fail(bytes.error());
+        return std::unexpected(bytes.error());
     std::error_code ec;
     std::filesystem::create_directories(utf8::to_path(system::APP_DIR()), ec);
     return platform::write_private(SESSION_FILE(), *bytes);
@@ -143,11 +146,11 @@ Auth::Auth(web::Services& web)
 {
 }
 
-std::expected<ordered_json, ReqFailure> Auth::_post(std::string_view path, const ordered_json& body, std::string_view token) const
+Result<ordered_json> Auth::_post(std::string_view path, const ordered_json& body, std::string_view token) const
 {
     auto cfg = config();
     if (!cfg)
-        return std::unexpected(ReqFailure { 0, {}, "not configured" });
+        return fail(auth_failure_text(0, {}));
     platform::HttpRequest r;
     r.method = "POST";
     r.url = cfg->supabase_url + std::string(path);
@@ -156,7 +159,7 @@ std::expected<ordered_json, ReqFailure> Auth::_post(std::string_view path, const
         r.headers.emplace_back("Authorization", "Bearer " + std::string(token));
     r.body = json_text::dump(body);
     r.timeout_ms = AUTH_TIMEOUT_MS;
-    auto reply = exchange(m_web, r);
+    auto reply = exchange(m_web, r, auth_failure_text);
     if (!reply)
         return std::unexpected(reply.error());
     return parse_or_empty(*reply);
@@ -230,37 +233,37 @@ bool Auth::finish_login(std::string_view code)
     return reply && store(*reply);
 }
 
-Outcome Auth::email_login(std::string_view email, std::string_view password) const
+Status Auth::email_login(std::string_view email, std::string_view password) const
 {
     auto reply = _post("/auth/v1/token?grant_type=password", { { "email", trimmed(email) }, { "password", password } });
     if (!reply)
-        return { false, failure_text(reply.error()), std::nullopt };
+        return std::unexpected(reply.error());
     if (!store(*reply))
-        return { false, "Не получилось войти", std::nullopt };
-    return { true, {}, std::nullopt };
+        return fail("Не получилось войти");
+    return {};
 }
 
-Outcome Auth::email_signup(std::string_view email, std::string_view password) const
+Result<SignUp> Auth::email_signup(std::string_view email, std::string_view password) const
 {
     if (utf8::characters(password) < 8)
-        return { false, "Пароль — минимум 8 символов", std::nullopt };
+        return fail("Пароль — минимум 8 символов");
     auto reply = _post("/auth/v1/signup?" + redirect_query("/confirmed"),
         { { "email", trimmed(email) }, { "password", password } });
     if (!reply)
-        return { false, failure_text(reply.error()), std::nullopt };
+        return std::unexpected(reply.error());
     if (text_of(*reply, "access_token").empty())
-        return { true, {}, true };
+        return SignUp::ConfirmFirst;
     if (!store(*reply))
-        return { false, "Не получилось войти", std::nullopt };
-    return { true, {}, false };
+        return fail("Не получилось войти");
+    return SignUp::SignedIn;
 }
 
-Outcome Auth::email_reset(std::string_view email) const
+Status Auth::email_reset(std::string_view email) const
 {
     auto reply = _post("/auth/v1/recover?" + redirect_query("/reset"), { { "email", trimmed(email) } });
     if (!reply)
-        return { false, failure_text(reply.error()), std::nullopt };
-    return { true, {}, std::nullopt };
+        return std::unexpected(reply.error());
+    return {};
 }
 
 std::optional<Session> Auth::session()
@@ -305,12 +308,12 @@ void Auth::logout() const
     std::filesystem::remove(utf8::to_path(SESSION_FILE()), ec);
 }
 
-std::expected<ordered_json, ReqFailure> Auth::_req(std::string_view path, std::string_view method, const ordered_json* body,
+Result<ordered_json> Auth::_req(std::string_view path, std::string_view method, const ordered_json* body,
     std::string_view token, std::string_view prefer) const
 {
     auto cfg = config();
     if (!cfg)
-        return std::unexpected(ReqFailure { 0, {}, "Сервер не настроен" });
+        return fail(_err(0, {}));
     platform::HttpRequest r;
     r.method = std::string(method);
     r.url = cfg->supabase_url + "/rest/v1/" + std::string(path);
@@ -322,36 +325,36 @@ std::expected<ordered_json, ReqFailure> Auth::_req(std::string_view path, std::s
     if (body)
         r.body = json_text::dump(*body);
     r.timeout_ms = REST_TIMEOUT_MS;
-    auto reply = exchange(m_web, r);
+    auto reply = exchange(m_web, r, _err);
     if (!reply)
         return std::unexpected(reply.error());
     if (reply->empty())
         return ordered_json();
     auto j = json_text::parse(*reply);
     if (j.is_discarded())
-        return std::unexpected(ReqFailure { 0, {}, "the reply is no JSON" });
+        return fail(_err(0, {}));
     return j;
 }
 
-std::string _err(const ReqFailure& f)
+std::string _err(int status, std::string_view body)
 {
-    if (f.status == 0)
+    if (status == 0)
         return NO_CONNECTION;
-    std::string message = rest_message(f.body);
-    if (f.status == 404 || message.find("does not exist") != std::string::npos
+    std::string message = rest_message(body);
+    if (status == 404 || message.find("does not exist") != std::string::npos
         || message.find("schema cache") != std::string::npos)
         return "Рейтинг ещё не включён на сервере";
-    std::string text = "Ошибка сервера " + std::to_string(f.status);
+    std::string text = "Ошибка сервера " + std::to_string(status);
     if (!message.empty())
         text += ": " + message;
     return text;
 }
 
-std::expected<std::string, std::string> _dpapi(std::string_view bytes, Dpapi direction)
+Result<std::string> _dpapi(std::string_view bytes, Dpapi direction)
 {
     auto out = direction == Dpapi::Protect ? platform::protect(bytes) : platform::unprotect(bytes);
     if (!out)
-        return std::unexpected(std::string("DPAPI"));
+        return fail("DPAPI");
     return *out;
 }
 

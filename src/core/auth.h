@@ -6,7 +6,6 @@
 // Every call may be made from any thread at any time.
 #pragma once
 
-#include <expected>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "core/auth_text.h"
 #include "core/web.h"
+#include "platform/error.h"
 
 namespace vorlix::auth {
 
@@ -37,19 +37,10 @@ struct Config {
     std::string update_manifest;
 };
 
-// The e-mail routes' answers.
-struct Outcome {
-    bool ok = false;
-    std::string error;            // the user's text when !ok
-    std::optional<bool> confirm;  // sign-up only: the address must be confirmed first
-};
-
-// A failed `_req`: `status` 0 for no connection, a time-out or no configuration; otherwise
-// the service's error status and reply body.
-struct ReqFailure {
-    int status = 0;
-    std::string body;
-    std::string message;  // what went wrong, for the error log
+// What a sign-up that the service accepted led to.
+enum class SignUp {
+    SignedIn,      // the account exists and its session is stored
+    ConfirmFirst,  // the address must be confirmed first; nothing is stored
 };
 
 // The sign-in state of the program: where config.json lies, the Discord sign-in under way
@@ -76,9 +67,10 @@ public:
     // a session, which is stored. True when a session was stored.
     bool finish_login(std::string_view code);
 
-    Outcome email_login(std::string_view email, std::string_view password) const;
-    Outcome email_signup(std::string_view email, std::string_view password) const;
-    Outcome email_reset(std::string_view email) const;
+    // The e-mail routes' calls; a failure's message is the user's text.
+    Status email_login(std::string_view email, std::string_view password) const;
+    Result<SignUp> email_signup(std::string_view email, std::string_view password) const;
+    Status email_reset(std::string_view email) const;
 
     // The current session, refreshed when fewer than 120 seconds are left; nullopt when nobody
     // is signed in, the file cannot be read, or it has run out and the refresh failed.
@@ -91,13 +83,16 @@ public:
     // One REST call: "supabase_url" + "/rest/v1/" + `path` (with its query). Sends apikey,
     // Authorization "Bearer " + `token` (the anon key when `token` is empty), Content-Type JSON,
     // Prefer when `prefer` is given, and `body` as JSON when given; 12 s limit. The parsed
-    // reply, or null for an empty body.
-    std::expected<nlohmann::ordered_json, ReqFailure> _req(std::string_view path, std::string_view method = "GET",
+    // reply, or null for an empty body. A failure's message is the user's text (`_err`), its
+    // code the service's error status (0 for no connection, a time-out, no configuration or a
+    // reply that is no JSON).
+    Result<nlohmann::ordered_json> _req(std::string_view path, std::string_view method = "GET",
         const nlohmann::ordered_json* body = nullptr, std::string_view token = {}, std::string_view prefer = {}) const;
 
 private:
-    // One call to the auth endpoints. The parsed reply (an empty body as {}), or the failure.
-    std::expected<nlohmann::ordered_json, ReqFailure> _post(std::string_view path, const nlohmann::ordered_json& body,
+    // One call to the auth endpoints. The parsed reply (an empty body as {}), or the failure
+    // with the user's text (`_err_text`) and the service's status (0 when none).
+    Result<nlohmann::ordered_json> _post(std::string_view path, const nlohmann::ordered_json& body,
         std::string_view token = {}) const;
 
     web::Services& m_web;
@@ -112,12 +107,13 @@ private:
     std::mutex m_refresh_mutex;
 };
 
-// The user's text for a failure of `_req`.
-std::string _err(const ReqFailure& failure);
+// The user's text for a REST call that failed with the service's error `status` and reply
+// `body`; `status` 0 is no connection.
+std::string _err(int status, std::string_view body);
 
 // Protects (or unprotects) bytes for the current Windows user; off Windows they come back
-// unchanged. A failure is the text "DPAPI".
+// unchanged. A failure is the Error "DPAPI".
 enum class Dpapi { Protect, Unprotect };
-std::expected<std::string, std::string> _dpapi(std::string_view bytes, Dpapi direction);
+Result<std::string> _dpapi(std::string_view bytes, Dpapi direction);
 
 } // namespace vorlix::auth

@@ -68,23 +68,6 @@ ordered_json row_of(const bench::BenchResult& r, const online::Signed& user)
     };
 }
 
-Submitted refused(std::string error)
-{
-    Submitted s;
-    s.error = std::move(error);
-    return s;
-}
-
-Submitted accepted(bool sent, long long best, std::optional<long long> prev)
-{
-    Submitted s;
-    s.ok = true;
-    s.sent = sent;
-    s.best = best;
-    s.prev = prev;
-    return s;
-}
-
 } // namespace
 
 Board::Board(online::Connection& online)
@@ -92,34 +75,34 @@ Board::Board(online::Connection& online)
 {
 }
 
-Submitted Board::submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history)
+Result<Submitted> Board::submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history)
 {
     online::Client net = m_online.client();
     auto user = net.signed_in();
     if (!user)
-        return refused("login");
+        return fail("login");
     std::optional<bench::BenchResult> result = given;
     if (!result)
         if (auto i = bench::best_local(history))
             result = history[*i];
     if (!result || result->scale.value_or(1) != bench::SCALE)
-        return refused("no_result");
+        return fail("no_result");
 
     std::string id = user->user_id.value_or("");
     auto stored = net.rest(
         online::get("leaderboard?user_id=eq." + web::encode(id) + "&select=cpu_single,cpu_multi,gpu,ram", user->access_token));
     if (!stored)
-        return refused(net.rest_error(stored.error()));
+        return std::unexpected(stored.error());
     long long old = stored->is_array() && !stored->empty() ? bench::game_score(as_result((*stored)[0])) : 0;
     long long score = bench::game_score(*result);
     if (old >= score)
-        return accepted(false, old, std::nullopt);
+        return Submitted { false, old, std::nullopt };
 
     auto written = net.rest(online::upsert("leaderboard?on_conflict=user_id", row_of(*result, *user), user->access_token));
     if (!written)
-        return refused(net.rest_error(written.error()));
+        return std::unexpected(written.error());
     m_outdated = true;
-    return accepted(true, score, old);
+    return Submitted { true, score, old };
 }
 
 void Board::submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history)
@@ -133,7 +116,7 @@ void Board::submit_async(std::optional<bench::BenchResult> given, std::function<
     });
 }
 
-TopList Board::top(bool force, const std::vector<bench::BenchResult>& history)
+Result<TopList> Board::top(bool force, const std::vector<bench::BenchResult>& history)
 {
     online::Client net = m_online.client();
     TopList out;
@@ -142,7 +125,7 @@ TopList Board::top(bool force, const std::vector<bench::BenchResult>& history)
         std::lock_guard lock(m_cache.lock);
         // A failed load is tried again on the next call, whatever the time says.
         bool outdated = m_outdated.exchange(false);
-        bool due = force || outdated || !m_cache.rows || !m_cache.error.empty()
+        bool due = force || outdated || !m_cache.rows || m_cache.failed
             || steady_now() - m_cache.loaded_at > CACHE_SECONDS;
         if (due) {
             auto loaded = net.rest(online::get(TOP_QUERY));
@@ -154,17 +137,15 @@ TopList Board::top(bool force, const std::vector<bench::BenchResult>& history)
                             fresh.push_back(std::move(r));
                 m_cache.rows = std::move(fresh);
                 m_cache.loaded_at = steady_now();
-                m_cache.error.clear();
+                m_cache.failed = false;
             } else {
-                m_cache.error = net.rest_error(loaded.error());
-                if (!m_cache.rows) {
-                    out.error = m_cache.error;
-                    return out;
-                }
+                m_cache.failed = true;
+                if (!m_cache.rows)
+                    return std::unexpected(loaded.error());
             }
         }
         rows = *m_cache.rows;
-        out.stale = !m_cache.error.empty();
+        out.stale = m_cache.failed;
     }
     for (auto& r : rows) {
         auto result = as_result(r);
@@ -184,7 +165,6 @@ TopList Board::top(bool force, const std::vector<bench::BenchResult>& history)
     }
     if (auto i = bench::best_local(history))
         out.local_best = bench::game_score(history[*i]);
-    out.ok = true;
     return out;
 }
 

@@ -14,23 +14,21 @@
 #include "core/background.h"
 #include "core/bench.h"
 #include "core/online.h"
+#include "platform/error.h"
 
 namespace vorlix::leaderboard {
 
 inline constexpr double CACHE_SECONDS = 60;
 inline constexpr const char* NO_NAME = "Игрок";
 
+// A submission the service took (or did not need: the stored score is as high).
 struct Submitted {
-    bool ok = false;
-    std::string error;  // "login", "no_result" or the user's text; "" when ok
     bool sent = false;
     long long best = 0;
     std::optional<long long> prev;  // only when sent
 };
 
 struct TopList {
-    bool ok = false;
-    std::string error;  // when not ok: no rows were ever loaded and loading failed
     std::vector<nlohmann::ordered_json> rows;  // the service's rows plus "game" and "cpu"
     std::optional<std::string> me;
     bool logged = false;
@@ -46,20 +44,22 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // Sends `given`, or the best result of `history` when none is given.
-    Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
+    // Sends `given`, or the best result of `history` when none is given. A refusal's message
+    // is "login", "no_result" or the user's text of the service's failure.
+    Result<Submitted> submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
     // The same on a background thread that does not hold the process; the answer is dropped.
     // `history` is read there, not on the caller's thread.
     void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history);
 
-    TopList top(bool force, const std::vector<bench::BenchResult>& history);
+    // A failure only when no rows were ever loaded and loading failed (the user's text).
+    Result<TopList> top(bool force, const std::vector<bench::BenchResult>& history);
 
 private:
     struct Cache {
         std::mutex lock;
         std::optional<std::vector<nlohmann::ordered_json>> rows;
         double loaded_at = 0;
-        std::string error;
+        bool failed = false;  // the last load
     };
 
     online::Connection& m_online;

@@ -20,7 +20,6 @@ Client real_client(auth::Auth& auth, const web::Services& web)
     c.rest = [&auth](const Rest& r) {
         return auth._req(r.path, r.method, r.body ? &*r.body : nullptr, r.token.value_or(""), r.prefer.value_or(""));
     };
-    c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
     c.backend = [&auth] {
         auto cfg = auth.config();
         return cfg ? Backend { cfg->supabase_url, cfg->supabase_anon_key, cfg->ai_function } : Backend {};
@@ -47,8 +46,6 @@ void Connection::install(Client c)
         c.signed_in = m_real.signed_in;
     if (!c.rest)
         c.rest = m_real.rest;
-    if (!c.rest_error)
-        c.rest_error = m_real.rest_error;
     if (!c.backend)
         c.backend = m_real.backend;
     if (!c.send)

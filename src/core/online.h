@@ -49,16 +49,15 @@ Rest upsert(std::string path, nlohmann::ordered_json row, std::string token);
 struct Client {
     // The current session and its user; nullopt when nobody is signed in.
     std::function<std::optional<Signed>()> signed_in;
-    // The parsed reply (null for an empty one); an error status or no answer is a failure.
-    std::function<std::expected<nlohmann::ordered_json, auth::ReqFailure>(const Rest&)> rest;
-    // The user's text for a failure of `rest`.
-    std::function<std::string(const auth::ReqFailure&)> rest_error;
+    // The parsed reply (null for an empty one); an error status or no answer is a failure
+    // whose message is the user's text and whose code is the status (0 for no answer).
+    std::function<Result<nlohmann::ordered_json>(const Rest&)> rest;
     std::function<Backend()> backend;
     // One outbound request (the assistant's function call).
     std::function<Result<platform::HttpReply>(platform::HttpRequest)> send;
 };
 
-// The sign-in unit's ways: `auth`'s session, user, `_req` and `_err`, and `web`'s fetch.
+// The sign-in unit's ways: `auth`'s session, user and `_req`, and `web`'s fetch.
 // Both must outlive the Client.
 Client real_client(auth::Auth& auth, const web::Services& web);
 

@@ -5,6 +5,7 @@
 #include "platform/utf8.h"
 #include "server/auth_json.h"
 #include "server/bench_json.h"
+#include "server/json_values.h"
 #include "server/query.h"
 #include "server/routes.h"
 
@@ -16,21 +17,23 @@ namespace {
 
 constexpr std::size_t FIELD_LIMIT = 200;
 
-ordered_json outcome_json(const auth::Outcome& o)
+ordered_json outcome_json(const Status& s)
 {
-    if (!o.ok)
-        return { { "ok", false }, { "error", o.error } };
-    ordered_json j { { "ok", true } };
-    if (o.confirm)
-        j["confirm"] = *o.confirm;
-    return j;
+    return s ? ordered_json { { "ok", true } } : failed_json(s.error().message);
+}
+
+ordered_json outcome_json(const Result<auth::SignUp>& s)
+{
+    if (!s)
+        return failed_json(s.error().message);
+    return { { "ok", true }, { "confirm", *s == auth::SignUp::ConfirmFirst } };
 }
 
 // The e-mail routes' common checks; nullopt when the address is usable.
 std::optional<http::Response> refuse_email(const std::string& email)
 {
     if (email.find('@') == std::string::npos)
-        return send(200, ordered_json { { "ok", false }, { "error", "Введи почту" } });
+        return send(200, failed_json("Введи почту"));
     return std::nullopt;
 }
 
@@ -77,7 +80,7 @@ http::Response post_auth_email_login(const Call& c)
     if (auto refused = refuse_email(email))
         return *refused;
     auto o = c.st.auth.email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
-    if (o.ok)
+    if (o)
         after_sign_in(c.st);
     return send(200, outcome_json(o));
 }

@@ -35,6 +35,13 @@ std::vector<ordered_json> conversation(int n)
     return out;
 }
 
+// The refusal; one with the error "(answered)" for an answer, so a test expecting a refusal
+// fails cleanly.
+ai::Refusal refusal_of(const ai::Reply& r)
+{
+    return r ? ai::Refusal { "(answered)", std::nullopt, nullptr } : r.error();
+}
+
 // The assistant on a fake service, with an id of its own.
 struct AssistantOnFake {
     test::FakeOnline online;
@@ -49,8 +56,8 @@ TEST(Assistant, WithoutASessionNothingIsSent)
     AssistantOnFake f;
     auto& online = f.online;
     auto a = f.assistant.chat(conversation(1), "ПК");
-    EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.error, "login");
+    EXPECT_FALSE(a);
+    EXPECT_EQ(refusal_of(a).error, "login");
     EXPECT_TRUE(online.sent().empty());
 }
 
@@ -63,10 +70,10 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
         return reply(200, R"({"text": "Привет", "left": 19, "limit": 20})");
     };
     auto a = f.assistant.chat(conversation(20), std::string(7000, 'c'));
-    EXPECT_TRUE(a.ok);
-    EXPECT_EQ(a.text, "Привет");
-    EXPECT_EQ(a.left, 19);
-    EXPECT_EQ(a.limit, 20);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text, "Привет");
+    EXPECT_EQ(a->left, 19);
+    EXPECT_EQ(a->limit, 20);
 
     ASSERT_EQ(online.sent().size(), 1u);
     auto r = online.sent()[0];
@@ -93,9 +100,9 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
     online.backend.ai_function = "helper";
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, ""); };
     a = f.assistant.chat({}, "");
-    EXPECT_TRUE(a.ok) << "an empty reply is an empty answer";
-    EXPECT_EQ(a.text, "");
-    EXPECT_TRUE(a.left.is_null());
+    ASSERT_TRUE(a) << "an empty reply is an empty answer";
+    EXPECT_EQ(a->text, "");
+    EXPECT_TRUE(a->left.is_null());
     EXPECT_EQ(online.sent().back().url, "http://backend.test/functions/v1/helper");
 }
 
@@ -125,20 +132,21 @@ TEST(Assistant, ErrorAnswers)
         SCOPED_TRACE(c.status);
         online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(c.status, c.body); };
         auto a = f.assistant.chat(conversation(1), "");
-        EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.error, c.error);
-        EXPECT_EQ(a.detail, c.detail);
-        EXPECT_EQ(a.limit, c.limit);
+        EXPECT_FALSE(a);
+        auto r = refusal_of(a);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.detail, c.detail);
+        EXPECT_EQ(r.limit, c.limit);
     }
     // The raw body is cut at 200 bytes, and a letter split there is dropped, not garbled.
     std::string cyrillic = "щ" + std::string(198, 'y') + "щ";
     online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(500, cyrillic); };
-    EXPECT_EQ(f.assistant.chat({}, "").detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
+    EXPECT_EQ(refusal_of(f.assistant.chat({}, "")).detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
 
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return fail("time-out"); };
-    EXPECT_EQ(f.assistant.chat({}, "").error, "network");
+    EXPECT_EQ(refusal_of(f.assistant.chat({}, "")).error, "network");
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, "{нет"); };
-    EXPECT_EQ(f.assistant.chat({}, "").error, "network") << "a success reply that is no JSON";
+    EXPECT_EQ(refusal_of(f.assistant.chat({}, "")).error, "network") << "a success reply that is no JSON";
 }
 
 TEST(HardwareId, MadeOfTheMachineGuidAndTheSerials)

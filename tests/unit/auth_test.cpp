@@ -397,12 +397,13 @@ TEST(Auth, RestRequestHeadersRepliesAndErrors)
         b.services.on("/rest/v1/t", [c](const http::Request&) { return test::FakeServices::reply(c.status, c.body); });
         auto r = b.auth._req("t");
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().status, c.status);
-        EXPECT_EQ(auth::_err(r.error()), c.text);
+        EXPECT_EQ(r.error().code, c.status);
+        EXPECT_EQ(r.error().message, c.text);
     }
     Backend unconfigured(st, false);
     auto none = b.auth._req("t");
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().message, "Сервер не настроен");
-    EXPECT_EQ(auth::_err(none.error()), "Нет связи с сервером");
+    EXPECT_EQ(none.error().code, 0);
+    EXPECT_EQ(none.error().message, "Нет связи с сервером");
+    EXPECT_TRUE(unconfigured.services.targets().empty()) << "nothing is sent without a configuration";
 }

@@ -18,7 +18,7 @@ namespace vorlix::test {
 
 class FakeOnline {
 public:
-    using Reply = std::expected<nlohmann::ordered_json, auth::ReqFailure>;
+    using Reply = Result<nlohmann::ordered_json>;
     using RestAnswer = std::function<Reply(const online::Rest&)>;
     using SendAnswer = std::function<Result<platform::HttpReply>(const platform::HttpRequest&)>;
 
@@ -48,7 +48,6 @@ public:
             }
             return a ? a(r) : nlohmann::ordered_json(nullptr);
         };
-        c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
         c.backend = [this] {
             std::lock_guard lock(m_mutex);
             return backend;
@@ -76,8 +75,9 @@ public:
     SendAnswer send;
     online::Backend backend { "http://backend.test", "anon-key", "" };
 
-    static Reply unreachable() { return std::unexpected(auth::ReqFailure { 0, "", "нет связи" }); }
-    static Reply status(int code, std::string body) { return std::unexpected(auth::ReqFailure { code, std::move(body), "ошибка" }); }
+    // Failures as the sign-in unit's `_req` gives them: the user's text and the status.
+    static Reply unreachable() { return fail(auth::_err(0, ""), 0); }
+    static Reply status(int code, const std::string& body) { return fail(auth::_err(code, body), code); }
 
     static online::Signed signed_in(std::string id = "u1", std::string name = "Игрок Один")
     {

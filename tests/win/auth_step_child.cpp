@@ -31,7 +31,7 @@ int main()
     ordered_json result;
     if (args[1] == "login" && args.size() == 4) {
         auto o = signin.email_login(args[2], args[3]);
-        result = { { "ok", o.ok }, { "error", o.error } };
+        result = { { "ok", o.has_value() }, { "error", o ? std::string() : o.error().message } };
     } else if (args[1] == "me") {
         auto u = signin.me();
         result = { { "user", u ? server::user_json(*u) : ordered_json() } };
