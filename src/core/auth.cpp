@@ -9,6 +9,7 @@
 
 #include "common/json_text.h"
 #include "common/url.h"
+#include "core/json_fields.h"
 #include "core/system.h"
 #include "core/web.h"
 #include "platform/measure.h"
@@ -21,6 +22,7 @@ namespace vorlix::auth {
 
 namespace {
 
+using namespace json_fields;
 using nlohmann::ordered_json;
 
 constexpr int AUTH_TIMEOUT_MS = 15'000;
@@ -50,14 +52,6 @@ std::string without_trailing_slashes(std::string s)
     return s;
 }
 
-ordered_json parse_or_empty(std::string_view body)
-{
-    if (body.empty())
-        return ordered_json::object();
-    auto j = json_text::parse(body);
-    return j.is_discarded() ? ordered_json::object() : j;
-}
-
 // The user's text for a failed call to the auth endpoints; `status` 0 is no connection.
 std::string auth_failure_text(int status, std::string_view body)
 {
@@ -75,13 +69,6 @@ Result<std::string> exchange(const web::Services& web, const platform::HttpReque
     if (reply->status < 200 || reply->status >= 300)
         return fail(text(reply->status, reply->body), reply->status);
     return std::move(reply->body);
-}
-
-// The text of one member; "" when absent or no text.
-std::string text_of(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string trimmed(std::string_view s)
@@ -162,7 +149,7 @@ Result<ordered_json> Auth::_post(std::string_view path, const ordered_json& body
     auto reply = exchange(m_web, r, auth_failure_text);
     if (!reply)
         return std::unexpected(reply.error());
-    return parse_or_empty(*reply);
+    return object_of(*reply);
 }
 
 void Auth::set_config_file(std::string path)
@@ -185,11 +172,11 @@ Config Auth::config_raw() const
     auto j = json_text::parse(*bytes);
     if (!j.is_object())
         return c;
-    c.supabase_url = without_trailing_slashes(text_of(j, "supabase_url"));
-    c.supabase_anon_key = text_of(j, "supabase_anon_key");
-    c.ai_function = text_of(j, "ai_function");
-    c.update_repo = text_of(j, "update_repo");
-    c.update_manifest = text_of(j, "update_manifest");
+    c.supabase_url = without_trailing_slashes(text_at(j, "supabase_url"));
+    c.supabase_anon_key = text_at(j, "supabase_anon_key");
+    c.ai_function = text_at(j, "ai_function");
+    c.update_repo = text_at(j, "update_repo");
+    c.update_manifest = text_at(j, "update_manifest");
     return c;
 }
 
@@ -251,7 +238,7 @@ Result<SignUp> Auth::email_signup(std::string_view email, std::string_view passw
         { { "email", trimmed(email) }, { "password", password } });
     if (!reply)
         return std::unexpected(reply.error());
-    if (text_of(*reply, "access_token").empty())
+    if (text_at(*reply, "access_token").empty())
         return SignUp::ConfirmFirst;
     if (!store(*reply))
         return fail("Не получилось войти");

@@ -90,8 +90,9 @@ public:
         const nlohmann::ordered_json* body = nullptr, std::string_view token = {}, std::string_view prefer = {}) const;
 
 private:
-    // One call to the auth endpoints. The parsed reply (an empty body as {}), or the failure
-    // with the user's text (`_err_text`) and the service's status (0 when none).
+    // One call to the auth endpoints. The reply as an object ({} when it is empty or no
+    // object), or the failure with the user's text (`_err_text`) and the service's status (0
+    // when none).
     Result<nlohmann::ordered_json> _post(std::string_view path, const nlohmann::ordered_json& body,
         std::string_view token = {}) const;
 
