@@ -17,12 +17,12 @@ namespace {
 
 constexpr std::size_t FIELD_LIMIT = 200;
 
-ordered_json outcome_json(const Status& s)
+ordered_json email_reply_json(const Status& s)
 {
     return s ? ordered_json { { "ok", true } } : failed_json(s.error().message);
 }
 
-ordered_json outcome_json(const Result<auth::SignUp>& s)
+ordered_json email_reply_json(const Result<auth::SignUp>& s)
 {
     if (!s)
         return failed_json(s.error().message);
@@ -82,7 +82,7 @@ http::Response post_auth_email_login(const Call& c)
     auto o = c.st.auth.email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
     if (o)
         after_sign_in(c.st);
-    return send(200, outcome_json(o));
+    return send(200, email_reply_json(o));
 }
 
 http::Response post_auth_email_signup(const Call& c)
@@ -90,7 +90,7 @@ http::Response post_auth_email_signup(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(c.st.auth.email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
+    return send(200, email_reply_json(c.st.auth.email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
 }
 
 http::Response post_auth_email_reset(const Call& c)
@@ -98,7 +98,7 @@ http::Response post_auth_email_reset(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(c.st.auth.email_reset(email)));
+    return send(200, email_reply_json(c.st.auth.email_reset(email)));
 }
 
 http::Response post_auth_logout(const Call& c)
