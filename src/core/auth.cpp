@@ -128,7 +128,7 @@ std::string SESSION_FILE()
     return system::join(system::APP_DIR(), "session.bin");
 }
 
-Auth::Auth(web::Services& web)
+Auth::Auth(const web::Services& web)
     : m_web(web)
 {
 }

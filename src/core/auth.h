@@ -48,7 +48,7 @@ enum class SignUp {
 // requests go out through `web`, which must outlive it.
 class Auth {
 public:
-    explicit Auth(web::Services& web);
+    explicit Auth(const web::Services& web);
     Auth(const Auth&) = delete;
     Auth& operator=(const Auth&) = delete;
 
@@ -96,7 +96,7 @@ private:
     Result<nlohmann::ordered_json> _post(std::string_view path, const nlohmann::ordered_json& body,
         std::string_view token = {}) const;
 
-    web::Services& m_web;
+    const web::Services& m_web;
     mutable std::mutex m_config_mutex;
     std::string m_config_file;
     // The verifier of the Discord sign-in under way; taken once by the callback.

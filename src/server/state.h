@@ -1,7 +1,8 @@
 // The shared run-time state: what the loaders found about the PC and its games, the change
 // journal, the liveness fields the launcher watches, the estimate cache, the long-lived
-// job runners, the online units with their caches and locks, and the application lock. The program makes one (`ST`, in the launcher) and
-// passes it to the server, the routes, the loaders and the jobs; a test makes its own.
+// job runners, the online units with their caches and locks, and the application lock. The
+// program makes one (`ST`, in the launcher) and passes it to the server, the routes, the
+// loaders and the jobs; a test makes its own.
 // Loaders publish whole values (the hardware fields together, the games list replaced as a
 // whole) as `Published` values, so readers on request threads never see a
 // half-built value and never wait for a loader.
