@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "check.h"
 #include "core/ai_text.h"
@@ -16,17 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     int status = (data[0] << 8 | data[1]) % 600;
     std::string_view body(reinterpret_cast<const char*>(data + 2), size - 2);
-    auto a = vorlix::ai::read_reply(status, body, "ai-chat");
+    auto reply = vorlix::ai::read_reply(status, body, "ai-chat");
     static const std::set<std::string> known { "login", "limit", "not_configured", "ai", "db", "bad_request",
         "not_deployed", "server", "network" };
-    if (a.ok) {
-        CHECK(a.error.empty() && !a.detail);
+    bool error_status = status < 200 || status >= 300;
+    if (const auto* a = std::get_if<vorlix::ai::Refusal>(&reply)) {
+        CHECK(known.count(a->error) == 1);
+        CHECK(error_status == a->detail.has_value());
+        if (a->detail)
+            CHECK(a->detail->starts_with("HTTP " + std::to_string(status) + " · /ai-chat · "));
     } else {
-        CHECK(known.count(a.error) == 1);
-        bool error_status = status < 200 || status >= 300;
-        CHECK(error_status == a.detail.has_value());
-        if (a.detail)
-            CHECK(a.detail->starts_with("HTTP " + std::to_string(status) + " · /ai-chat · "));
+        CHECK(!error_status);
     }
     return 0;
 }

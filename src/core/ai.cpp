@@ -10,26 +10,18 @@ using nlohmann::ordered_json;
 
 namespace vorlix::ai {
 
-namespace {
-
-Answer no_answer()
+Assistant::Assistant(online::Connection& online, hwid::Id& hwid)
+    : m_online(online)
+    , m_hwid(hwid)
 {
-    Answer a;
-    a.error = "network";
-    return a;
 }
 
-} // namespace
-
-Answer chat(const std::vector<ordered_json>& messages, const std::string& context, settings::Store& settings)
+Reply Assistant::chat(const std::vector<ordered_json>& messages, const std::string& context) const
 {
-    online::Client net = online::client();
+    online::Client net = m_online.client();
     auto user = net.signed_in();
-    if (!user) {
-        Answer a;
-        a.error = "login";
-        return a;
-    }
+    if (!user)
+        return std::unexpected(Refusal { "login", std::nullopt, nullptr });
     online::Backend backend = net.backend();
     std::string fn = backend.ai_function.empty() ? DEFAULT_FUNCTION : backend.ai_function;
 
@@ -37,7 +29,7 @@ Answer chat(const std::vector<ordered_json>& messages, const std::string& contex
     ordered_json body {
         { "messages", ordered_json(std::vector<ordered_json>(messages.begin() + static_cast<std::ptrdiff_t>(from), messages.end())) },
         { "context", utf8::first_characters(context, CONTEXT_MAX) },
-        { "hwid", hwid::get(settings) },
+        { "hwid", m_hwid.get() },
     };
     platform::HttpRequest request;
     request.method = "POST";
@@ -48,9 +40,12 @@ Answer chat(const std::vector<ordered_json>& messages, const std::string& contex
     request.timeout_ms = 60'000;
     auto reply = net.send(std::move(request));
     if (!reply)
-        return no_answer();
+        return std::unexpected(Refusal { "network", std::nullopt, nullptr });
 
-    return read_reply(reply->status, reply->body, fn);
+    auto read = read_reply(reply->status, reply->body, fn);
+    if (auto* refusal = std::get_if<Refusal>(&read))
+        return std::unexpected(std::move(*refusal));
+    return std::get<Answer>(std::move(read));
 }
 
 } // namespace vorlix::ai

@@ -3,14 +3,14 @@
 // counts each computer's daily quota.
 #pragma once
 
+#include <expected>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace vorlix::settings {
-class Store;
-}
+#include "core/ai_text.h"
+#include "core/hwid.h"
+#include "core/online.h"
 
 namespace vorlix::ai {
 
@@ -18,15 +18,23 @@ inline constexpr std::size_t MESSAGES = 16;      // the newest messages sent
 inline constexpr std::size_t CONTEXT_MAX = 6000; // characters of the summary sent
 inline constexpr const char* DEFAULT_FUNCTION = "ai-chat";
 
-struct Answer {
-    bool ok = false;
-    std::string text;                    // success only
-    std::string error;                   // "login", "limit", ..., "not_deployed", "server", "network"
-    std::optional<std::string> detail;   // for an error status of the function
-    nlohmann::ordered_json left;         // the function's "left", or null
-    nlohmann::ordered_json limit;        // the function's "limit", or null
-};
+// What a question to the assistant brings back. Its failure is a Refusal rather than an
+// Error: besides its keyword it carries the function's detail line and the limit it named.
+using Reply = std::expected<Answer, Refusal>;
 
-Answer chat(const std::vector<nlohmann::ordered_json>& messages, const std::string& context, settings::Store& settings);
+// The assistant's way to its function: the service and the user through `online`, the PC's
+// id from `hwid`; both must outlive it. The state holds the program's one.
+class Assistant {
+public:
+    Assistant(online::Connection& online, hwid::Id& hwid);
+
+    // The answer, or why none came: "login" (nobody signed in, nothing sent), "network" (no
+    // reply), or what the function's reply says.
+    Reply chat(const std::vector<nlohmann::ordered_json>& messages, const std::string& context) const;
+
+private:
+    online::Connection& m_online;
+    hwid::Id& m_hwid;
+};
 
 } // namespace vorlix::ai

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/json_text.h"
 #include "common/url.h"
 #include "core/data_folder.h"
 #include "core/elevation.h"
+#include "core/json_fields.h"
 #include "core/state_files.h"
 #include "core/web.h"
 #include "platform/measure.h"
@@ -22,24 +24,13 @@ namespace vorlix::auth {
 
 namespace {
 
+using namespace json_fields;
 using nlohmann::ordered_json;
 
 constexpr int AUTH_TIMEOUT_MS = 15'000;
 constexpr int REST_TIMEOUT_MS = 12'000;
 constexpr double REFRESH_WITHIN_S = 120;
 constexpr const char* NO_CONNECTION = "Нет связи с сервером";
-
-std::mutex g_config_mutex;
-std::string g_config_file;
-
-// The verifier of the Discord sign-in under way; taken once by the callback.
-std::mutex g_pending_mutex;
-std::optional<std::string> g_pending;
-
-// Refresh tokens are single-use at the service: two threads refreshing the same session at
-// once would have the second one refused. Refreshes therefore take turns, and each looks at
-// the file again first (the previous turn may have refreshed it already).
-std::mutex g_refresh_mutex;
 
 double now_s()
 {
@@ -63,55 +54,23 @@ std::string without_trailing_slashes(std::string s)
     return s;
 }
 
-ordered_json parse_or_empty(std::string_view body)
+// The user's text for a failed call to the auth endpoints; `status` 0 is no connection.
+std::string auth_failure_text(int status, std::string_view body)
 {
-    if (body.empty())
-        return ordered_json::object();
-    auto j = json_text::parse(body);
-    return j.is_discarded() ? ordered_json::object() : j;
+    return status == 0 ? NO_CONNECTION : _err_text(status, body);
 }
 
-// The reply body of a request that the service answered with a success status.
-std::expected<std::string, ReqFailure> exchange(const platform::HttpRequest& r)
+// The reply body of a request that the service answered with a success status. A failure
+// carries `text` of its status and body (status 0 when no answer came) and the status.
+Result<std::string> exchange(const web::Services& web, const platform::HttpRequest& r,
+    std::string (*text)(int status, std::string_view body))
 {
-    auto reply = web::fetch(r);
+    auto reply = web.fetch(r);
     if (!reply)
-        return std::unexpected(ReqFailure { 0, {}, reply.error().message });
+        return fail(text(0, {}));
     if (reply->status < 200 || reply->status >= 300)
-        return std::unexpected(ReqFailure { reply->status, reply->body, "status " + std::to_string(reply->status) });
+        return fail(text(reply->status, reply->body), reply->status);
     return std::move(reply->body);
-}
-
-// One call to the auth endpoints. The parsed reply (an empty body as {}), or the failure.
-std::expected<ordered_json, ReqFailure> _post(std::string_view path, const ordered_json& body, std::string_view token = {})
-{
-    auto cfg = config();
-    if (!cfg)
-        return std::unexpected(ReqFailure { 0, {}, "not configured" });
-    platform::HttpRequest r;
-    r.method = "POST";
-    r.url = cfg->supabase_url + std::string(path);
-    r.headers = { { "apikey", cfg->supabase_anon_key }, { "Content-Type", "application/json" } };
-    if (!token.empty())
-        r.headers.emplace_back("Authorization", "Bearer " + std::string(token));
-    r.body = json_text::dump(body);
-    r.timeout_ms = AUTH_TIMEOUT_MS;
-    auto reply = exchange(r);
-    if (!reply)
-        return std::unexpected(reply.error());
-    return parse_or_empty(*reply);
-}
-
-std::string failure_text(const ReqFailure& f)
-{
-    return f.status == 0 ? NO_CONNECTION : _err_text(f.status, f.body);
-}
-
-// The text of one member; "" when absent or no text.
-std::string text_of(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string trimmed(std::string_view s)
@@ -128,7 +87,7 @@ Status _save(const Session& s)
 {
     auto bytes = _dpapi(session_text(s), Dpapi::Protect);
     if (!bytes)
-        return fail(bytes.error());
+        return std::unexpected(bytes.error());
     std::error_code ec;
     std::filesystem::create_directories(utf8::to_path(system::APP_DIR()), ec);
     return platform::write_private(SESSION_FILE(), *bytes);
@@ -171,18 +130,42 @@ std::string SESSION_FILE()
     return system::join(system::APP_DIR(), "session.bin");
 }
 
-void set_config_file(std::string path)
+Auth::Auth(const web::Services& web)
+    : m_web(web)
 {
-    std::lock_guard lock(g_config_mutex);
-    g_config_file = std::move(path);
 }
 
-Config config_raw()
+Result<ordered_json> Auth::_post(std::string_view path, const ordered_json& body, std::string_view token) const
+{
+    auto cfg = config();
+    if (!cfg)
+        return fail(auth_failure_text(0, {}));
+    platform::HttpRequest r;
+    r.method = "POST";
+    r.url = cfg->supabase_url + std::string(path);
+    r.headers = { { "apikey", cfg->supabase_anon_key }, { "Content-Type", "application/json" } };
+    if (!token.empty())
+        r.headers.emplace_back("Authorization", "Bearer " + std::string(token));
+    r.body = json_text::dump(body);
+    r.timeout_ms = AUTH_TIMEOUT_MS;
+    auto reply = exchange(m_web, r, auth_failure_text);
+    if (!reply)
+        return std::unexpected(reply.error());
+    return object_of(*reply);
+}
+
+void Auth::set_config_file(std::string path)
+{
+    std::lock_guard lock(m_config_mutex);
+    m_config_file = std::move(path);
+}
+
+Config Auth::config_raw() const
 {
     std::string path;
     {
-        std::lock_guard lock(g_config_mutex);
-        path = g_config_file;
+        std::lock_guard lock(m_config_mutex);
+        path = m_config_file;
     }
     Config c;
     auto bytes = path.empty() ? std::nullopt : read_bytes(path);
@@ -191,15 +174,15 @@ Config config_raw()
     auto j = json_text::parse(*bytes);
     if (!j.is_object())
         return c;
-    c.supabase_url = without_trailing_slashes(text_of(j, "supabase_url"));
-    c.supabase_anon_key = text_of(j, "supabase_anon_key");
-    c.ai_function = text_of(j, "ai_function");
-    c.update_repo = text_of(j, "update_repo");
-    c.update_manifest = text_of(j, "update_manifest");
+    c.supabase_url = without_trailing_slashes(text_at(j, "supabase_url"));
+    c.supabase_anon_key = text_at(j, "supabase_anon_key");
+    c.ai_function = text_at(j, "ai_function");
+    c.update_repo = text_at(j, "update_repo");
+    c.update_manifest = text_at(j, "update_manifest");
     return c;
 }
 
-std::optional<Config> config()
+std::optional<Config> Auth::config() const
 {
     auto c = config_raw();
     if (c.supabase_url.empty() || c.supabase_anon_key.empty())
@@ -207,7 +190,7 @@ std::optional<Config> config()
     return c;
 }
 
-bool start_login()
+bool Auth::start_login()
 {
     auto cfg = config();
     if (!cfg)
@@ -216,8 +199,8 @@ bool start_login()
     auto digest = platform::sha256(verifier.data(), verifier.size());
     std::string challenge = url::base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
     {
-        std::lock_guard lock(g_pending_mutex);
-        g_pending = verifier;
+        std::lock_guard lock(m_pending_mutex);
+        m_pending = verifier;
     }
     std::string address = cfg->supabase_url + "/auth/v1/authorize?provider=discord&redirect_to="
         + web::encode(REDIRECT) + "&scopes=identify&code_challenge=" + challenge + "&code_challenge_method=s256";
@@ -226,12 +209,12 @@ bool start_login()
     return true;
 }
 
-bool finish_login(std::string_view code)
+bool Auth::finish_login(std::string_view code)
 {
     std::optional<std::string> verifier;
     {
-        std::lock_guard lock(g_pending_mutex);
-        verifier.swap(g_pending);
+        std::lock_guard lock(m_pending_mutex);
+        verifier.swap(m_pending);
     }
     if (!verifier || code.empty())
         return false;
@@ -239,45 +222,45 @@ bool finish_login(std::string_view code)
     return reply && store(*reply);
 }
 
-Outcome email_login(std::string_view email, std::string_view password)
+Status Auth::email_login(std::string_view email, std::string_view password) const
 {
     auto reply = _post("/auth/v1/token?grant_type=password", { { "email", trimmed(email) }, { "password", password } });
     if (!reply)
-        return { false, failure_text(reply.error()), std::nullopt };
+        return std::unexpected(reply.error());
     if (!store(*reply))
-        return { false, "Не получилось войти", std::nullopt };
-    return { true, {}, std::nullopt };
+        return fail("Не получилось войти");
+    return {};
 }
 
-Outcome email_signup(std::string_view email, std::string_view password)
+Result<SignUp> Auth::email_signup(std::string_view email, std::string_view password) const
 {
     if (utf8::characters(password) < 8)
-        return { false, "Пароль — минимум 8 символов", std::nullopt };
+        return fail("Пароль — минимум 8 символов");
     auto reply = _post("/auth/v1/signup?" + redirect_query("/confirmed"),
         { { "email", trimmed(email) }, { "password", password } });
     if (!reply)
-        return { false, failure_text(reply.error()), std::nullopt };
-    if (text_of(*reply, "access_token").empty())
-        return { true, {}, true };
+        return std::unexpected(reply.error());
+    if (text_at(*reply, "access_token").empty())
+        return SignUp::ConfirmFirst;
     if (!store(*reply))
-        return { false, "Не получилось войти", std::nullopt };
-    return { true, {}, false };
+        return fail("Не получилось войти");
+    return SignUp::SignedIn;
 }
 
-Outcome email_reset(std::string_view email)
+Status Auth::email_reset(std::string_view email) const
 {
     auto reply = _post("/auth/v1/recover?" + redirect_query("/reset"), { { "email", trimmed(email) } });
     if (!reply)
-        return { false, failure_text(reply.error()), std::nullopt };
-    return { true, {}, std::nullopt };
+        return std::unexpected(reply.error());
+    return {};
 }
 
-std::optional<Session> session()
+std::optional<Session> Auth::session()
 {
     auto s = _load();
     if (!s || s->expires_at - now_s() >= REFRESH_WITHIN_S)
         return s;
-    std::lock_guard lock(g_refresh_mutex);
+    std::lock_guard lock(m_refresh_mutex);
     s = _load();
     if (!s || s->expires_at - now_s() >= REFRESH_WITHIN_S)
         return s;
@@ -298,7 +281,7 @@ std::optional<Session> session()
     return s;
 }
 
-std::optional<User> me()
+std::optional<User> Auth::me()
 {
     auto s = session();
     if (!s)
@@ -306,7 +289,7 @@ std::optional<User> me()
     return user_of(s->user);
 }
 
-void logout()
+void Auth::logout() const
 {
     if (auto s = _load())
         (void)_post("/auth/v1/logout", ordered_json::object(), s->access_token);
@@ -314,12 +297,12 @@ void logout()
     std::filesystem::remove(utf8::to_path(SESSION_FILE()), ec);
 }
 
-std::expected<ordered_json, ReqFailure> _req(std::string_view path, std::string_view method, const ordered_json* body,
-    std::string_view token, std::string_view prefer)
+Result<ordered_json> Auth::_req(std::string_view path, std::string_view method, const ordered_json* body,
+    std::string_view token, std::string_view prefer) const
 {
     auto cfg = config();
     if (!cfg)
-        return std::unexpected(ReqFailure { 0, {}, "Сервер не настроен" });
+        return fail(_err(0, {}));
     platform::HttpRequest r;
     r.method = std::string(method);
     r.url = cfg->supabase_url + "/rest/v1/" + std::string(path);
@@ -331,36 +314,36 @@ std::expected<ordered_json, ReqFailure> _req(std::string_view path, std::string_
     if (body)
         r.body = json_text::dump(*body);
     r.timeout_ms = REST_TIMEOUT_MS;
-    auto reply = exchange(r);
+    auto reply = exchange(m_web, r, _err);
     if (!reply)
         return std::unexpected(reply.error());
     if (reply->empty())
         return ordered_json();
     auto j = json_text::parse(*reply);
     if (j.is_discarded())
-        return std::unexpected(ReqFailure { 0, {}, "the reply is no JSON" });
+        return fail(_err(0, {}));
     return j;
 }
 
-std::string _err(const ReqFailure& f)
+std::string _err(int status, std::string_view body)
 {
-    if (f.status == 0)
+    if (status == 0)
         return NO_CONNECTION;
-    std::string message = rest_message(f.body);
-    if (f.status == 404 || message.find("does not exist") != std::string::npos
+    std::string message = rest_message(body);
+    if (status == 404 || message.find("does not exist") != std::string::npos
         || message.find("schema cache") != std::string::npos)
         return "Рейтинг ещё не включён на сервере";
-    std::string text = "Ошибка сервера " + std::to_string(f.status);
+    std::string text = "Ошибка сервера " + std::to_string(status);
     if (!message.empty())
         text += ": " + message;
     return text;
 }
 
-std::expected<std::string, std::string> _dpapi(std::string_view bytes, Dpapi direction)
+Result<std::string> _dpapi(std::string_view bytes, Dpapi direction)
 {
     auto out = direction == Dpapi::Protect ? platform::protect(bytes) : platform::unprotect(bytes);
     if (!out)
-        return std::unexpected(std::string("DPAPI"));
+        return fail("DPAPI");
     return *out;
 }
 

@@ -6,13 +6,15 @@
 // Every call may be made from any thread at any time.
 #pragma once
 
-#include <expected>
-#include <nlohmann/json.hpp>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/auth_text.h"
+#include "core/web.h"
+#include "platform/error.h"
 
 namespace vorlix::auth {
 
@@ -26,9 +28,6 @@ inline constexpr std::string_view SITE = "https://vorlix.app";
 // session.bin in the data folder.
 std::string SESSION_FILE();
 
-// Where config.json lies (BASE\config.json); set once at start, before any route runs.
-void set_config_file(std::string path);
-
 // config.json's keys of the online services; "" for a key that is absent or no text.
 struct Config {
     std::string supabase_url;       // the service's base address, trailing slashes removed
@@ -38,56 +37,84 @@ struct Config {
     std::string update_manifest;
 };
 
-// config.json read anew (nothing is cached); all keys "" when the file is missing or no JSON.
-Config config_raw();
-// The same, but nullopt unless both the address and the anon key are non-empty.
-std::optional<Config> config();
-
-// Discord sign-in: a new PKCE verifier replaces any pending one, and the user's browser is
-// sent to the service's authorize page. False only when the backend is not configured.
-bool start_login();
-// The callback's half: takes the pending verifier out (it works once) and trades `code` for
-// a session, which is stored. True when a session was stored.
-bool finish_login(std::string_view code);
-
-// The e-mail routes' answers.
-struct Outcome {
-    bool ok = false;
-    std::string error;            // the user's text when !ok
-    std::optional<bool> confirm;  // sign-up only: the address must be confirmed first
-};
-Outcome email_login(std::string_view email, std::string_view password);
-Outcome email_signup(std::string_view email, std::string_view password);
-Outcome email_reset(std::string_view email);
-
-// The current session, refreshed when fewer than 120 seconds are left; nullopt when nobody
-// is signed in, the file cannot be read, or it has run out and the refresh failed.
-std::optional<Session> session();
-// The signed-in user; nullopt when `session` is.
-std::optional<User> me();
-// Tells the service (ignoring any failure) and deletes session.bin.
-void logout();
-
-// A failed `_req`: `status` 0 for no connection, a time-out or no configuration; otherwise
-// the service's error status and reply body.
-struct ReqFailure {
-    int status = 0;
-    std::string body;
-    std::string message;  // what went wrong, for the error log
+// What a sign-up that the service accepted led to.
+enum class SignUp {
+    SignedIn,      // the account exists and its session is stored
+    ConfirmFirst,  // the address must be confirmed first; nothing is stored
 };
 
-// One REST call: "supabase_url" + "/rest/v1/" + `path` (with its query). Sends apikey,
-// Authorization "Bearer " + `token` (the anon key when `token` is empty), Content-Type JSON,
-// Prefer when `prefer` is given, and `body` as JSON when given; 12 s limit. The parsed
-// reply, or null for an empty body.
-std::expected<nlohmann::ordered_json, ReqFailure> _req(std::string_view path, std::string_view method = "GET",
-    const nlohmann::ordered_json* body = nullptr, std::string_view token = {}, std::string_view prefer = {});
-// The user's text for a failure of `_req`.
-std::string _err(const ReqFailure& failure);
+// The sign-in state of the program: where config.json lies, the Discord sign-in under way
+// and the lock that makes refreshes take turns. The state holds the program's one; its
+// requests go out through `web`, which must outlive it.
+class Auth {
+public:
+    explicit Auth(const web::Services& web);
+    Auth(const Auth&) = delete;
+    Auth& operator=(const Auth&) = delete;
+
+    // Where config.json lies (BASE\config.json); set once at start, before any route runs.
+    void set_config_file(std::string path);
+
+    // config.json read anew (nothing is cached); all keys "" when the file is missing or no JSON.
+    Config config_raw() const;
+    // The same, but nullopt unless both the address and the anon key are non-empty.
+    std::optional<Config> config() const;
+
+    // Discord sign-in: a new PKCE verifier replaces any pending one, and the user's browser is
+    // sent to the service's authorize page. False only when the backend is not configured.
+    bool start_login();
+    // The callback's half: takes the pending verifier out (it works once) and trades `code` for
+    // a session, which is stored. True when a session was stored.
+    bool finish_login(std::string_view code);
+
+    // The e-mail routes' calls; a failure's message is the user's text.
+    Status email_login(std::string_view email, std::string_view password) const;
+    Result<SignUp> email_signup(std::string_view email, std::string_view password) const;
+    Status email_reset(std::string_view email) const;
+
+    // The current session, refreshed when fewer than 120 seconds are left; nullopt when nobody
+    // is signed in, the file cannot be read, or it has run out and the refresh failed.
+    std::optional<Session> session();
+    // The signed-in user; nullopt when `session` is.
+    std::optional<User> me();
+    // Tells the service (ignoring any failure) and deletes session.bin.
+    void logout() const;
+
+    // One REST call: "supabase_url" + "/rest/v1/" + `path` (with its query). Sends apikey,
+    // Authorization "Bearer " + `token` (the anon key when `token` is empty), Content-Type JSON,
+    // Prefer when `prefer` is given, and `body` as JSON when given; 12 s limit. The parsed
+    // reply, or null for an empty body. A failure's message is the user's text (`_err`), its
+    // code the service's error status (0 for no connection, a time-out, no configuration or a
+    // reply that is no JSON).
+    Result<nlohmann::ordered_json> _req(std::string_view path, std::string_view method = "GET",
+        const nlohmann::ordered_json* body = nullptr, std::string_view token = {}, std::string_view prefer = {}) const;
+
+private:
+    // One call to the auth endpoints. The reply as an object ({} when it is empty or no
+    // object), or the failure with the user's text (`_err_text`) and the service's status (0
+    // when none).
+    Result<nlohmann::ordered_json> _post(std::string_view path, const nlohmann::ordered_json& body,
+        std::string_view token = {}) const;
+
+    const web::Services& m_web;
+    mutable std::mutex m_config_mutex;
+    std::string m_config_file;
+    // The verifier of the Discord sign-in under way; taken once by the callback.
+    std::mutex m_pending_mutex;
+    std::optional<std::string> m_pending;
+    // Refresh tokens are single-use at the service: two threads refreshing the same session at
+    // once would have the second one refused. Refreshes therefore take turns, and each looks at
+    // the file again first (the previous turn may have refreshed it already).
+    std::mutex m_refresh_mutex;
+};
+
+// The user's text for a REST call that failed with the service's error `status` and reply
+// `body`; `status` 0 is no connection.
+std::string _err(int status, std::string_view body);
 
 // Protects (or unprotects) bytes for the current Windows user; off Windows they come back
-// unchanged. A failure is the text "DPAPI".
+// unchanged. A failure is the Error "DPAPI".
 enum class Dpapi { Protect, Unprotect };
-std::expected<std::string, std::string> _dpapi(std::string_view bytes, Dpapi direction);
+Result<std::string> _dpapi(std::string_view bytes, Dpapi direction);
 
 } // namespace vorlix::auth

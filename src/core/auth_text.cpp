@@ -3,55 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.h"
+#include "core/json_fields.h"
 #include "platform/utf8.h"
 
 namespace vorlix::auth {
 
 namespace {
 
+using namespace json_fields;
 using nlohmann::ordered_json;
-
-ordered_json object_of(std::string_view text)
-{
-    auto j = json_text::parse(text);
-    return j.is_object() ? j : ordered_json::object();
-}
-
-// The text at `key` of an object; "" when absent or no text.
-std::string text_at(const ordered_json& j, const char* key)
-{
-    if (!j.is_object())
-        return {};
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-const ordered_json& member(const ordered_json& j, const char* key)
-{
-    static const ordered_json none;
-    if (!j.is_object())
-        return none;
-    auto it = j.find(key);
-    return it != j.end() ? *it : none;
-}
-
-// A value as text for the error table: texts as they are, numbers and others as JSON.
-std::string as_text(const ordered_json& v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return v.get<std::string>();
-    return json_text::dump(v);
-}
-
-std::string first_text(const ordered_json& j, std::initializer_list<const char*> keys)
-{
-    for (const char* k : keys)
-        if (auto t = as_text(member(j, k)); !t.empty())
-            return t;
-    return {};
-}
 
 std::string escape_html(std::string_view text)
 {
@@ -173,7 +133,7 @@ std::string _err_text(int status, std::string_view body)
 
 std::string rest_message(std::string_view body)
 {
-    return as_text(member(object_of(body), "message"));
+    return first_text(object_of(body), { "message" });
 }
 
 std::string CALLBACK_HTML(bool success, std::string_view error)

@@ -1,8 +1,5 @@
 #include "core/community.h"
 
-#include "core/jobs.h"
-#include "core/community_internal.h"
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -29,33 +26,28 @@ namespace vorlix::community {
 
 namespace {
 
-struct Figures {
-    std::map<long long, Stat> stats;
-    double t = 0;
-};
-
-// Readers on request threads never wait for a refresh: the figures are replaced whole.
-Published<const Figures> g_figures { std::make_shared<const Figures>() };
-std::mutex g_lock;
-
 double now()
 {
     using namespace std::chrono;
     return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
 }
 
-// Set when the cache file is there but cannot be read: it is then not replaced either.
-bool g_cache_unreadable = false;
+} // namespace
 
-std::optional<Figures> read_cache()
+Figures::Figures(online::Connection& online)
+    : m_online(online)
+{
+}
+
+std::optional<Figures::Table> Figures::read_cache()
 {
     ordered_json j;
     auto state = system::read_state_file(CACHE(), j);
-    g_cache_unreadable = state == system::JsonFileState::Unreadable;
+    m_cache_unreadable = state == system::JsonFileState::Unreadable;
     if (state != system::JsonFileState::Ok || !j.contains("stats") || !j.contains("t") || !j["stats"].is_object()
         || !j["t"].is_number())
         return std::nullopt;
-    Figures f;
+    Table f;
     f.t = j["t"].get<double>();
     for (auto it = j["stats"].begin(); it != j["stats"].end(); ++it) {
         // A key that is not a whole number is no game, and a count that is not an integer
@@ -73,9 +65,9 @@ std::optional<Figures> read_cache()
     return f;
 }
 
-void write_cache(const Figures& f)
+void Figures::write_cache(const Table& f) const
 {
-    if (g_cache_unreadable)
+    if (m_cache_unreadable)
         return;
     ordered_json stats = ordered_json::object();
     for (const auto& [appid, s] : f.stats)
@@ -83,28 +75,26 @@ void write_cache(const Figures& f)
     (void)system::write_json(CACHE(), ordered_json { { "t", f.t }, { "stats", std::move(stats) } });
 }
 
-} // namespace
-
 std::string CACHE()
 {
     return system::join(system::APP_DIR(), "community_fps.json");
 }
 
-void refresh()
+void Figures::refresh()
 {
-    std::lock_guard lock(g_lock);
-    auto current = g_figures.load();
+    std::lock_guard lock(m_refresh);
+    auto current = m_table.load();
     if (current->t == 0)
         if (auto cached = read_cache()) {
-            g_figures.store(std::make_shared<const Figures>(std::move(*cached)));
-            current = g_figures.load();
+            m_table.store(std::make_shared<const Table>(std::move(*cached)));
+            current = m_table.load();
         }
     if (now() - current->t < TTL)
         return;
-    auto rows = online::client().rest(online::get("fps_stats?select=appid,n,med"));
+    auto rows = m_online.client().rest(online::get("fps_stats?select=appid,n,med"));
     if (!rows)
         return;
-    Figures fresh;
+    Table fresh;
     fresh.t = now();
     if (rows->is_array())
         for (const auto& r : *rows) {
@@ -115,15 +105,15 @@ void refresh()
             long long n = r.contains("n") && r["n"].is_number_integer() ? r["n"].get<long long>() : 0;
             fresh.stats[r["appid"].get<long long>()] = { n, r["med"].get<double>() };
         }
-    g_figures.store(std::make_shared<const Figures>(fresh));
+    m_table.store(std::make_shared<const Table>(fresh));
     write_cache(fresh);
 }
 
-std::pair<std::optional<double>, long long> factor(std::optional<long long> appid)
+std::pair<std::optional<double>, long long> Figures::factor(std::optional<long long> appid) const
 {
     if (!appid || *appid == 0)
         return { std::nullopt, 0 };
-    auto figures = g_figures.load();
+    auto figures = m_table.load();
     auto it = figures->stats.find(*appid);
     if (it == figures->stats.end() || it->second.n < 1)
         return { std::nullopt, 0 };
@@ -132,16 +122,16 @@ std::pair<std::optional<double>, long long> factor(std::optional<long long> appi
     return { std::clamp(f, 0.6, 1.6), it->second.n };
 }
 
-std::shared_ptr<const void> figures_token()
+std::shared_ptr<const void> Figures::token() const
 {
-    return g_figures.load();
+    return m_table.load();
 }
 
-bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
+bool Figures::report(std::optional<long long> appid, double ratio, const ReportHw& hw)
 {
     if (!appid || *appid == 0 || !std::isfinite(ratio))
         return false;
-    online::Client net = online::client();
+    online::Client net = m_online.client();
     auto user = net.signed_in();
     if (!user)
         return false;
@@ -158,20 +148,15 @@ bool report(std::optional<long long> appid, double ratio, const ReportHw& hw)
     return net.rest(online::upsert("fps_reports?on_conflict=user_id,appid", std::move(row), user->access_token)).has_value();
 }
 
-void report_async(std::optional<long long> appid, double ratio, ReportHw hw)
+void Figures::report_async(std::optional<long long> appid, double ratio, ReportHw hw)
 {
     // A failed report is dropped without a message.
-    jobs::detached([=] { (void)report(appid, ratio, hw); });
+    m_background.start([this, appid, ratio, hw = std::move(hw)] { (void)report(appid, ratio, hw); });
 }
 
-void set_stats(std::map<long long, Stat> stats, double fetched_at)
+void Figures::set_stats(std::map<long long, Stat> stats, double fetched_at)
 {
-    g_figures.store(std::make_shared<const Figures>(Figures { std::move(stats), fetched_at }));
-}
-
-void reset()
-{
-    g_figures.store(std::make_shared<const Figures>());
+    m_table.store(std::make_shared<const Table>(Table { std::move(stats), fetched_at }));
 }
 
 } // namespace vorlix::community

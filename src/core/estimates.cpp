@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/rounding.h"
-#include "core/community.h"
 #include "core/games_db.h"
 #include "platform/utf8.h"
 
@@ -37,9 +36,10 @@ FpsEstimate scaled(const games_db::Estimate& raw, double m)
 } // namespace
 
 Context context(std::shared_ptr<const hardware::Hardware> hardware, std::pair<double, double> factors,
-    std::map<std::string, double, std::less<>> fps_fix)
+    std::map<std::string, double, std::less<>> fps_fix, CommunityFactor community)
 {
     Context ctx;
+    ctx.community = std::move(community);
     if (hardware)
         ctx.scores = hardware->scores;
     ctx.hardware = std::move(hardware);
@@ -85,7 +85,7 @@ std::optional<FpsEstimate> estimate(const ordered_json& game, const Context& ctx
         out.fixed = true;
         return out;
     }
-    if (auto [k, n] = community::factor(row_appid(game)); k) {
+    if (auto [k, n] = ctx.community_factor(row_appid(game)); k) {
         FpsEstimate out = scaled(*raw, *k);
         out.community = n;
         return out;
@@ -113,13 +113,13 @@ bool measurable(double measured, double shown)
     return measured > 0 && shown > 0;
 }
 
-double correction(std::optional<double> own, std::optional<long long> community_appid, double measured, double shown)
+double correction(std::optional<double> own, std::optional<double> community, double measured, double shown)
 {
     double base = 1.0;
     if (own && *own != 0)
         base = *own;
-    else if (auto [k, n] = community::factor(community_appid); k)
-        base = *k;
+    else if (community)
+        base = *community;
     double m = std::clamp(base * measured / shown, 0.3, 3.0);
     return std::nearbyint(m * 1000) / 1000;
 }

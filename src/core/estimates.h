@@ -4,6 +4,7 @@
 // hands them in as a Context; nothing here reads either.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -25,15 +26,24 @@ struct FpsEstimate {
     bool operator==(const FpsEstimate&) const = default;
 };
 
+// The community's multiplier for a Steam game and how many reports it stands on; (nullopt, 0)
+// without one. The community figures are the online services' (the caller's state holds them).
+using CommunityFactor = std::function<std::pair<std::optional<double>, long long>(std::optional<long long> appid)>;
+
 // What every estimate of one request shares: read once, not once per game.
 struct Context {
     std::shared_ptr<const hardware::Hardware> hardware; // null before the hardware is known
     std::pair<double, double> scores { 100, 100 };
     std::pair<double, double> factors { 1, 1 }; // the settings' "calib" (gpu, cpu)
     std::map<std::string, double, std::less<>> fps_fix; // the settings' "fps_fix"
+    CommunityFactor community; // unset: no community figures
+    std::pair<std::optional<double>, long long> community_factor(std::optional<long long> appid) const
+    {
+        return community ? community(appid) : std::pair<std::optional<double>, long long> {};
+    }
 };
 Context context(std::shared_ptr<const hardware::Hardware> hardware, std::pair<double, double> factors,
-    std::map<std::string, double, std::less<>> fps_fix);
+    std::map<std::string, double, std::less<>> fps_fix, CommunityFactor community = {});
 
 // The correction key of a games-database row or an installed game: its non-zero appid as
 // text, else its lower-case name.
@@ -59,8 +69,8 @@ CorrectionKey correction_key(const GameEntry& game);
 // False for a measurement that says nothing: the frame rate or the shown estimate not above 0.
 bool measurable(double measured, double shown);
 // The multiplier to keep: the current one (`own`, the stored value under the key, when it is
-// a non-zero number; else the community's; else 1) times measured / shown, within [0.3, 3],
-// to three decimals.
-double correction(std::optional<double> own, std::optional<long long> community_appid, double measured, double shown);
+// a non-zero number; else the community's, `community`; else 1) times measured / shown, within
+// [0.3, 3], to three decimals.
+double correction(std::optional<double> own, std::optional<double> community, double measured, double shown);
 
 } // namespace vorlix::estimates

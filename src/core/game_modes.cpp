@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "common/rounding.h"
-#include "core/community.h"
 #include "core/game_configs.h"
 #include "core/steam.h"
 #include "core/elevation.h"
@@ -155,7 +154,7 @@ GameModes game_modes(const GameEntry& game, Fps fps, std::optional<std::string> 
     bool own = fix != ctx.fps_fix.end();
     if (own)
         out.fix = fix->second;
-    out.community = own ? 0 : community::factor(game.appid).second;
+    out.community = own ? 0 : ctx.community_factor(game.appid).second;
     return out;
 }
 

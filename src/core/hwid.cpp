@@ -83,14 +83,12 @@ std::string compute(settings::Store& settings)
     return id;
 }
 
-std::string get(settings::Store& settings)
+std::string Id::get()
 {
-    static std::mutex lock;
-    static std::optional<std::string> kept;
-    std::lock_guard guard(lock);
-    if (!kept)
-        kept = compute(settings);
-    return *kept;
+    std::lock_guard guard(m_lock);
+    if (!m_kept)
+        m_kept = compute(m_settings);
+    return *m_kept;
 }
 
 } // namespace vorlix::hwid

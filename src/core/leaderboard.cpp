@@ -1,7 +1,5 @@
 #include "core/leaderboard.h"
 
-#include "core/jobs.h"
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,16 +19,6 @@ namespace {
 
 constexpr const char* TOP_QUERY = "leaderboard?select=user_id,name,avatar,total,cpu_single,cpu_multi,gpu,ram,disk,"
                                   "gpu_name,cpu_name,ram_gb,updated_at&order=total.desc&limit=200";
-
-struct Cache {
-    std::mutex lock;
-    std::optional<std::vector<ordered_json>> rows;
-    double loaded_at = 0;
-    std::string error;
-};
-Cache g_cache;
-// Set by a successful submit without the cache's lock, so a submit never waits for a load.
-std::atomic<bool> g_outdated { false };
 
 double steady_now()
 {
@@ -80,77 +68,65 @@ ordered_json row_of(const bench::BenchResult& r, const online::Signed& user)
     };
 }
 
-Submitted refused(std::string error)
-{
-    Submitted s;
-    s.error = std::move(error);
-    return s;
-}
-
-Submitted accepted(bool sent, long long best, std::optional<long long> prev)
-{
-    Submitted s;
-    s.ok = true;
-    s.sent = sent;
-    s.best = best;
-    s.prev = prev;
-    return s;
-}
-
 } // namespace
 
-Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history)
+Board::Board(online::Connection& online)
+    : m_online(online)
 {
-    online::Client net = online::client();
+}
+
+Result<Submitted> Board::submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history)
+{
+    online::Client net = m_online.client();
     auto user = net.signed_in();
     if (!user)
-        return refused("login");
+        return fail("login");
     std::optional<bench::BenchResult> result = given;
     if (!result)
         if (auto i = bench::best_local(history))
             result = history[*i];
     if (!result || result->scale.value_or(1) != bench::SCALE)
-        return refused("no_result");
+        return fail("no_result");
 
     std::string id = user->user_id.value_or("");
     auto stored = net.rest(
         online::get("leaderboard?user_id=eq." + web::encode(id) + "&select=cpu_single,cpu_multi,gpu,ram", user->access_token));
     if (!stored)
-        return refused(net.rest_error(stored.error()));
+        return std::unexpected(stored.error());
     long long old = stored->is_array() && !stored->empty() ? bench::game_score(as_result((*stored)[0])) : 0;
     long long score = bench::game_score(*result);
     if (old >= score)
-        return accepted(false, old, std::nullopt);
+        return Submitted { false, old, std::nullopt };
 
     auto written = net.rest(online::upsert("leaderboard?on_conflict=user_id", row_of(*result, *user), user->access_token));
     if (!written)
-        return refused(net.rest_error(written.error()));
-    g_outdated = true;
-    return accepted(true, score, old);
+        return std::unexpected(written.error());
+    m_outdated = true;
+    return Submitted { true, score, old };
 }
 
-void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history)
+void Board::submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history)
 {
     // A background submission reports nothing.
-    jobs::detached([given = std::move(given), history = std::move(history)] {
+    m_background.start([this, given = std::move(given), history = std::move(history)] {
         // Nobody signed in: not worth reading the history for.
-        if (!online::client().signed_in())
+        if (!m_online.client().signed_in())
             return;
         (void)submit(given, history ? history() : std::vector<bench::BenchResult> {});
     });
 }
 
-TopList top(bool force, const std::vector<bench::BenchResult>& history)
+Result<TopList> Board::top(bool force, const std::vector<bench::BenchResult>& history)
 {
-    online::Client net = online::client();
+    online::Client net = m_online.client();
     TopList out;
     std::vector<ordered_json> rows;
     {
-        std::lock_guard lock(g_cache.lock);
+        std::lock_guard lock(m_cache.lock);
         // A failed load is tried again on the next call, whatever the time says.
-        bool outdated = g_outdated.exchange(false);
-        bool due = force || outdated || !g_cache.rows || !g_cache.error.empty()
-            || steady_now() - g_cache.loaded_at > CACHE_SECONDS;
+        bool outdated = m_outdated.exchange(false);
+        bool due = force || outdated || !m_cache.rows || m_cache.failed
+            || steady_now() - m_cache.loaded_at > CACHE_SECONDS;
         if (due) {
             auto loaded = net.rest(online::get(TOP_QUERY));
             if (loaded) {
@@ -159,19 +135,17 @@ TopList top(bool force, const std::vector<bench::BenchResult>& history)
                     for (auto& r : *loaded)
                         if (r.is_object())
                             fresh.push_back(std::move(r));
-                g_cache.rows = std::move(fresh);
-                g_cache.loaded_at = steady_now();
-                g_cache.error.clear();
+                m_cache.rows = std::move(fresh);
+                m_cache.loaded_at = steady_now();
+                m_cache.failed = false;
             } else {
-                g_cache.error = net.rest_error(loaded.error());
-                if (!g_cache.rows) {
-                    out.error = g_cache.error;
-                    return out;
-                }
+                m_cache.failed = true;
+                if (!m_cache.rows)
+                    return std::unexpected(loaded.error());
             }
         }
-        rows = *g_cache.rows;
-        out.stale = !g_cache.error.empty();
+        rows = *m_cache.rows;
+        out.stale = m_cache.failed;
     }
     for (auto& r : rows) {
         auto result = as_result(r);
@@ -191,17 +165,7 @@ TopList top(bool force, const std::vector<bench::BenchResult>& history)
     }
     if (auto i = bench::best_local(history))
         out.local_best = bench::game_score(history[*i]);
-    out.ok = true;
     return out;
-}
-
-void reset_cache()
-{
-    std::lock_guard lock(g_cache.lock);
-    g_cache.rows.reset();
-    g_cache.loaded_at = 0;
-    g_cache.error.clear();
-    g_outdated = false;
 }
 
 } // namespace vorlix::leaderboard

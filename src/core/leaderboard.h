@@ -3,36 +3,32 @@
 // through a short cache that keeps serving its rows, marked stale, while the service is away.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/background.h"
 #include "core/bench.h"
+#include "core/online.h"
+#include "platform/error.h"
 
 namespace vorlix::leaderboard {
 
 inline constexpr double CACHE_SECONDS = 60;
 inline constexpr const char* NO_NAME = "Игрок";
 
+// A submission the service took (or did not need: the stored score is as high).
 struct Submitted {
-    bool ok = false;
-    std::string error;  // "login", "no_result" or the user's text; "" when ok
     bool sent = false;
     long long best = 0;
     std::optional<long long> prev;  // only when sent
 };
 
-// Sends `given`, or the best result of `history` when none is given.
-Submitted submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
-// The same on a background thread that does not hold the process; the answer is dropped.
-// `history` is read there, not on the caller's thread.
-void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history);
-
 struct TopList {
-    bool ok = false;
-    std::string error;  // when not ok: no rows were ever loaded and loading failed
     std::vector<nlohmann::ordered_json> rows;  // the service's rows plus "game" and "cpu"
     std::optional<std::string> me;
     bool logged = false;
@@ -40,9 +36,37 @@ struct TopList {
     bool stale = false;
 };
 
-TopList top(bool force, const std::vector<bench::BenchResult>& history);
+// The board as the program sees it: the top list's cache and the submissions, reaching the
+// service through `online`, which must outlive it. The state holds the program's one.
+class Board {
+public:
+    explicit Board(online::Connection& online);
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
 
-// Forgets the cached top list (tests start from an empty cache).
-void reset_cache();
+    // Sends `given`, or the best result of `history` when none is given. A refusal's message
+    // is "login", "no_result" or the user's text of the service's failure.
+    Result<Submitted> submit(const std::optional<bench::BenchResult>& given, const std::vector<bench::BenchResult>& history);
+    // The same on a background thread that does not hold the process; the answer is dropped.
+    // `history` is read there, not on the caller's thread.
+    void submit_async(std::optional<bench::BenchResult> given, std::function<std::vector<bench::BenchResult>()> history);
+
+    // A failure only when no rows were ever loaded and loading failed (the user's text).
+    Result<TopList> top(bool force, const std::vector<bench::BenchResult>& history);
+
+private:
+    struct Cache {
+        std::mutex lock;
+        std::optional<std::vector<nlohmann::ordered_json>> rows;
+        double loaded_at = 0;
+        bool failed = false;  // the last load
+    };
+
+    online::Connection& m_online;
+    Cache m_cache;
+    // Set by a successful submit without the cache's lock, so a submit never waits for a load.
+    std::atomic<bool> m_outdated { false };
+    jobs::Background m_background;  // last: waits for the submissions before the rest goes
+};
 
 } // namespace vorlix::leaderboard

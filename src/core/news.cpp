@@ -16,14 +16,6 @@ namespace vorlix::news {
 
 namespace {
 
-struct Cache {
-    double at = 0;
-    std::vector<NewsItem> items;
-    std::set<std::string> urls;
-};
-std::mutex g_lock;
-Cache g_cache;
-
 double now()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -40,18 +32,23 @@ struct Gathering {
 
 } // namespace
 
-std::vector<Feed> RSS()
+Feed::Feed(const web::Services& web)
+    : m_web(web)
 {
-    return { { "StopGame", web::config().news_rss } };
 }
 
-Result<std::string> _get(const std::string& url, int timeout_ms)
+std::vector<Source> Feed::RSS() const
+{
+    return { { "StopGame", m_web.config().news_rss } };
+}
+
+Result<std::string> Feed::_get(const std::string& url, int timeout_ms) const
 {
     platform::HttpRequest r;
     r.url = url;
     r.headers = { { "User-Agent", UA } };
     r.timeout_ms = timeout_ms;
-    auto reply = web::fetch(r);
+    auto reply = m_web.fetch(r);
     if (!reply)
         return std::unexpected(reply.error());
     if (reply->status != 200)
@@ -59,16 +56,16 @@ Result<std::string> _get(const std::string& url, int timeout_ms)
     return std::move(reply->body);
 }
 
-std::vector<NewsItem> _steam(long long appid, const std::string& name)
+std::vector<NewsItem> Feed::_steam(long long appid, const std::string& name) const
 {
-    auto body = _get(web::config().steam_web_api + "/ISteamNews/GetNewsForApp/v2/?appid=" + std::to_string(appid)
+    auto body = _get(m_web.config().steam_web_api + "/ISteamNews/GetNewsForApp/v2/?appid=" + std::to_string(appid)
         + "&count=3&maxlength=400&feeds=steam_community_announcements");
     if (!body)
         return {};
     return parse_steam(*body, appid, name, now()).value_or(std::vector<NewsItem> {});
 }
 
-std::vector<NewsItem> _rss(const std::string& source, const std::string& url)
+std::vector<NewsItem> Feed::_rss(const std::string& source, const std::string& url) const
 {
     auto body = _get(url);
     if (!body)
@@ -87,23 +84,23 @@ std::vector<NewsItem> _rss(const std::string& source, const std::string& url)
     return out;
 }
 
-std::vector<NewsItem> get(const std::vector<std::pair<long long, std::string>>& games, bool force)
+std::vector<NewsItem> Feed::get(const std::vector<std::pair<long long, std::string>>& games, bool force)
 {
     {
-        std::lock_guard lock(g_lock);
-        if (!force && now() - g_cache.at < 1800 && !g_cache.items.empty())
-            return g_cache.items;
+        std::lock_guard lock(m_lock);
+        if (!force && now() - m_cache.at < 1800 && !m_cache.items.empty())
+            return m_cache.items;
     }
     auto g = std::make_shared<Gathering>();
     std::vector<std::function<std::vector<NewsItem>()>> work;
     for (std::size_t i = 0; i < games.size() && i < 12; ++i)
-        work.push_back([game = games[i]] { return _steam(game.first, game.second); });
+        work.push_back([this, game = games[i]] { return _steam(game.first, game.second); });
     for (const auto& feed : RSS())
-        work.push_back([feed] { return _rss(feed.name, feed.url); });
+        work.push_back([this, feed] { return _rss(feed.name, feed.url); });
     g->done.assign(work.size(), false);
     for (std::size_t i = 0; i < work.size(); ++i) {
         // Detached: a source that hangs never keeps the process alive; its late list is dropped.
-        std::thread([g, i, fn = std::move(work[i])] {
+        m_background.start([g, i, fn = std::move(work[i])] {
             std::vector<NewsItem> items;
             try {
                 items = fn();
@@ -114,7 +111,7 @@ std::vector<NewsItem> get(const std::vector<std::pair<long long, std::string>>& 
             if (!g->closed)
                 g->lists.push_back(std::move(items));
             g->cv.notify_all();
-        }).detach();
+        });
     }
     std::vector<NewsItem> all;
     {
@@ -129,27 +126,21 @@ std::vector<NewsItem> get(const std::vector<std::pair<long long, std::string>>& 
                     all.push_back(std::move(item));
     }
     std::stable_sort(all.begin(), all.end(), [](const NewsItem& a, const NewsItem& b) { return a.date > b.date; });
-    std::lock_guard lock(g_lock);
-    g_cache.at = now();
-    g_cache.urls.clear();
+    std::lock_guard lock(m_lock);
+    m_cache.at = now();
+    m_cache.urls.clear();
     for (const auto& item : all)
-        g_cache.urls.insert(item.url);
+        m_cache.urls.insert(item.url);
     if (all.size() > 40)
         all.resize(40);
-    g_cache.items = all;
+    m_cache.items = all;
     return all;
 }
 
-bool allowed(const std::string& url)
+bool Feed::allowed(const std::string& url) const
 {
-    std::lock_guard lock(g_lock);
-    return g_cache.urls.count(url) > 0;
-}
-
-void reset()
-{
-    std::lock_guard lock(g_lock);
-    g_cache = {};
+    std::lock_guard lock(m_lock);
+    return m_cache.urls.count(url) > 0;
 }
 
 } // namespace vorlix::news

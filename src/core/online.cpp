@@ -2,64 +2,56 @@
 
 #include <chrono>
 #include <ctime>
-#include <mutex>
-
-#include "core/web.h"
 
 namespace vorlix::online {
 
-namespace {
-
-Client real()
+Client real_client(auth::Auth& auth, const web::Services& web)
 {
     Client c;
-    c.signed_in = []() -> std::optional<Signed> {
-        auto s = auth::session();
+    c.signed_in = [&auth]() -> std::optional<Signed> {
+        auto s = auth.session();
         if (!s)
             return std::nullopt;
-        auto user = auth::me();
+        auto user = auth.me();
         if (!user)
             return std::nullopt;
         return Signed { s->access_token, user->id, user->name, user->avatar };
     };
-    c.rest = [](const Rest& r) {
-        return auth::_req(r.path, r.method, r.body ? &*r.body : nullptr, r.token.value_or(""), r.prefer.value_or(""));
+    c.rest = [&auth](const Rest& r) {
+        return auth._req(r.path, r.method, r.body ? &*r.body : nullptr, r.token.value_or(""), r.prefer.value_or(""));
     };
-    c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
-    c.backend = [] {
-        auto cfg = auth::config();
+    c.backend = [&auth] {
+        auto cfg = auth.config();
         return cfg ? Backend { cfg->supabase_url, cfg->supabase_anon_key, cfg->ai_function } : Backend {};
     };
-    c.send = [](platform::HttpRequest r) { return web::fetch(std::move(r)); };
+    c.send = [&web](platform::HttpRequest r) { return web.fetch(std::move(r)); };
     return c;
 }
 
-std::mutex g_mutex;
-Client g_client = real();
-
-} // namespace
-
-Client client()
+Connection::Connection(Client real)
+    : m_real(std::move(real))
+    , m_client(m_real)
 {
-    std::lock_guard lock(g_mutex);
-    return g_client;
 }
 
-void install(Client c)
+Client Connection::client() const
 {
-    Client fallback = real();
+    std::lock_guard lock(m_mutex);
+    return m_client;
+}
+
+void Connection::install(Client c)
+{
     if (!c.signed_in)
-        c.signed_in = fallback.signed_in;
+        c.signed_in = m_real.signed_in;
     if (!c.rest)
-        c.rest = fallback.rest;
-    if (!c.rest_error)
-        c.rest_error = fallback.rest_error;
+        c.rest = m_real.rest;
     if (!c.backend)
-        c.backend = fallback.backend;
+        c.backend = m_real.backend;
     if (!c.send)
-        c.send = fallback.send;
-    std::lock_guard lock(g_mutex);
-    g_client = std::move(c);
+        c.send = m_real.send;
+    std::lock_guard lock(m_mutex);
+    m_client = std::move(c);
 }
 
 Rest get(std::string path, std::optional<std::string> token)

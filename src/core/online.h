@@ -1,14 +1,17 @@
 // How the online features (leaderboard, community reports, the assistant) reach the
 // backend service and the signed-in user: through the sign-in unit, unless a test installs
-// its own ways, so these units are tested without a service or a session.
+// its own ways in their `Connection`, so these units are tested without a service or a
+// session.
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "core/auth.h"
+#include "core/web.h"
 #include "platform/error.h"
 #include "platform/net.h"
 
@@ -46,19 +49,37 @@ Rest upsert(std::string path, nlohmann::ordered_json row, std::string token);
 struct Client {
     // The current session and its user; nullopt when nobody is signed in.
     std::function<std::optional<Signed>()> signed_in;
-    // The parsed reply (null for an empty one); an error status or no answer is a failure.
-    std::function<std::expected<nlohmann::ordered_json, auth::ReqFailure>(const Rest&)> rest;
-    // The user's text for a failure of `rest`.
-    std::function<std::string(const auth::ReqFailure&)> rest_error;
+    // The parsed reply (null for an empty one); an error status or no answer is a failure
+    // whose message is the user's text and whose code is the status (0 for no answer).
+    std::function<Result<nlohmann::ordered_json>(const Rest&)> rest;
     std::function<Backend()> backend;
     // One outbound request (the assistant's function call).
     std::function<Result<platform::HttpReply>(platform::HttpRequest)> send;
 };
 
-// The ways in use: the sign-in unit's, or what a test installed.
-Client client();
-// Installs `c`; its unset members, and an empty Client as a whole, are the sign-in unit's.
-void install(Client c);
+// The sign-in unit's ways: `auth`'s session, user and `_req`, and `web`'s fetch.
+// Both must outlive the Client.
+Client real_client(auth::Auth& auth, const web::Services& web);
+
+// The ways the online units use, shared by them and replaced whole. The state holds the
+// program's one; the units keep a reference and take a copy of the ways for each call.
+class Connection {
+public:
+    // `real`: the ways in use until `install`, and the fallback of what it leaves unset.
+    explicit Connection(Client real = {});
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The ways in use: the real ones, or what a test installed.
+    Client client() const;
+    // Installs `c`; its unset members, and an empty Client as a whole, are the real ones.
+    void install(Client c);
+
+private:
+    const Client m_real;
+    mutable std::mutex m_mutex;
+    Client m_client;
+};
 
 // "Bearer " + token.
 std::string bearer(const std::string& token);

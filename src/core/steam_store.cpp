@@ -11,13 +11,13 @@ namespace vorlix::steam_store {
 
 namespace {
 
-std::optional<std::string> get(const std::string& path_and_query)
+std::optional<std::string> get(const web::Services& web, const std::string& path_and_query)
 {
     platform::HttpRequest r;
-    r.url = web::config().store_api + path_and_query;
+    r.url = web.config().store_api + path_and_query;
     r.headers = { { "User-Agent", UA } };
     r.timeout_ms = 10'000;
-    auto reply = web::fetch(r);
+    auto reply = web.fetch(r);
     if (!reply || reply->status != 200)
         return std::nullopt;
     return reply->body;
@@ -30,8 +30,9 @@ std::string CACHE_FILE()
     return system::join(system::APP_DIR(), "requirements_cache.json");
 }
 
-Store::Store(std::string file)
-    : m_file(std::move(file))
+Store::Store(const web::Services& web, std::string file)
+    : m_web(web)
+    , m_file(std::move(file))
 {
 }
 
@@ -72,9 +73,9 @@ std::optional<double> rate_cpu(std::string_view name)
     return games_db::cpu_score(name).score;
 }
 
-std::vector<SearchItem> search(const std::string& term)
+std::vector<SearchItem> search(const web::Services& web, const std::string& term)
 {
-    auto body = get("/api/storesearch/?term=" + web::encode(term, "/") + "&l=russian&cc=IE");
+    auto body = get(web, "/api/storesearch/?term=" + web::encode(term, "/") + "&l=russian&cc=IE");
     if (!body)
         return {};
     return parse_search(*body).value_or(std::vector<SearchItem> {});
@@ -92,7 +93,7 @@ std::optional<Requirements> Store::requirements(long long appid)
     }
     // The request runs outside the lock: two requests for one id may both fetch, and the
     // later store wins (both hold the same data).
-    auto body = get("/api/appdetails?appids=" + key + "&l=english&cc=IE");
+    auto body = get(m_web, "/api/appdetails?appids=" + key + "&l=english&cc=IE");
     if (!body)
         return std::nullopt;
     auto r = parse_details(*body, appid, rate_gpu, rate_cpu);
@@ -157,7 +158,7 @@ std::optional<long long> Store::match_appid(const std::string& name)
         if (auto it = m_cache.find(key); it != m_cache.end())
             return it->is_number_integer() ? std::optional<long long>(it->get<long long>()) : std::nullopt;
     }
-    auto items = search(name);
+    auto items = search(m_web, name);
     std::optional<long long> found;
     for (const auto& it : items) {
         std::string n = _norm(it.name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/store_text.h"
+#include "core/web.h"
 
 namespace vorlix::steam_store {
 
@@ -33,14 +34,16 @@ struct StoreGame {
     std::string req_cpu;
 };
 
+// The store is asked through `web` (its "store_api" address).
 // At most 24 "app" items; empty on any failure. Not cached.
-std::vector<SearchItem> search(const std::string& term);
+std::vector<SearchItem> search(const web::Services& web, const std::string& term);
 
 // The look-ups whose answers are kept: the cache in memory and its file. The file is read
-// on the first look-up, so a new Store sees what an earlier run (or instance) kept.
+// on the first look-up, so a new Store sees what an earlier run (or instance) kept. The store
+// is asked through `web`, which must outlive it.
 class Store {
 public:
-    explicit Store(std::string file = CACHE_FILE());
+    explicit Store(const web::Services& web, std::string file = CACHE_FILE());
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -55,6 +58,7 @@ private:
     void load_once();
     void save();
 
+    const web::Services& m_web;
     const std::string m_file;
     std::mutex m_lock; // the cache in memory and its file
     bool m_loaded = false;

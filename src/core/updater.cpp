@@ -59,8 +59,9 @@ Actions program_actions()
     return a;
 }
 
-Updater::Updater(Actions actions)
-    : m_actions(std::move(actions))
+Updater::Updater(const web::Services& web, Actions actions)
+    : m_web(web)
+    , m_actions(std::move(actions))
 {
 }
 
@@ -72,7 +73,7 @@ void Updater::set_actions(Actions actions)
 
 UpdateInfo Updater::check(bool force)
 {
-    web::Config cfg = web::config();
+    web::Config cfg = m_web.config();
     if (cfg.update_repo.empty() && cfg.update_manifest.empty()) {
         UpdateInfo none;
         none.current = version::VERSION;
@@ -96,7 +97,7 @@ UpdateInfo Updater::check(bool force)
     }
     std::string why;
     std::optional<UpdateInfo> info;
-    auto reply = web::fetch(r);
+    auto reply = m_web.fetch(r);
     if (!reply)
         why = reply.error().message;
     else if (reply->status != 200)
@@ -169,7 +170,7 @@ void Updater::download(UpdateInfo info)
             r.headers = { { "User-Agent", UA } };
             r.timeout_ms = 30'000;
             int shown = -1;
-            auto reply = web::fetch(r, [&](std::string_view piece, const platform::HttpReply& head) {
+            auto reply = m_web.fetch(r, [&](std::string_view piece, const platform::HttpReply& head) {
                 if (head.status != 200)
                     return true; // the body of a refusal is not the installer
                 out.write(piece.data(), static_cast<std::streamsize>(piece.size()));

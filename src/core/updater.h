@@ -13,6 +13,7 @@
 
 #include "core/jobs.h"
 #include "core/update_text.h"
+#include "core/web.h"
 
 namespace vorlix::updater {
 
@@ -40,7 +41,8 @@ Actions program_actions();
 
 class Updater {
 public:
-    explicit Updater(Actions actions = program_actions());
+    // The update source and the download are reached through `web`, which must outlive it.
+    explicit Updater(const web::Services& web, Actions actions = program_actions());
     void set_actions(Actions actions);
 
     // The update information; served for 600 s after a successful check unless forced.
@@ -54,6 +56,7 @@ private:
     void download(UpdateInfo info);
     void set_state(DownloadState s);
 
+    const web::Services& m_web;
     mutable std::mutex m_mutex;
     Actions m_actions;
     std::optional<UpdateInfo> m_info;

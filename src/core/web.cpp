@@ -9,9 +9,6 @@ namespace vorlix::web {
 
 namespace {
 
-std::mutex g_mutex;
-Config g_config;
-
 std::string lower(std::string s)
 {
     for (auto& c : s)
@@ -57,16 +54,21 @@ Config load_config(const std::string& path)
     return c;
 }
 
-void configure(Config config)
+Services::Services(Config config)
+    : m_config(std::move(config))
 {
-    std::lock_guard lock(g_mutex);
-    g_config = std::move(config);
 }
 
-Config config()
+void Services::configure(Config config)
 {
-    std::lock_guard lock(g_mutex);
-    return g_config;
+    std::lock_guard lock(m_mutex);
+    m_config = std::move(config);
+}
+
+Config Services::config() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_config;
 }
 
 std::string host_of(std::string_view url)
@@ -83,7 +85,7 @@ std::string host_of(std::string_view url)
     return lower(std::string(rest.substr(0, rest.find(':'))));
 }
 
-bool allowed(std::string_view url)
+bool Services::allowed(std::string_view url) const
 {
     std::string scheme = lower(std::string(url.substr(0, url.find("://") == std::string_view::npos ? 0 : url.find("://"))));
     std::string host = host_of(url);
@@ -102,7 +104,7 @@ bool allowed(std::string_view url)
     return false;
 }
 
-Result<platform::HttpReply> fetch(platform::HttpRequest request, const platform::BodySink& sink)
+Result<platform::HttpReply> Services::fetch(platform::HttpRequest request, const platform::BodySink& sink) const
 {
     for (int hop = 0; hop <= 5; ++hop) {
         if (!allowed(request.url))

@@ -1,9 +1,11 @@
 // The program's outside web services: their addresses (settings in config.json, with the real
-// public defaults) and the one way to reach them. Every request goes through `fetch`, which
-// contacts only the configured hosts, over HTTPS (plain HTTP only to a loopback address, for
-// local test services), and follows a redirect only to another configured host.
+// public defaults) and the one way to reach them. Every request goes through
+// `Services::fetch`, which contacts only the configured hosts, over HTTPS (plain HTTP only to
+// a loopback address, for local test services), and follows a redirect only to another
+// configured host. The state holds the program's one `Services`; a test makes its own.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,18 +33,30 @@ struct Config {
 // defaults.
 Config load_config(const std::string& path);
 
-// The configuration in use (the defaults until `configure`).
-void configure(Config config);
-Config config();
+// The configuration in use and the requests made through it. Any thread may call it.
+class Services {
+public:
+    // `config`: the addresses in use until `configure` (the defaults when not given).
+    explicit Services(Config config = {});
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    void configure(Config config);
+    Config config() const;
+
+    // Whether `fetch` may contact this address.
+    bool allowed(std::string_view url) const;
+    // One request to an allowed address; redirects (at most 5) are followed to allowed hosts
+    // only. A refused address is an Error.
+    Result<platform::HttpReply> fetch(platform::HttpRequest request, const platform::BodySink& sink = {}) const;
+
+private:
+    mutable std::mutex m_mutex;
+    Config m_config;
+};
 
 // The host of an address ("" when it is none), lower case, without port.
 std::string host_of(std::string_view url);
-// Whether `fetch` may contact this address.
-bool allowed(std::string_view url);
-
-// One request to an allowed address; redirects (at most 5) are followed to allowed hosts
-// only. A refused address is an Error.
-Result<platform::HttpReply> fetch(platform::HttpRequest request, const platform::BodySink& sink = {});
 
 // Percent-encodes UTF-8 text for a query value; `keep` characters stay as they are.
 std::string encode(std::string_view text, std::string_view keep = "");

@@ -175,8 +175,8 @@ int run(const std::vector<std::string>& args)
     // destroyed: the process ends by a direct exit while its threads still run.
     auto& ST = *new server::State(server::default_game_sources());
     // The outside services' addresses, before any loader or route may reach one.
-    web::configure(web::load_config(system::join(server::BASE(), "config.json")));
-    auth::set_config_file(system::join(server::BASE(), "config.json"));
+    ST.services.configure(web::load_config(system::join(server::BASE(), "config.json")));
+    ST.auth.set_config_file(system::join(server::BASE(), "config.json"));
     std::unique_ptr<http::Server> server;
     for (int attempt = 0; attempt < 10 && !server; ++attempt) {
         auto started = server::start(ST, server::PORT);

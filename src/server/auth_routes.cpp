@@ -5,6 +5,7 @@
 #include "platform/utf8.h"
 #include "server/auth_json.h"
 #include "server/bench_json.h"
+#include "server/json_values.h"
 #include "server/query.h"
 #include "server/routes.h"
 
@@ -16,36 +17,38 @@ namespace {
 
 constexpr std::size_t FIELD_LIMIT = 200;
 
-ordered_json outcome_json(const auth::Outcome& o)
+ordered_json email_reply_json(const Status& s)
 {
-    if (!o.ok)
-        return { { "ok", false }, { "error", o.error } };
-    ordered_json j { { "ok", true } };
-    if (o.confirm)
-        j["confirm"] = *o.confirm;
-    return j;
+    return s ? ordered_json { { "ok", true } } : failed_json(s.error().message);
+}
+
+ordered_json email_reply_json(const Result<auth::SignUp>& s)
+{
+    if (!s)
+        return failed_json(s.error().message);
+    return { { "ok", true }, { "confirm", *s == auth::SignUp::ConfirmFirst } };
 }
 
 // The e-mail routes' common checks; nullopt when the address is usable.
 std::optional<http::Response> refuse_email(const std::string& email)
 {
     if (email.find('@') == std::string::npos)
-        return send(200, ordered_json { { "ok", false }, { "error", "Введи почту" } });
+        return send(200, failed_json("Введи почту"));
     return std::nullopt;
 }
 
 } // namespace
 
-void after_sign_in(State&)
+void after_sign_in(State& st)
 {
-    leaderboard::submit_async(std::nullopt, load_history);
+    st.leaderboard.submit_async(std::nullopt, load_history);
 }
 
 http::Response get_auth_callback(const Call& c)
 {
     bool ok = false;
     try {
-        ok = auth::finish_login(query_value(c.query, "code"));
+        ok = c.st.auth.finish_login(query_value(c.query, "code"));
     } catch (const std::exception&) {
         ok = false;
     }
@@ -54,21 +57,21 @@ http::Response get_auth_callback(const Call& c)
     return send_bytes(200, auth::CALLBACK_HTML(ok, query_value(c.query, "error_description")), "text/html; charset=utf-8");
 }
 
-http::Response get_auth_me(const Call&)
+http::Response get_auth_me(const Call& c)
 {
     ordered_json user;
     try {
-        if (auto u = auth::me())
+        if (auto u = c.st.auth.me())
             user = user_json(*u);
     } catch (const std::exception&) {
         user = nullptr;
     }
-    return send(200, ordered_json { { "configured", auth::config().has_value() }, { "user", user } });
+    return send(200, ordered_json { { "configured", c.st.auth.config().has_value() }, { "user", user } });
 }
 
-http::Response post_auth_login(const Call&)
+http::Response post_auth_login(const Call& c)
 {
-    return send(200, ordered_json { { "ok", auth::start_login() } });
+    return send(200, ordered_json { { "ok", c.st.auth.start_login() } });
 }
 
 http::Response post_auth_email_login(const Call& c)
@@ -76,10 +79,10 @@ http::Response post_auth_email_login(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    auto o = auth::email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
-    if (o.ok)
+    auto o = c.st.auth.email_login(email, utf8::first_characters(c.text("password"), FIELD_LIMIT));
+    if (o)
         after_sign_in(c.st);
-    return send(200, outcome_json(o));
+    return send(200, email_reply_json(o));
 }
 
 http::Response post_auth_email_signup(const Call& c)
@@ -87,7 +90,7 @@ http::Response post_auth_email_signup(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(auth::email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
+    return send(200, email_reply_json(c.st.auth.email_signup(email, utf8::first_characters(c.text("password"), FIELD_LIMIT))));
 }
 
 http::Response post_auth_email_reset(const Call& c)
@@ -95,12 +98,12 @@ http::Response post_auth_email_reset(const Call& c)
     auto email = utf8::first_characters(c.text("email"), FIELD_LIMIT);
     if (auto refused = refuse_email(email))
         return *refused;
-    return send(200, outcome_json(auth::email_reset(email)));
+    return send(200, email_reply_json(c.st.auth.email_reset(email)));
 }
 
-http::Response post_auth_logout(const Call&)
+http::Response post_auth_logout(const Call& c)
 {
-    auth::logout();
+    c.st.auth.logout();
     return send(200, ordered_json { { "ok", true } });
 }
 

@@ -57,7 +57,7 @@ http::Response post_bench_gpu(const Call& c)
     if (auto saved = save_history(r); !saved)
         throw std::runtime_error("bench_history.json: " + saved.error().message);
     if (r.total.value_or(0) != 0)
-        leaderboard::submit_async(r, load_history);
+        c.st.leaderboard.submit_async(r, load_history);
     return send(200, bench_result_json(r));
 }
 

@@ -9,15 +9,17 @@ using nlohmann::ordered_json;
 
 namespace vorlix::server {
 
-estimates::Context estimate_context(const ordered_json& settings, const std::shared_ptr<const hardware::Hardware>& h)
+estimates::Context estimate_context(const ordered_json& settings, const std::shared_ptr<const hardware::Hardware>& h,
+    const community::Figures& community)
 {
     auto v = settings::view(settings);
-    return estimates::context(h, { v.calib_gpu, v.calib_cpu }, std::move(v.fps_fix));
+    return estimates::context(h, { v.calib_gpu, v.calib_cpu }, std::move(v.fps_fix),
+        [&community](std::optional<long long> appid) { return community.factor(appid); });
 }
 
 estimates::Context estimate_context(const State& st)
 {
-    return estimate_context(st.settings.load(), st.hardware.load());
+    return estimate_context(st.settings.load(), st.hardware.load(), st.community);
 }
 
 ordered_json fps(const ordered_json& game, const estimates::Context& ctx)
@@ -38,7 +40,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
     std::optional<double> own;
     if (fixes.contains(target.key) && fixes[target.key].is_number())
         own = fixes[target.key].get<double>();
-    double m = estimates::correction(own, target.community_appid, measured, shown);
+    double m = estimates::correction(own, st.community.factor(target.community_appid).first, measured, shown);
     fixes[target.key] = m;
     if (auto u = st.settings.update(ordered_json { { "fps_fix", fixes } }); !u)
         return std::nullopt;
@@ -48,7 +50,7 @@ std::optional<double> record_correction(State& st, const std::string& game_id, d
             names.gpu = hw->gpu.name;
             names.cpu = hw->hw.cpu ? hw->hw.cpu->name : "";
         }
-        community::report_async(game->appid, m, std::move(names));
+        st.community.report_async(game->appid, m, std::move(names));
     }
     st.est_clear();
     return m;

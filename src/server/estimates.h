@@ -8,14 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "core/community.h"
 #include "core/estimates.h"
 #include "server/state.h"
 
 namespace vorlix::server {
 
-// On hardware the caller already holds, so that one reply never mixes two states.
-estimates::Context estimate_context(
-    const nlohmann::ordered_json& settings, const std::shared_ptr<const hardware::Hardware>& hardware);
+// On hardware and community figures the caller already holds, so that one reply never mixes
+// two states.
+estimates::Context estimate_context(const nlohmann::ordered_json& settings,
+    const std::shared_ptr<const hardware::Hardware>& hardware, const community::Figures& community);
 // On the settings file and the state's hardware as they are now.
 estimates::Context estimate_context(const State& st);
 

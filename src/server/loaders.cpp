@@ -126,7 +126,7 @@ void _steam(State& st, bool keep)
 
 void _community(State& st)
 {
-    community::refresh();
+    st.community.refresh();
     st.est_clear();
 }
 

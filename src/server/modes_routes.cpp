@@ -31,7 +31,7 @@ ordered_json recommendations(State& st, std::optional<long long> target)
 {
     bench::Display monitor = st.monitor.get();
     auto settings = st.settings.load();
-    auto ctx = estimate_context(settings, st.hardware.load());
+    auto ctx = estimate_context(settings, st.hardware.load(), st.community);
     auto list = st.games.load();
     auto cached = [&st](long long appid) -> std::optional<game_modes::Fps> {
         if (auto answer = st.est_get(appid))

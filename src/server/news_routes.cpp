@@ -18,7 +18,7 @@ http::Response get_news(const Call& c)
             if (g.source == GameSource::Steam && g.appid)
                 games.emplace_back(*g.appid, g.name);
     try {
-        return send(200, news_json(news::get(games, c.target.find("force") != std::string::npos)));
+        return send(200, news_json(c.st.news.get(games, c.target.find("force") != std::string::npos)));
     } catch (const std::exception&) {
         return send(200, ordered_json::array());
     }
@@ -27,7 +27,7 @@ http::Response get_news(const Call& c)
 http::Response post_open_news(const Call& c)
 {
     std::string url = c.text("url");
-    bool ok = news::allowed(url);
+    bool ok = c.st.news.allowed(url);
     if (ok && system::IS_WINDOWS())
         platform::shell().open(url);
     return send(200, ordered_json { { "ok", ok } });

@@ -5,11 +5,14 @@
 
 #include "core/ai.h"
 #include "core/leaderboard.h"
+#include "platform/error.h"
 
 namespace vorlix::server {
 
-nlohmann::ordered_json submitted_json(const leaderboard::Submitted& s);
-nlohmann::ordered_json top_json(const leaderboard::TopList& t);
-nlohmann::ordered_json answer_json(const ai::Answer& a);
+// A failure is {"ok": false, "error": its message (or keyword)}, with the assistant's detail
+// line and limit when the function answered with an error status.
+nlohmann::ordered_json submitted_json(const Result<leaderboard::Submitted>& s);
+nlohmann::ordered_json top_json(const Result<leaderboard::TopList>& t);
+nlohmann::ordered_json answer_json(const ai::Reply& a);
 
 } // namespace vorlix::server

@@ -14,13 +14,12 @@ namespace vorlix::server {
 http::Response get_leaderboard(const Call& c)
 {
     bool force = c.target.find("force") != std::string::npos;
-    return send(200, top_json(leaderboard::top(force, load_history())));
+    return send(200, top_json(c.st.leaderboard.top(force, load_history())));
 }
 
 http::Response post_leaderboard_submit(const Call& c)
 {
-    (void)c;
-    return send(200, submitted_json(leaderboard::submit(std::nullopt, load_history())));
+    return send(200, submitted_json(c.st.leaderboard.submit(std::nullopt, load_history())));
 }
 
 http::Response post_ai_chat(const Call& c)
@@ -30,7 +29,7 @@ http::Response post_ai_chat(const Call& c)
         for (const auto& m : list)
             if (m.is_object())
                 messages.push_back(m);
-    return send(200, answer_json(ai::chat(messages, ai_context(c.st), c.st.settings)));
+    return send(200, answer_json(c.st.assistant.chat(messages, ai_context(c.st))));
 }
 
 } // namespace vorlix::server

@@ -93,14 +93,14 @@ const FixedParts& fixed()
 
 std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const hardware::Hardware>& hardware,
     const std::shared_ptr<const std::vector<GameEntry>>& games, std::shared_ptr<const void> community,
-    unsigned long long history, const ordered_json& settings)
+    unsigned long long history, const ordered_json& settings, const community::Figures& figures)
 {
     auto parts = std::make_shared<SnapshotParts>();
     parts->hardware = hardware;
     parts->games = games;
     parts->community = std::move(community);
     parts->history = history;
-    estimates::Context ctx = estimate_context(settings, hardware);
+    estimates::Context ctx = estimate_context(settings, hardware, figures);
     parts->calib_gpu = ctx.factors.first;
     parts->calib_cpu = ctx.factors.second;
     parts->fps_fix = ctx.fps_fix;
@@ -193,7 +193,7 @@ std::string snapshot_text(const State& st)
     // Each input read once, so that one reply never mixes two states; the counts before the
     // values they count, so a change during the request makes the next one write again.
     unsigned long long history = history_generation();
-    auto community = community::figures_token();
+    auto community = st.community.token();
     auto hardware = st.hardware.load();
     auto scan = st.games.both();
     ordered_json settings = st.settings.load();
@@ -201,7 +201,7 @@ std::string snapshot_text(const State& st)
 
     auto parts = st.snapshot_parts.load();
     if (!parts || !same_inputs(*parts, hardware, scan->list, community, history, view)) {
-        parts = write_parts(hardware, scan->list, std::move(community), history, settings);
+        parts = write_parts(hardware, scan->list, std::move(community), history, settings, st.community);
         st.snapshot_parts.store(parts);
     }
 

@@ -1,8 +1,8 @@
 // The shared run-time state: what the loaders found about the PC and its games, the change
 // journal, the settings store, the store look-up cache, the liveness fields the launcher
-// watches, the estimate cache, the long-lived job runners and the application lock. The
-// program makes one (`ST`, in the launcher) and passes it to the server, the routes, the
-// loaders and the jobs; a test makes its own.
+// watches, the estimate cache, the long-lived job runners, the online units with their caches
+// and locks, and the application lock. The program makes one (`ST`, in the launcher) and
+// passes it to the server, the routes, the loaders and the jobs; a test makes its own.
 // Loaders publish whole values (the hardware fields together, the games list replaced as a
 // whole) as `Published` values, so readers on request threads never see a
 // half-built value and never wait for a loader.
@@ -21,18 +21,26 @@
 #include <vector>
 
 #include "common/published.h"
+#include "core/ai.h"
+#include "core/auth.h"
 #include "core/backup.h"
 #include "core/cleaner.h"
 #include "core/bench.h"
+#include "core/community.h"
 #include "core/drivers.h"
 #include "core/game_entry.h"
 #include "core/hardware.h"
+#include "core/hwid.h"
 #include "core/jobs.h"
+#include "core/leaderboard.h"
 #include "core/monitor.h"
+#include "core/news.h"
+#include "core/online.h"
 #include "core/settings.h"
 #include "core/steam.h"
 #include "core/steam_store.h"
 #include "core/updater.h"
+#include "core/web.h"
 
 namespace vorlix::server {
 
@@ -94,10 +102,12 @@ struct State {
 
     // The change journal; the only instance in the program.
     system::Backup backup;
+    // The outside services' addresses (config.json, read at start) and the one way out.
+    web::Services services;
     // The settings file and the one settings lock.
     settings::Store settings;
     // The Steam store's look-ups and their cache file.
-    steam_store::Store store;
+    steam_store::Store store { services };
     // Where Steam is, looked up at most once a minute for the library's pictures.
     steam::RootCache steam_root;
 
@@ -134,8 +144,25 @@ struct State {
     cleaner::MemoryPurge memory;
     // The driver survey, the update search and the installation (DRV).
     drivers::Drivers drivers;
+
+    // The sign-in and the session; the launcher tells it where config.json lies.
+    auth::Auth auth { services };
+    // How the online units reach the service and the user: through `auth`, unless a test
+    // installs its own ways.
+    online::Connection online { online::real_client(auth, services) };
+    // The top list's cache and the submissions.
+    leaderboard::Board leaderboard { online };
+    // The community's FPS figures and the user's reports.
+    community::Figures community { online };
+    // The news of the last gathering.
+    news::Feed news { services };
+    // This PC's id, computed on first use.
+    hwid::Id hwid { settings };
+    // The assistant's function.
+    ai::Assistant assistant { online, hwid };
+
     // The self-updater (`UPD`) and the runner of its download.
-    updater::Updater upd;
+    updater::Updater upd { services };
     jobs::Runner update_job;
 
     // The processor-time reading GET /api/usage measures the next sample against.

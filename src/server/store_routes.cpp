@@ -42,7 +42,7 @@ http::Response get_search(const Call& c)
     // Two or more characters (not bytes) before the store is asked.
     if (utf8::characters(q) < 2)
         return send(200, ordered_json::array());
-    return send(200, search_json(steam_store::search(q)));
+    return send(200, search_json(steam_store::search(c.st.services, q)));
 }
 
 http::Response get_estimate(const Call& c)

@@ -36,31 +36,46 @@ std::vector<ordered_json> conversation(int n)
     return out;
 }
 
+// The refusal; one with the error "(answered)" for an answer, so a test expecting a refusal
+// fails cleanly.
+ai::Refusal refusal_of(const ai::Reply& r)
+{
+    return r ? ai::Refusal { "(answered)", std::nullopt, nullptr } : r.error();
+}
+
+// The assistant on a fake service, with an id of its own.
+struct AssistantOnFake {
+    test::FakeOnline online;
+    settings::Store settings;
+    hwid::Id id { settings };
+    ai::Assistant assistant { online.connection(), id };
+};
+
 } // namespace
 
 TEST(Assistant, WithoutASessionNothingIsSent)
 {
-    test::FakeOnline online;
-    settings::Store settings;
-    auto a = ai::chat(conversation(1), "ПК", settings);
-    EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.error, "login");
+    AssistantOnFake f;
+    auto& online = f.online;
+    auto a = f.assistant.chat(conversation(1), "ПК");
+    EXPECT_FALSE(a);
+    EXPECT_EQ(refusal_of(a).error, "login");
     EXPECT_TRUE(online.sent().empty());
 }
 
 TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
 {
-    test::FakeOnline online;
-    settings::Store settings;
+    AssistantOnFake f;
+    auto& online = f.online;
     online.user = test::FakeOnline::signed_in();
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> {
         return reply(200, R"({"text": "Привет", "left": 19, "limit": 20})");
     };
-    auto a = ai::chat(conversation(20), std::string(7000, 'c'), settings);
-    EXPECT_TRUE(a.ok);
-    EXPECT_EQ(a.text, "Привет");
-    EXPECT_EQ(a.left, 19);
-    EXPECT_EQ(a.limit, 20);
+    auto a = f.assistant.chat(conversation(20), std::string(7000, 'c'));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text, "Привет");
+    EXPECT_EQ(a->left, 19);
+    EXPECT_EQ(a->limit, 20);
 
     ASSERT_EQ(online.sent().size(), 1u);
     auto r = online.sent()[0];
@@ -81,23 +96,22 @@ TEST(Assistant, SendsTheNewestMessagesAndTheCutSummary)
     EXPECT_EQ(body["messages"][0]["content"], "сообщение 5");
     EXPECT_EQ(body["messages"][15]["content"], "сообщение 20");
     EXPECT_EQ(body["context"], std::string(6000, 'c'));
-    // The process keeps one id from its first use (whichever test came first in a shuffled
-    // run, with that test's settings); its form is checked where it is computed.
-    EXPECT_EQ(body["hwid"], hwid::get(settings));
+    // The id the assistant's own object keeps; its form is checked where it is computed.
+    EXPECT_EQ(body["hwid"], f.id.get());
 
     online.backend.ai_function = "helper";
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, ""); };
-    a = ai::chat({}, "", settings);
-    EXPECT_TRUE(a.ok) << "an empty reply is an empty answer";
-    EXPECT_EQ(a.text, "");
-    EXPECT_TRUE(a.left.is_null());
+    a = f.assistant.chat({}, "");
+    ASSERT_TRUE(a) << "an empty reply is an empty answer";
+    EXPECT_EQ(a->text, "");
+    EXPECT_TRUE(a->left.is_null());
     EXPECT_EQ(online.sent().back().url, "http://backend.test/functions/v1/helper");
 }
 
 TEST(Assistant, ErrorAnswers)
 {
-    test::FakeOnline online;
-    settings::Store settings;
+    AssistantOnFake f;
+    auto& online = f.online;
     online.user = test::FakeOnline::signed_in();
     const std::string quota = R"({"error": "limit", "limit": 20, "note": ")" + std::string(300, 'x') + "\"}";
     struct Case {
@@ -119,21 +133,22 @@ TEST(Assistant, ErrorAnswers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(c.status, c.body); };
-        auto a = ai::chat(conversation(1), "", settings);
-        EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.error, c.error);
-        EXPECT_EQ(a.detail, c.detail);
-        EXPECT_EQ(a.limit, c.limit);
+        auto a = f.assistant.chat(conversation(1), "");
+        EXPECT_FALSE(a);
+        auto r = refusal_of(a);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.detail, c.detail);
+        EXPECT_EQ(r.limit, c.limit);
     }
     // The raw body is cut at 200 bytes, and a letter split there is dropped, not garbled.
     std::string cyrillic = "щ" + std::string(198, 'y') + "щ";
     online.send = [&](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(500, cyrillic); };
-    EXPECT_EQ(ai::chat({}, "", settings).detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
+    EXPECT_EQ(refusal_of(f.assistant.chat({}, "")).detail, "HTTP 500 · /ai-chat · щ" + std::string(198, 'y'));
 
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return fail("time-out"); };
-    EXPECT_EQ(ai::chat({}, "", settings).error, "network");
+    EXPECT_EQ(refusal_of(f.assistant.chat({}, "")).error, "network");
     online.send = [](const platform::HttpRequest&) -> Result<platform::HttpReply> { return reply(200, "{нет"); };
-    EXPECT_EQ(ai::chat({}, "", settings).error, "network") << "a success reply that is no JSON";
+    EXPECT_EQ(refusal_of(f.assistant.chat({}, "")).error, "network") << "a success reply that is no JSON";
 }
 
 TEST(HardwareId, MadeOfTheMachineGuidAndTheSerials)
@@ -168,6 +183,11 @@ TEST(HardwareId, WithoutPartsTheStoredOrARandomId)
     EXPECT_TRUE(std::regex_match(random, std::regex("[0-9a-f]{40}")));
     EXPECT_EQ(settings.load()["hwid"], random);
     EXPECT_EQ(hwid::compute(settings), random) << "the random id is kept from then on";
+
+    hwid::Id kept(settings);
+    EXPECT_EQ(kept.get(), random);
+    std::filesystem::remove(settings.file(), ec);
+    EXPECT_EQ(kept.get(), random) << "computed once, then kept for the run";
 }
 
 TEST(AssistantSummary, TheTweakLineNamesTheFirst25Applied)

@@ -28,15 +28,18 @@ const char* DISCORD_USER = R"({"id": "u-1", "email": "gamer@example.org", "app_m
   "user_metadata": {"name": "gamer#0", "full_name": "Gamer Full", "custom_claims": {"global_name": "Геймер"},
                     "avatar_url": "https://cdn.example/a.png", "picture": "https://cdn.example/p.png"}})";
 
-// The service on 127.0.0.1 with config.json pointing at it; starts signed out.
+// The service on 127.0.0.1 with the state's config.json pointing at it; starts signed out.
 struct Backend {
+    auth::Auth& auth;
     test::FakeServices services;
     test::TempDir dir;
-    Backend(bool configured = true)
+    explicit Backend(server::State& st, bool configured = true)
+        : auth(st.auth)
+        , services(st.services)
     {
         test::write_file(dir.file("config.json"),
             ordered_json { { "supabase_url", configured ? services.base() + "//" : "" }, { "supabase_anon_key", "anon-key" } }.dump());
-        auth::set_config_file(dir.file("config.json"));
+        auth.set_config_file(dir.file("config.json"));
         std::error_code ec;
         std::filesystem::remove(auth::SESSION_FILE(), ec);
     }
@@ -44,7 +47,7 @@ struct Backend {
     {
         std::error_code ec;
         std::filesystem::remove(auth::SESSION_FILE(), ec);
-        auth::set_config_file("");
+        auth.set_config_file("");
     }
     // Token grants answer a session for `user` with expires_in 3600.
     void tokens(const std::string& access = "acc-new", const char* user = DISCORD_USER)
@@ -92,10 +95,11 @@ bool url_safe(const std::string& s)
 TEST(Auth, DiscordSignInSendsAChallengeOfTheVerifierAndOnlyTheNewestFinishes)
 {
     test::FakePlatform fake;
-    Backend b;
+    server::State st;
+    Backend b(st);
     b.tokens();
-    ASSERT_TRUE(auth::start_login());
-    ASSERT_TRUE(auth::start_login()); // replaces the first verifier
+    ASSERT_TRUE(b.auth.start_login());
+    ASSERT_TRUE(b.auth.start_login()); // replaces the first verifier
     ASSERT_EQ(fake.opened.size(), 2u);
     const std::string& address = fake.opened[1];
     std::string prefix = b.services.base() + "/auth/v1/authorize?provider=discord&redirect_to="
@@ -105,8 +109,8 @@ TEST(Auth, DiscordSignInSendsAChallengeOfTheVerifierAndOnlyTheNewestFinishes)
     EXPECT_TRUE(address.ends_with("&code_challenge_method=s256"));
     std::string challenge = server::query_value(query, "code_challenge");
 
-    EXPECT_TRUE(auth::finish_login("the-code"));
-    EXPECT_FALSE(auth::finish_login("the-code")) << "the verifier works once";
+    EXPECT_TRUE(b.auth.finish_login("the-code"));
+    EXPECT_FALSE(b.auth.finish_login("the-code")) << "the verifier works once";
     auto calls = b.to("/auth/v1/token");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].target, "/auth/v1/token?grant_type=pkce");
@@ -120,7 +124,7 @@ TEST(Auth, DiscordSignInSendsAChallengeOfTheVerifierAndOnlyTheNewestFinishes)
     EXPECT_TRUE(url_safe(challenge));
     EXPECT_NE(server::query_value(fake.opened[0].substr(fake.opened[0].find('?') + 1), "code_challenge"), challenge);
 
-    auto s = auth::session();
+    auto s = b.auth.session();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->access_token, "acc-new");
     EXPECT_NEAR(s->expires_at, now() + 3600, 5);
@@ -129,16 +133,17 @@ TEST(Auth, DiscordSignInSendsAChallengeOfTheVerifierAndOnlyTheNewestFinishes)
 TEST(Auth, RefreshesWithinTwoMinutesOfExpiry)
 {
     test::FakePlatform fake;
+    server::State st;
     struct Case {
         double left;
         bool refreshed;
     } cases[] = { { 119, true }, { 121, false }, { -10, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.left);
-        Backend b;
+        Backend b(st);
         b.tokens("acc-new", nullptr); // a refresh reply without user keeps the stored one
         b.signed_in(c.left);
-        auto s = auth::session();
+        auto s = b.auth.session();
         ASSERT_TRUE(s);
         EXPECT_EQ(s->access_token, c.refreshed ? "acc-new" : "acc-old");
         EXPECT_EQ(b.to("/auth/v1/token").size(), c.refreshed ? 1u : 0u);
@@ -147,10 +152,10 @@ TEST(Auth, RefreshesWithinTwoMinutesOfExpiry)
             EXPECT_EQ(call.target, "/auth/v1/token?grant_type=refresh_token");
             EXPECT_EQ(Backend::body(call), (ordered_json { { "refresh_token", "ref-old" } }));
             EXPECT_EQ(Backend::header(call, "apikey"), "anon-key");
-            auto again = auth::session(); // stored: no second refresh
+            auto again = b.auth.session(); // stored: no second refresh
             EXPECT_EQ(again->refresh_token, "ref-new");
             EXPECT_EQ(b.to("/auth/v1/token").size(), 1u);
-            EXPECT_EQ(auth::me()->name, "Геймер");
+            EXPECT_EQ(b.auth.me()->name, "Геймер");
         }
     }
 }
@@ -158,26 +163,27 @@ TEST(Auth, RefreshesWithinTwoMinutesOfExpiry)
 TEST(Auth, AFailedRefreshKeepsALiveSessionAndHidesAnExpiredOne)
 {
     test::FakePlatform fake;
-    Backend b;
+    server::State st;
+    Backend b(st);
     b.services.on("/auth/v1/token", [](const http::Request&) { return test::FakeServices::reply(400, R"({"error":"invalid_grant"})"); });
     b.signed_in(60);
-    ASSERT_TRUE(auth::session());
-    EXPECT_EQ(auth::session()->access_token, "acc-old");
+    ASSERT_TRUE(b.auth.session());
+    EXPECT_EQ(b.auth.session()->access_token, "acc-old");
     b.signed_in(-1);
-    EXPECT_FALSE(auth::session());
-    EXPECT_FALSE(auth::me());
+    EXPECT_FALSE(b.auth.session());
+    EXPECT_FALSE(b.auth.me());
     EXPECT_TRUE(std::filesystem::exists(auth::SESSION_FILE())) << "the next call tries again";
 }
 
 TEST(Auth, DamagedOrForeignSessionFileReadsAsSignedOut)
 {
     test::FakePlatform fake;
-    Backend b;
     server::State st;
+    Backend b(st);
     for (const char* bytes : { "", "\x01\x02garbage", "[1, 2]", R"({"refresh_token": "r"})" }) {
         SCOPED_TRACE(bytes);
         test::write_file(auth::SESSION_FILE(), bytes);
-        EXPECT_FALSE(auth::session());
+        EXPECT_FALSE(b.auth.session());
         EXPECT_EQ(test::api_json(st, "GET", "/api/auth/me")["user"], nullptr);
     }
     EXPECT_TRUE(b.services.targets().empty());
@@ -242,8 +248,8 @@ TEST(Auth, ErrorTextsOfTheService)
 TEST(Auth, EmailRoutesCheckLocallyAndSignIn)
 {
     test::FakePlatform fake;
-    Backend b;
     server::State st;
+    Backend b(st);
     b.tokens("acc-mail", R"({"id": "u-3", "email": "pat@example.org", "app_metadata": {"provider": "email"}})");
     b.services.on("/auth/v1/signup", R"({"id": "u-4", "email": "new@example.org"})");
     b.services.on("/auth/v1/recover", "{}");
@@ -290,7 +296,7 @@ TEST(Auth, FailuresOfTheEmailCalls)
     test::FakePlatform fake;
     server::State st;
     {
-        Backend b;
+        Backend b(st);
         b.services.on("/auth/v1/token", [](const http::Request&) {
             return test::FakeServices::reply(400, R"({"error_code": "invalid_credentials", "msg": "Invalid login credentials"})");
         });
@@ -301,7 +307,7 @@ TEST(Auth, FailuresOfTheEmailCalls)
         EXPECT_EQ(test::post_json(st, "/api/auth/email_login", { { "email", "a@b" }, { "password", "x" } })["error"],
             "Не получилось войти");
     }
-    Backend unconfigured(false);
+    Backend unconfigured(st, false);
     EXPECT_EQ(test::post_json(st, "/api/auth/email_reset", { { "email", "a@b" } }),
         (ordered_json { { "ok", false }, { "error", "Нет связи с сервером" } }));
     EXPECT_EQ(test::post_json(st, "/api/auth/login"), (ordered_json { { "ok", false } }));
@@ -311,8 +317,8 @@ TEST(Auth, FailuresOfTheEmailCalls)
 TEST(Auth, CallbackPage)
 {
     test::FakePlatform fake;
-    Backend b;
     server::State st;
+    Backend b(st);
     b.tokens();
     auto page = test::api(st, "GET", "/auth/callback?error_description=%3Cscript%3Ealert(1)%3C%2Fscript%3E+%26+more");
     EXPECT_EQ(page.status, 200);
@@ -336,10 +342,11 @@ TEST(Auth, CallbackPage)
 TEST(Auth, SessionFileIsTheOwnersAlone)
 {
     test::FakePlatform fake;
-    Backend b;
+    server::State state;
+    Backend b(state);
     b.tokens();
-    ASSERT_TRUE(auth::start_login());
-    ASSERT_TRUE(auth::finish_login("c"));
+    ASSERT_TRUE(b.auth.start_login());
+    ASSERT_TRUE(b.auth.finish_login("c"));
     struct stat st {};
     ASSERT_EQ(::stat(auth::SESSION_FILE().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
@@ -350,15 +357,16 @@ TEST(Auth, SessionFileIsTheOwnersAlone)
 TEST(Auth, RestRequestHeadersRepliesAndErrors)
 {
     test::FakePlatform fake;
-    Backend b;
+    server::State st;
+    Backend b(st);
     b.services.on("/rest/v1/leaderboard", [](const http::Request& r) {
         return r.method == "POST" ? test::FakeServices::reply(201, "") : test::FakeServices::reply(200, R"([{"gpu": 1}])");
     });
-    auto rows = auth::_req("leaderboard?select=gpu&limit=1");
+    auto rows = b.auth._req("leaderboard?select=gpu&limit=1");
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, ordered_json::parse(R"([{"gpu": 1}])"));
     ordered_json row { { "user_id", "u-1" } };
-    auto written = auth::_req("leaderboard?on_conflict=user_id", "POST", &row, "user-token", "resolution=merge-duplicates,return=minimal");
+    auto written = b.auth._req("leaderboard?on_conflict=user_id", "POST", &row, "user-token", "resolution=merge-duplicates,return=minimal");
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->is_null());
     auto calls = b.to("/rest/v1/");
@@ -387,14 +395,15 @@ TEST(Auth, RestRequestHeadersRepliesAndErrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         b.services.on("/rest/v1/t", [c](const http::Request&) { return test::FakeServices::reply(c.status, c.body); });
-        auto r = auth::_req("t");
+        auto r = b.auth._req("t");
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().status, c.status);
-        EXPECT_EQ(auth::_err(r.error()), c.text);
+        EXPECT_EQ(r.error().code, c.status);
+        EXPECT_EQ(r.error().message, c.text);
     }
-    Backend unconfigured(false);
-    auto none = auth::_req("t");
+    Backend unconfigured(st, false);
+    auto none = b.auth._req("t");
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().message, "Сервер не настроен");
-    EXPECT_EQ(auth::_err(none.error()), "Нет связи с сервером");
+    EXPECT_EQ(none.error().code, 0);
+    EXPECT_EQ(none.error().message, "Нет связи с сервером");
+    EXPECT_TRUE(unconfigured.services.targets().empty()) << "nothing is sent without a configuration";
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "core/community_internal.h"
 #include "core/settings.h"
 #include "server/estimates.h"
 #include "server/state.h"
@@ -40,7 +39,7 @@ TEST(Estimates, Layers)
     FixturePc pc;
     EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 100, "1440": 80, "verdict": ["Отлично", "#3fb950"]})"));
 
-    community::set_stats({ { 999001, { 1, 1.3 } } }, now());
+    pc.st.community.set_stats({ { 999001, { 1, 1.3 } } }, now());
     EXPECT_EQ(fps_now(pc.st, ROW), ordered_json::parse(R"({"1080": 110, "1440": 88, "verdict": ["Отлично", "#3fb950"], "community": 1})"));
 
     ASSERT_TRUE(pc.st.settings.update({ { "fps_fix", { { "999001", 1.2 } } } }));
@@ -58,7 +57,7 @@ TEST(Estimates, Layers)
 
     ASSERT_TRUE(
         pc.st.settings.update({ { "fps_fix", ordered_json::object() }, { "calib", { { "gpu", 0.5 }, { "cpu", 0.5 } } } }));
-    community::reset();
+    pc.st.community.set_stats({}, 0);
     EXPECT_EQ(fps_now(pc.st, ROW)["1080"], 50) << "the calibration scales both ratings";
 }
 
@@ -122,7 +121,7 @@ TEST(Estimates, ACorrectionIsKeptWhereTheShownEstimateLooks)
 TEST(Estimates, ARecordedCorrectionIsReported)
 {
     FixturePc pc;
-    test::FakeOnline online;
+    test::FakeOnline online(pc.st.online);
     online.user = test::FakeOnline::signed_in();
     pc.st.games.store(test::game_list({ test::game("steam:999001", GameSource::Steam, 999001, "Тест Игра") }));
     EXPECT_EQ(test::post_json(pc.st, "/api/game_fps", { { "id", "steam:999001" }, { "fps", 90 }, { "est", 60 } })["fix"], 1.5);

@@ -1,6 +1,7 @@
-// A stand-in for the backend and the session: installed for the test's lifetime, it answers
-// table calls and function calls from the test's lambdas and records every call, so the
-// online units are tested without a service. Calls may come from background threads.
+// A stand-in for the backend and the session: installed in a connection (a state's, or one of
+// its own) for the test's lifetime, it answers table calls and function calls from the test's
+// lambdas and records every call, so the online units are tested without a service. Calls
+// may come from background threads.
 #pragma once
 
 #include <chrono>
@@ -17,11 +18,18 @@ namespace vorlix::test {
 
 class FakeOnline {
 public:
-    using Reply = std::expected<nlohmann::ordered_json, auth::ReqFailure>;
+    using Reply = Result<nlohmann::ordered_json>;
     using RestAnswer = std::function<Reply(const online::Rest&)>;
     using SendAnswer = std::function<Result<platform::HttpReply>(const platform::HttpRequest&)>;
 
+    // In a connection of its own, for units the test builds on `connection()`.
     FakeOnline()
+        : FakeOnline(m_own)
+    {
+    }
+    // In `into` (a state's), until it ends.
+    explicit FakeOnline(online::Connection& into)
+        : m_connection(into)
     {
         online::Client c;
         c.signed_in = [this] {
@@ -40,7 +48,6 @@ public:
             }
             return a ? a(r) : nlohmann::ordered_json(nullptr);
         };
-        c.rest_error = [](const auth::ReqFailure& f) { return auth::_err(f); };
         c.backend = [this] {
             std::lock_guard lock(m_mutex);
             return backend;
@@ -54,11 +61,13 @@ public:
             }
             return a ? a(r) : fail("нет ответа");
         };
-        online::install(std::move(c));
+        m_connection.install(std::move(c));
     }
-    ~FakeOnline() { online::install({}); }
+    ~FakeOnline() { m_connection.install({}); }
     FakeOnline(const FakeOnline&) = delete;
     FakeOnline& operator=(const FakeOnline&) = delete;
+
+    online::Connection& connection() { return m_connection; }
 
     // Set before the calls they answer.
     std::optional<online::Signed> user;
@@ -66,8 +75,9 @@ public:
     SendAnswer send;
     online::Backend backend { "http://backend.test", "anon-key", "" };
 
-    static Reply unreachable() { return std::unexpected(auth::ReqFailure { 0, "", "нет связи" }); }
-    static Reply status(int code, std::string body) { return std::unexpected(auth::ReqFailure { code, std::move(body), "ошибка" }); }
+    // Failures as the sign-in unit's `_req` gives them: the user's text and the status.
+    static Reply unreachable() { return fail(auth::_err(0, ""), 0); }
+    static Reply status(int code, const std::string& body) { return fail(auth::_err(code, body), code); }
 
     static online::Signed signed_in(std::string id = "u1", std::string name = "Игрок Один")
     {
@@ -92,6 +102,8 @@ public:
     }
 
 private:
+    online::Connection m_own;
+    online::Connection& m_connection;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<online::Rest> m_rest;

@@ -1,6 +1,6 @@
 // Local stand-ins for the outside web services: one HTTP server on 127.0.0.1 that answers
-// by path from canned replies and counts the requests, with the program's web configuration
-// pointed at it for the test's lifetime.
+// by path from canned replies and counts the requests, with a web configuration (a state's,
+// or one of its own) pointed at it for the test's lifetime.
 #pragma once
 
 #include <atomic>
@@ -20,7 +20,14 @@ class FakeServices {
 public:
     using Answer = std::function<http::Response(const http::Request&)>;
 
+    // With services of its own, for units the test calls with `services()`.
     FakeServices()
+        : FakeServices(m_own)
+    {
+    }
+    // Pointing `into` (a state's) at it, until it ends.
+    explicit FakeServices(web::Services& into)
+        : m_services(into)
     {
         m_server = std::move(*http::Server::bind(0));
         // The records are shared with the connection threads, which may outlive this object
@@ -45,13 +52,15 @@ public:
         c.news_rss = base() + "/rss";
         c.github_api = base();
         c.download_hosts = {};
-        web::configure(c);
+        m_services.configure(c);
     }
     ~FakeServices()
     {
         m_server->stop();
-        web::configure({});
+        m_services.configure({});
     }
+
+    web::Services& services() { return m_services; }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_server->port()); }
 
@@ -98,6 +107,8 @@ private:
         std::vector<std::string> targets;
         std::vector<http::Request> requests;
     };
+    web::Services m_own;
+    web::Services& m_services;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::unique_ptr<http::Server> m_server;
 };

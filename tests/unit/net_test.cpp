@@ -85,7 +85,7 @@ TEST(Web, OnlyConfiguredHostsOverHttpsOrLoopbackHttp)
     c.update_manifest = "https://updates.example/m.json";
     c.download_hosts = { "files.example" };
     c.steam_web_api = c.news_rss = c.github_api = "";
-    web::configure(c);
+    web::Services services(c);
     struct Case {
         const char* url;
         bool ok;
@@ -102,9 +102,8 @@ TEST(Web, OnlyConfiguredHostsOverHttpsOrLoopbackHttp)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.url);
-        EXPECT_EQ(web::allowed(k.url), k.ok);
+        EXPECT_EQ(services.allowed(k.url), k.ok);
     }
-    web::configure({});
 }
 
 TEST(Web, ARedirectToAnUnconfiguredHostIsNotFollowed)
@@ -117,13 +116,13 @@ TEST(Web, ARedirectToAnUnconfiguredHostIsNotFollowed)
         return http::Response { 302, { { "Location", "/final" }, { "Content-Length", "0" } }, "" };
     });
     fake.on("/final", "done");
-    auto refused = web::fetch({ "GET", fake.base() + "/moved", {}, "", 5000 });
+    auto refused = fake.services().fetch({ "GET", fake.base() + "/moved", {}, "", 5000 });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Адрес не разрешён: 10.0.0.1");
-    auto followed = web::fetch({ "GET", fake.base() + "/hop", {}, "", 5000 });
+    auto followed = fake.services().fetch({ "GET", fake.base() + "/hop", {}, "", 5000 });
     ASSERT_TRUE(followed);
     EXPECT_EQ(followed->body, "done");
-    auto outside = web::fetch({ "GET", "https://not-configured.example/", {}, "", 5000 });
+    auto outside = fake.services().fetch({ "GET", "https://not-configured.example/", {}, "", 5000 });
     ASSERT_FALSE(outside);
 }
 

@@ -40,9 +40,8 @@ const char* FEED = R"(<?xml version="1.0" encoding="UTF-8"?>
 </channel></rss>)";
 
 struct NewsFixture {
-    NewsFixture() { reset(); }
-    ~NewsFixture() { reset(); }
     test::FakeServices fake;
+    Feed feed { fake.services() };
 };
 
 GameEntry steam_game(long long appid, const std::string& name)
@@ -93,7 +92,7 @@ TEST(News, FeedItemsAndTheXmlReaderRefusesDtds)
 {
     NewsFixture f;
     f.fake.on("/rss", FEED, "application/rss+xml");
-    auto items = _rss("StopGame", f.fake.base() + "/rss");
+    auto items = f.feed._rss("StopGame", f.fake.base() + "/rss");
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].title, "Rock & Roll");
     EXPECT_EQ(items[0].url, "https://stopgame.example/1");
@@ -116,8 +115,8 @@ TEST(News, FeedItemsAndTheXmlReaderRefusesDtds)
 
 TEST(News, GetMergesNewestFirstCachesAndOpensOnlyItsLinks)
 {
-    NewsFixture f;
     test::FixturePc pc;
+    test::FakeServices fake(pc.st.services);
     test::FakePlatform fake_os;
     double t = now();
     std::vector<GameEntry> games;
@@ -131,7 +130,7 @@ TEST(News, GetMergesNewestFirstCachesAndOpensOnlyItsLinks)
     games.push_back(epic);
     pc.st.games.publish(std::make_shared<const std::vector<GameEntry>>(games), true);
 
-    f.fake.on("/ISteamNews/GetNewsForApp/v2/", [t](const http::Request& r) {
+    fake.on("/ISteamNews/GetNewsForApp/v2/", [t](const http::Request& r) {
         std::string id = r.target.substr(r.target.find("appid=") + 6);
         id = id.substr(0, id.find('&'));
         int n = std::stoi(id);
@@ -141,14 +140,14 @@ TEST(News, GetMergesNewestFirstCachesAndOpensOnlyItsLinks)
             items.push_back({ "month", t - 29 * 86400.0 });
         return test::FakeServices::reply(200, steam_answer(items));
     });
-    f.fake.on("/rss", FEED, "application/rss+xml");
+    fake.on("/rss", FEED, "application/rss+xml");
 
     auto list = test::api_json(pc.st, "GET", "/api/news");
     ASSERT_TRUE(list.is_array());
     // 12 games (the 13th and the Epic game never asked) + month + 2 valid feed items.
-    EXPECT_EQ(f.fake.count("/ISteamNews/"), 12u);
-    EXPECT_EQ(f.fake.count("/ISteamNews/GetNewsForApp/v2/?appid=13&"), 0u);
-    EXPECT_EQ(f.fake.count("/ISteamNews/GetNewsForApp/v2/?appid=1&count=3&maxlength=400&feeds=steam_community_announcements"), 1u);
+    EXPECT_EQ(fake.count("/ISteamNews/"), 12u);
+    EXPECT_EQ(fake.count("/ISteamNews/GetNewsForApp/v2/?appid=13&"), 0u);
+    EXPECT_EQ(fake.count("/ISteamNews/GetNewsForApp/v2/?appid=1&count=3&maxlength=400&feeds=steam_community_announcements"), 1u);
     ASSERT_EQ(list.size(), 15u);
     for (std::size_t i = 1; i < list.size(); ++i)
         EXPECT_GE(list[i - 1]["date"].get<double>(), list[i]["date"].get<double>());
@@ -161,11 +160,11 @@ TEST(News, GetMergesNewestFirstCachesAndOpensOnlyItsLinks)
     EXPECT_EQ(list[list.size() - 2]["title"], "Rock & Roll"); // a week before the run
 
     // Within 30 minutes: the cache; "force" gathers again.
-    auto before = f.fake.targets().size();
+    auto before = fake.targets().size();
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/news"), list);
-    EXPECT_EQ(f.fake.targets().size(), before);
+    EXPECT_EQ(fake.targets().size(), before);
     test::api_json(pc.st, "GET", "/api/news?force=1");
-    EXPECT_EQ(f.fake.targets().size(), before + 13);
+    EXPECT_EQ(fake.targets().size(), before + 13);
 
     // Only addresses of the gathering are opened.
     EXPECT_EQ(test::post_json(pc.st, "/api/open_news", { { "url", "https://steam.example/g1" } }), ordered_json({ { "ok", true } }));
@@ -187,15 +186,15 @@ TEST(News, AtMost40AndEverythingDownIsAnEmptyList)
     std::vector<std::pair<long long, std::string>> games;
     for (int i = 1; i <= 12; ++i)
         games.emplace_back(i, "G");
-    auto items = get(games, false);
+    auto items = f.feed.get(games, false);
     EXPECT_EQ(items.size(), 40u);
     // Beyond the 40th the links of the gathering still open.
-    EXPECT_TRUE(allowed("https://steam.example/n4"));
+    EXPECT_TRUE(f.feed.allowed("https://steam.example/n4"));
 
     f.fake.on("/ISteamNews/GetNewsForApp/v2/", "{broken");
-    EXPECT_TRUE(get(games, true).empty());
+    EXPECT_TRUE(f.feed.get(games, true).empty());
     // An empty result is not served from the cache.
     auto before = f.fake.targets().size();
-    EXPECT_TRUE(get(games, false).empty());
+    EXPECT_TRUE(f.feed.get(games, false).empty());
     EXPECT_GT(f.fake.targets().size(), before);
 }

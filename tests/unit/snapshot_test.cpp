@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.h"
-#include "core/community_internal.h"
 #include "core/settings.h"
 #include "core/tweaks.h"
 #include "server/bench_json.h"
@@ -88,7 +87,7 @@ TEST(Snapshot, WrittenBytesEqualTheTree)
     expect_same_bytes(pc.st, "hardware without games");
 
     pc.st.games.publish(every_source(), true);
-    community::set_stats({ { 730, { 4, 1.2 } }, { 570, { 1, 0.7 } } }, test::now());
+    pc.st.community.set_stats({ { 730, { 4, 1.2 } }, { 570, { 1, 0.7 } } }, test::now());
     ASSERT_TRUE(server::record_correction(pc.st, "steam:730", 200, 100));
     ASSERT_TRUE(server::record_correction(pc.st, "epic:x", 50, 100));
     bench::BenchResult r;
@@ -135,7 +134,7 @@ TEST(Snapshot, KeptPartFollowsEveryInput)
     same_as_tree("a correction recorded");
     ASSERT_TRUE(pc.st.settings.update({ { "theme", "dark" } }));
     same_as_tree("another setting saved");
-    community::set_stats({ { 730, { 9, 1.5 } } }, test::now());
+    pc.st.community.set_stats({ { 730, { 9, 1.5 } } }, test::now());
     ASSERT_TRUE(pc.st.settings.update({ { "fps_fix", ordered_json::object() } }));
     same_as_tree("community figures arrived, correction dropped");
 

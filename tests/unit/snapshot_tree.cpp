@@ -31,7 +31,7 @@ ordered_json snapshot_tree(const State& st)
     auto scan = st.games.both();
     const auto& games = scan->list;
     ordered_json settings = st.settings.load();
-    estimates::Context ctx = estimate_context(settings, hardware);
+    estimates::Context ctx = estimate_context(settings, hardware, st.community);
 
     ordered_json tweaks = ordered_json::array();
     for (const auto& t : tweaks::TWEAKS())

@@ -1,12 +1,11 @@
 // A state for the native tests that knows the hardware of the reference PC (an RTX 3060
-// and a Ryzen 5 5600X, 16 GB) with chosen ratings, and starts from no settings and no
-// community figures.
+// and a Ryzen 5 5600X, 16 GB) with chosen ratings, and starts from no settings (and, as every
+// new state, no community figures).
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
-#include "core/community_internal.h"
 #include "core/settings.h"
 #include "server/state.h"
 
@@ -17,7 +16,6 @@ struct FixturePc {
     {
         std::error_code ec;
         std::filesystem::remove(settings::SETTINGS_FILE(), ec);
-        community::reset();
         auto h = std::make_shared<hardware::Hardware>();
         h->hw.cpu = hardware::Cpu { "AMD Ryzen 5 5600X 6-Core Processor", 6, 12, 3700 };
         h->hw.gpus = { { "NVIDIA GeForce RTX 3060", 12.0, "31.0" } };
@@ -27,7 +25,6 @@ struct FixturePc {
         h->known = { true, true };
         st.hardware.store(h);
     }
-    ~FixturePc() { community::reset(); }
     server::State st;
 };
 

@@ -33,7 +33,7 @@ struct StoreFixture {
     {
         std::error_code ec;
         std::filesystem::remove(CACHE_FILE(), ec);
-        store.emplace();
+        store.emplace(fake.services());
     }
     ~StoreFixture()
     {
@@ -41,7 +41,9 @@ struct StoreFixture {
         std::error_code ec;
         std::filesystem::remove(CACHE_FILE(), ec);
     }
-    void new_run() { store.emplace(); }
+    void new_run() { store.emplace(fake.services()); }
+    // Points a state's services at the fake store.
+    void serve(server::State& st) { st.services.configure(fake.services().config()); }
     test::FakeServices fake;
     std::optional<Store> store;
 };
@@ -151,7 +153,7 @@ TEST(SteamStore, SearchKeepsAppItemsUpTo24)
     for (int i = 0; i < 30; ++i)
         items.push_back({ { "type", "app" }, { "id", 100 + i }, { "name", "Game " + std::to_string(i) } });
     f.fake.on("/api/storesearch/", ordered_json { { "total", 31 }, { "items", items } }.dump());
-    auto found = search("Half-Life 2/Ведьмак");
+    auto found = search(f.fake.services(), "Half-Life 2/Ведьмак");
     ASSERT_EQ(found.size(), 24u);
     EXPECT_EQ(found[0].appid, 100);
     auto reqs = f.fake.requests();
@@ -159,7 +161,7 @@ TEST(SteamStore, SearchKeepsAppItemsUpTo24)
     EXPECT_EQ(reqs[0].target, "/api/storesearch/?term=Half-Life%202/%D0%92%D0%B5%D0%B4%D1%8C%D0%BC%D0%B0%D0%BA&l=russian&cc=IE");
     EXPECT_EQ(*reqs[0].header("User-Agent"), "Mozilla/5.0 Vorlix");
     f.fake.on("/api/storesearch/", "not json");
-    EXPECT_TRUE(search("x y").empty());
+    EXPECT_TRUE(search(f.fake.services(), "x y").empty());
 }
 
 TEST(SteamStore, MatchAppidRules)
@@ -205,6 +207,7 @@ TEST(SteamStore, SearchRouteNeedsTwoCharacters)
 {
     StoreFixture f;
     test::FixturePc pc;
+    f.serve(pc.st);
     f.fake.on("/api/storesearch/", R"({"items": [{"type": "app", "id": 620, "name": "Portal 2"}]})");
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/search?q=P"), ordered_json::array());
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/search?q=%D0%AF"), ordered_json::array()); // one Cyrillic letter
@@ -230,6 +233,7 @@ TEST(SteamStore, EstimateFromTheStoreIsCachedAcrossRuns)
     f.fake.on("/api/appdetails", details(4242, "Store Game", REC_HTML, ""));
     {
         test::FixturePc pc;
+        f.serve(pc.st);
         auto e = test::api_json(pc.st, "GET", "/api/estimate/4242");
         EXPECT_EQ(e["source"], "rec");
         EXPECT_EQ(e["name"], "Store Game");
@@ -246,6 +250,7 @@ TEST(SteamStore, EstimateFromTheStoreIsCachedAcrossRuns)
 
     // A new run (a new state) reads the file: no second request.
     test::FixturePc pc;
+    f.serve(pc.st);
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/estimate/4242")["source"], "rec");
     EXPECT_EQ(f.fake.count("/api/appdetails"), 1u);
 }
@@ -254,6 +259,7 @@ TEST(SteamStore, EstimateWithoutStoreDataOrNetwork)
 {
     StoreFixture f;
     test::FixturePc pc;
+    f.serve(pc.st);
     f.fake.on("/api/appdetails", R"({"77": {"success": false}})");
     EXPECT_EQ(test::api_json(pc.st, "GET", "/api/estimate/77").dump(),
         R"({"fps":null,"source":null,"name":null,"req_gpu":"","req_cpu":""})");
@@ -271,6 +277,7 @@ TEST(SteamStore, EstimateBeforeTheHardwareIsKnownIsNotKept)
     StoreFixture f;
     f.fake.on("/api/appdetails", details(99, "Early", REC_HTML, ""));
     server::State st;
+    f.serve(st);
     EXPECT_TRUE(test::api_json(st, "GET", "/api/estimate/99")["fps"].is_null());
     EXPECT_FALSE(st.est_get(99));
 }
@@ -293,6 +300,7 @@ TEST(SteamStore, TheLoaderMatchesOtherLaunchersGamesWithoutAnAppid)
         return std::vector<GameEntry> { a, fortnite };
     };
     server::State st(s);
+    f.serve(st);
     server::_steam(st, false);
     auto games = st.games.load();
     ASSERT_EQ(games->size(), 2u);

@@ -109,12 +109,12 @@ TEST(Updater, ReleaseDigestAndNotes)
 
 TEST(Updater, NoSourceAndAFailedCheck)
 {
-    test::FakeServices fake;
     server::State st;
+    test::FakeServices fake(st.services);
     EXPECT_EQ(test::api_json(st, "GET", "/api/update").dump(), R"({"current":"1.8.3","available":false,"configured":false})");
-    auto c = web::config();
+    auto c = st.services.config();
     c.update_repo = "owner/vorlix";
-    web::configure(c);
+    st.services.configure(c);
     auto failed = test::api_json(st, "GET", "/api/update");
     EXPECT_EQ(failed["configured"], true);
     EXPECT_EQ(failed["available"], false);
@@ -135,17 +135,17 @@ TEST(Updater, NoSourceAndAFailedCheck)
 
 TEST(Updater, ARightDigestStartsTheInstallerSilentlyAndEndsTheProgram)
 {
-    test::FakeServices fake;
+    server::State st;
+    test::FakeServices fake(st.services);
     test::TempDir dir;
     std::string digest = sha_of(INSTALLER, dir);
-    auto c = web::config();
+    auto c = st.services.config();
     c.update_manifest = fake.base() + "/manifest.json";
-    web::configure(c);
+    st.services.configure(c);
     fake.on("/manifest.json", ordered_json { { "version", "1.8.10" }, { "url", fake.base() + "/dl/VorlixSetup.exe?channel=main" },
                                   { "sha256", digest }, { "size", INSTALLER.size() }, { "notes", HEADING + "1.8.10\n- new" } }
                                   .dump());
     fake.on("/dl/VorlixSetup.exe", INSTALLER, "application/octet-stream");
-    server::State st;
     Recorded rec;
     st.upd.set_actions(recording(rec, dir));
     auto u = test::api_json(st, "GET", "/api/update");
@@ -165,16 +165,16 @@ TEST(Updater, ARightDigestStartsTheInstallerSilentlyAndEndsTheProgram)
 
 TEST(Updater, AWrongDigestIsRetriedOnceThenRefused)
 {
-    test::FakeServices fake;
+    server::State st;
+    test::FakeServices fake(st.services);
     test::TempDir dir;
-    auto c = web::config();
+    auto c = st.services.config();
     c.update_manifest = fake.base() + "/manifest.json";
-    web::configure(c);
+    st.services.configure(c);
     fake.on("/manifest.json", ordered_json { { "version", "1.9" }, { "url", fake.base() + "/dl/VorlixSetup.exe" },
                                   { "sha256", std::string(64, 'b') }, { "size", 99 } }
                                   .dump());
     fake.on("/dl/VorlixSetup.exe", INSTALLER, "application/octet-stream");
-    server::State st;
     Recorded rec;
     st.upd.set_actions(recording(rec, dir));
     // Without a check nothing is available.
@@ -194,12 +194,12 @@ TEST(Updater, AWrongDigestIsRetriedOnceThenRefused)
 
 TEST(Updater, AnUpdateWithoutADigestIsNeverDownloaded)
 {
-    test::FakeServices fake;
-    auto c = web::config();
-    c.update_manifest = fake.base() + "/manifest.json";
-    web::configure(c);
-    fake.on("/manifest.json", R"({"version": "2.0", "url": "https://x.example/s.exe"})");
     server::State st;
+    test::FakeServices fake(st.services);
+    auto c = st.services.config();
+    c.update_manifest = fake.base() + "/manifest.json";
+    st.services.configure(c);
+    fake.on("/manifest.json", R"({"version": "2.0", "url": "https://x.example/s.exe"})");
     EXPECT_EQ(test::api_json(st, "GET", "/api/update")["available"], true);
     EXPECT_EQ(test::post_json(st, "/api/update/install"), ordered_json({ { "ok", false } }));
 }

@@ -25,14 +25,15 @@ int main()
     std::vector<std::string> args = wintest::arguments();
     if (args.size() < 2)
         return 2;
-    web::configure(web::load_config(args[0]));
-    auth::set_config_file(args[0]);
+    web::Services services(web::load_config(args[0]));
+    auth::Auth signin(services);
+    signin.set_config_file(args[0]);
     ordered_json result;
     if (args[1] == "login" && args.size() == 4) {
-        auto o = auth::email_login(args[2], args[3]);
-        result = { { "ok", o.ok }, { "error", o.error } };
+        auto o = signin.email_login(args[2], args[3]);
+        result = { { "ok", o.has_value() }, { "error", o ? std::string() : o.error().message } };
     } else if (args[1] == "me") {
-        auto u = auth::me();
+        auto u = signin.me();
         result = { { "user", u ? server::user_json(*u) : ordered_json() } };
     } else {
         return 2;
