@@ -31,9 +31,14 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 endif()
 
-# vorlix_add_unit(NAME SRCS <files> DEPS <targets>): one static library per unit.
+# vorlix_add_unit(NAME [SRCS <files>] DEPS <targets>): one static library per folder. Without
+# SRCS it is every .cpp file of the calling folder. DEPS is also the list of libraries whose
+# headers its files may include: scripts/check_layers.py refuses any other, as part of the build.
 function(vorlix_add_unit name)
   cmake_parse_arguments(U "" "" "SRCS;DEPS" ${ARGN})
+  if(NOT U_SRCS)
+    file(GLOB U_SRCS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   add_library(${name} STATIC ${U_SRCS})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${VORLIX_WARNINGS})

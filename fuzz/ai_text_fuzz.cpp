@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "check.h"
-#include "core/ai_text.h"
+#include "core/online/ai_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/auth_text.h"
+#include "core/online/auth_text.h"
 
 using namespace vorlix::auth;
 

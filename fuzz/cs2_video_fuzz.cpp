@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/cs2_video_text.h"
+#include "core/games/cs2_video_text.h"
 
 using namespace vorlix::game_configs;
 

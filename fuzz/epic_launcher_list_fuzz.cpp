@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/launcher_files.h"
+#include "core/games/launcher_files.h"
 #include "platform/utf8.h"
 
 using namespace vorlix;

@@ -8,7 +8,7 @@
 
 #include "check.h"
 #include "common/json_text.h"
-#include "core/launcher_files.h"
+#include "core/games/launcher_files.h"
 
 using namespace vorlix;
 

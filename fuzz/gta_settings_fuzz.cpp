@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/gta_settings_text.h"
+#include "core/games/gta_settings_text.h"
 
 using namespace vorlix::gta_config;
 

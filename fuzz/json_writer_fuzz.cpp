@@ -8,7 +8,7 @@
 
 #include "check.h"
 #include "common/json_text.h"
-#include "server/json_writer.h"
+#include "server/base/json_writer.h"
 
 using nlohmann::ordered_json;
 using vorlix::server::JsonWriter;

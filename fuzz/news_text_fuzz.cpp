@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/news_text.h"
+#include "core/online/news_text.h"
 
 using namespace vorlix::news;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/nvsmi_output.h"
+#include "core/hardware/nvsmi_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

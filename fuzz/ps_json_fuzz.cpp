@@ -7,7 +7,7 @@
 
 #include "check.h"
 #include "common/json_text.h"
-#include "core/ps_output.h"
+#include "core/base/ps_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

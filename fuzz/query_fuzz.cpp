@@ -6,7 +6,7 @@
 
 #include "check.h"
 #include "platform/utf8.h"
-#include "server/query.h"
+#include "server/base/query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

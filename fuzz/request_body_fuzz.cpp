@@ -7,7 +7,7 @@
 
 #include "check.h"
 #include "common/json_text.h"
-#include "server/request_body.h"
+#include "server/base/request_body.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

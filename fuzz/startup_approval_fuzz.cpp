@@ -7,7 +7,7 @@
 #include <string>
 
 #include "check.h"
-#include "core/startup_files.h"
+#include "core/tweaks/startup_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/store_text.h"
+#include "core/games/store_text.h"
 
 using namespace vorlix::steam_store;
 

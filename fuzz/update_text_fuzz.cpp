@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/update_text.h"
+#include "core/update/text.h"
 
 using namespace vorlix::updater;
 

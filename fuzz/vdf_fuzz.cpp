@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "core/steam_vdf.h"
+#include "core/games/steam_vdf.h"
 
 using namespace vorlix::steam;
 

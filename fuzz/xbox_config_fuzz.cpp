@@ -9,7 +9,7 @@
 
 #include "check.h"
 #include "common/json_text.h"
-#include "core/launcher_files.h"
+#include "core/games/launcher_files.h"
 #include "platform/utf8.h"
 
 using namespace vorlix;

@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=1
 if [ "${1:-}" = "--no-build" ]; then build=0; shift; fi
-version=$(sed -n 's/.*VERSION = "\([0-9.]*\)".*/\1/p' src/core/version.h | head -1)
-[ -n "$version" ] || { echo "release: no version in src/core/version.h" >&2; exit 1; }
+version=$(sed -n 's/.*VERSION = "\([0-9.]*\)".*/\1/p' src/core/base/version.h | head -1)
+[ -n "$version" ] || { echo "release: no version in src/core/base/version.h" >&2; exit 1; }
 setup="VorlixSetup-$version.exe"
 url=${1:-$setup}
 

@@ -52,6 +52,9 @@ beside linux-release cmake --build --preset linux-release -j "$(nproc)"
 # processors still ends well within the end-to-end tests.
 if [ -x fuzz/run.sh ]; then beside fuzz env FUZZ_JOBS=$(( $(nproc) > 2 ? $(nproc) / 2 : 1 )) fuzz/run.sh; fi
 
+step "the include check's own tests"
+python3 tests/tools/check_layers_test.py
+
 if [ -f ui/package.json ]; then
   step "front-end unit tests"
   (cd ui && npm test --silent)

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "core/data_folder.h"
+#include "core/base/data_folder.h"
 #include "launcher/launcher.h"
 #include "platform/console.h"
 #include "platform/platform.h"

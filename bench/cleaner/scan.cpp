@@ -19,7 +19,7 @@
 #include <random>
 #include <string>
 
-#include "core/cleaner.h"
+#include "core/cleaner/cleaner.h"
 #include "platform/utf8.h"
 
 namespace fs = std::filesystem;

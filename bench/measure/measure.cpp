@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bench.h"
+#include "core/bench/bench.h"
 #include "platform/platform.h"
 
 using namespace vorlix;

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "core/steam.h"
-#include "core/walker.h"
+#include "core/games/steam.h"
+#include "core/base/walker.h"
 
 namespace fs = std::filesystem;
 using namespace vorlix;

@@ -8,16 +8,16 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/auth.h"
-#include "core/bench.h"
+#include "core/online/auth.h"
+#include "core/bench/bench.h"
 #include "common/json_text.h"
-#include "core/data_folder.h"
-#include "core/nvidia.h"
-#include "core/web.h"
+#include "core/base/data_folder.h"
+#include "core/drivers/nvidia.h"
+#include "core/base/web.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "server/loaders.h"
+#include "server/base/loaders.h"
 #include "server/server.h"
 
 namespace fs = std::filesystem;

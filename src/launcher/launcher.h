@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "server/state.h"
+#include "server/base/state.h"
 
 namespace vorlix::launcher {
 

@@ -1,5 +1,5 @@
 // The PC's routes: the front-end's start-up snapshot and the live usage sample.
-#include "core/hardware.h"
+#include "core/hardware/hardware.h"
 #include "server/routes.h"
 #include "server/server.h"
 

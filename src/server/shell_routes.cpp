@@ -2,13 +2,13 @@
 // paths and folders with the user's default handlers.
 #include <filesystem>
 
-#include "core/drivers.h"
-#include "core/elevation.h"
-#include "core/pro_presets.h"
-#include "core/version.h"
+#include "core/drivers/drivers.h"
+#include "core/base/elevation.h"
+#include "core/games/pro_presets.h"
+#include "core/base/version.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "server/json_writer.h"
+#include "server/base/json_writer.h"
 #include "server/routes.h"
 #include "server/server.h"
 
@@ -62,32 +62,7 @@ http::Response post_open_url(const Call& c)
     return send(200, ordered_json { { "ok", allowed } });
 }
 
-namespace {
 
-// explorer.exe with one path: opened as a double click would, or selected in its folder.
-platform::Command explorer(const std::string& path, bool select)
-{
-    platform::Command command { "explorer", {}, std::nullopt, "" };
-    // Explorer splits its line at commas and equals signs too, and only quotes protect
-    // them (a backslash escapes nothing there), so the path is always quoted.
-    std::string quoted = path;
-    if (quoted.size() > 3 && (quoted.back() == '\\' || quoted.back() == '/'))
-        quoted.pop_back();
-    quoted = "\"" + quoted + "\"";
-    command.args = select ? std::vector<std::string> { "/select,", path } : std::vector<std::string> { path };
-    command.raw_args = select ? "/select," + quoted : quoted;
-    return command;
-}
-
-} // namespace
-
-bool start_as_desktop_user(const std::string& exe)
-{
-    // A new explorer.exe hands its command to the desktop's own explorer, which runs with the
-    // signed-in user's rights: an elevated program that started a game's executable itself
-    // would give administrator rights to whatever a user-writable path points at.
-    return platform::processes().start(explorer(exe, false)) != nullptr;
-}
 
 http::Response post_open_path(const Call& c)
 {

@@ -7,20 +7,20 @@
 #include <set>
 
 #include "common/json_text.h"
-#include "core/community.h"
-#include "core/elevation.h"
-#include "core/games_db.h"
-#include "core/gpu_vendor.h"
-#include "core/settings.h"
-#include "core/steam.h"
-#include "core/tweaks.h"
-#include "server/bench_json.h"
-#include "server/estimates.h"
-#include "server/games_json.h"
-#include "server/hardware_json.h"
-#include "server/json_writer.h"
+#include "core/online/community.h"
+#include "core/base/elevation.h"
+#include "core/games/db.h"
+#include "core/drivers/gpu_vendor.h"
+#include "core/base/settings.h"
+#include "core/games/steam.h"
+#include "core/tweaks/tweaks.h"
+#include "server/bench/json.h"
+#include "server/games/estimates.h"
+#include "server/games/json.h"
+#include "server/hardware/json.h"
+#include "server/base/json_writer.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 
 using nlohmann::ordered_json;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/nvidia.h"
+#include "core/drivers/nvidia.h"
 
 namespace vorlix::test::fake_nvapi {
 

@@ -4,12 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "core/ai.h"
-#include "core/hwid.h"
-#include "core/settings.h"
+#include "core/online/ai.h"
+#include "core/online/hwid.h"
+#include "core/base/settings.h"
 #include "fake_online.h"
-#include "core/ai_context.h"
-#include "server/ai_context.h"
+#include "core/online/ai_context.h"
+#include "server/online/ai_context.h"
 #include "support/fake_platform.h"
 #include "games_support.h"
 #include "state_support.h"

@@ -8,13 +8,13 @@
 
 #include "api_support.h"
 #include "common/url.h"
-#include "core/auth.h"
-#include "core/data_folder.h"
+#include "core/online/auth.h"
+#include "core/base/data_folder.h"
 #include "fake_services.h"
 #include "platform/measure.h"
 #include "platform/utf8.h"
-#include "server/query.h"
-#include "server/state.h"
+#include "server/base/query.h"
+#include "server/base/state.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

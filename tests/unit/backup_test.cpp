@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/backup.h"
-#include "core/registry.h"
+#include "core/journal/journal.h"
+#include "core/base/registry.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bench_modes.h"
+#include "core/games/mode_rules.h"
 
 using namespace vorlix::bench;
 namespace pro_presets = vorlix::pro_presets;

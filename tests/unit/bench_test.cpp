@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/bench.h"
-#include "core/nvsmi_output.h"
-#include "core/settings.h"
-#include "server/bench_json.h"
+#include "core/bench/bench.h"
+#include "core/hardware/nvsmi_output.h"
+#include "core/base/settings.h"
+#include "server/bench/json.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "test_support.h"
 #include "state_support.h"

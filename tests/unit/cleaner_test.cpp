@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "api_support.h"
-#include "core/cleaner.h"
+#include "core/cleaner/cleaner.h"
 #include "platform/cleanup.h"
-#include "server/query.h"
+#include "server/base/query.h"
 #include "platform/utf8.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

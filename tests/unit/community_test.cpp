@@ -4,8 +4,8 @@
 #include <regex>
 #include <nlohmann/json.hpp>
 
-#include "core/community.h"
-#include "core/state_files.h"
+#include "core/online/community.h"
+#include "core/base/state_files.h"
 #include "fake_online.h"
 #include "test_support.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "api_support.h"
-#include "core/drivers.h"
-#include "server/drivers_json.h"
-#include "server/state.h"
+#include "core/drivers/drivers.h"
+#include "server/drivers/json.h"
+#include "server/base/state.h"
 #include "support/fake_platform.h"
 
 using namespace vorlix;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "core/settings.h"
-#include "server/estimates.h"
-#include "server/state.h"
+#include "core/base/settings.h"
+#include "server/games/estimates.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "games_support.h"
 #include "state_support.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/online.h"
+#include "core/online/service.h"
 
 namespace vorlix::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web.h"
+#include "core/base/web.h"
 #include "http/server.h"
 
 namespace vorlix::test {

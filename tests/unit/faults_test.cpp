@@ -10,8 +10,8 @@
 
 #include "api_support.h"
 #include "common/json_text.h"
-#include "core/data_folder.h"
-#include "core/tweaks.h"
+#include "core/base/data_folder.h"
+#include "core/tweaks/tweaks.h"
 #include "state_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

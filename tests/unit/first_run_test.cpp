@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/data_folder.h"
-#include "core/first_run_detail.h"
-#include "core/registry.h"
-#include "core/settings.h"
-#include "core/tweaks.h"
+#include "core/base/data_folder.h"
+#include "core/tweaks/first_run_detail.h"
+#include "core/base/registry.h"
+#include "core/base/settings.h"
+#include "core/tweaks/tweaks.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "api_support.h"
-#include "core/game_configs.h"
-#include "server/game_config_json.h"
-#include "server/state.h"
+#include "core/games/cs2_config.h"
+#include "server/games/config_json.h"
+#include "server/base/state.h"
 #include "support/fake_platform.h"
 #include "support/refusal.h"
 #include "test_support.h"

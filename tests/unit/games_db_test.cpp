@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/rounding.h"
-#include "core/games_db.h"
+#include "core/games/db.h"
 
 using namespace vorlix::games_db;
 namespace hardware = vorlix::hardware;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/games_json.h"
+#include "server/games/json.h"
 
 using namespace vorlix;
 

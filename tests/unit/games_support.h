@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_entry.h"
+#include "core/games/entry.h"
 
 namespace vorlix::test {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "api_support.h"
-#include "core/drivers.h"
-#include "core/gpu_vendor.h"
-#include "core/hardware.h"
-#include "server/gpu_panel_json.h"
+#include "core/drivers/drivers.h"
+#include "core/drivers/gpu_vendor.h"
+#include "core/hardware/hardware.h"
+#include "server/drivers/gpu_panel_json.h"
 #include "state_support.h"
 #include "support/fake_platform.h"
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "core/gta_config.h"
-#include "server/game_config_json.h"
+#include "core/games/gta_config.h"
+#include "server/games/config_json.h"
 #include "support/fake_platform.h"
 #include "support/refusal.h"
 #include "test_support.h"

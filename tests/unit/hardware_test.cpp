@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/games_db.h"
-#include "core/gpu_vendor.h"
-#include "core/hardware.h"
-#include "server/hardware_json.h"
+#include "core/games/db.h"
+#include "core/drivers/gpu_vendor.h"
+#include "core/hardware/hardware.h"
+#include "server/hardware/json.h"
 #include "support/fake_platform.h"
 
 using namespace vorlix;

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/jobs.h"
+#include "core/base/jobs.h"
 #include "test_support.h"
 
 using namespace vorlix;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.h"
-#include "server/json_writer.h"
+#include "server/base/json_writer.h"
 
 using nlohmann::ordered_json;
 using vorlix::server::JsonWriter;

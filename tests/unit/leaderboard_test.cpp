@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/leaderboard.h"
+#include "core/online/leaderboard.h"
 #include "fake_online.h"
 
 using namespace vorlix;

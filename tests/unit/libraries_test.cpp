@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "core/libraries.h"
+#include "core/games/libraries.h"
 #include "platform/utf8.h"
-#include "server/games_json.h"
+#include "server/games/json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/data_folder.h"
+#include "core/base/data_folder.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "games_support.h"
 #include "support/fake_platform.h"

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "server/loaders.h"
+#include "server/base/loaders.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "games_support.h"
 #include "test_support.h"
 

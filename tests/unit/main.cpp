@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <random>
 
-#include "core/data_folder.h"
-#include "core/jobs.h"
+#include "core/base/data_folder.h"
+#include "core/base/jobs.h"
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "api_support.h"
-#include "core/pro_presets.h"
+#include "core/games/pro_presets.h"
 #include "games_support.h"
 #include "server/server.h"
 #include "state_support.h"

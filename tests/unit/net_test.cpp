@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "core/web.h"
+#include "core/base/web.h"
 #include "fake_services.h"
 #include "platform/net.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_support.h"
-#include "core/news.h"
+#include "core/online/news.h"
 #include "fake_services.h"
 #include "platform/xml.h"
 #include "state_support.h"

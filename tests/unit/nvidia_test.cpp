@@ -5,7 +5,7 @@
 #include <string>
 
 #include "api_support.h"
-#include "core/nvidia.h"
+#include "core/drivers/nvidia.h"
 #include "support/fake_nvapi.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

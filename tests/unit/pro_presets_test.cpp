@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/pro_presets.h"
+#include "core/games/pro_presets.h"
 
 using namespace vorlix::pro_presets;
 

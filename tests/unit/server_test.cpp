@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/data_folder.h"
+#include "core/base/data_folder.h"
 #include "server/routes.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

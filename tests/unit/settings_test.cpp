@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/settings.h"
+#include "core/base/settings.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "games_support.h"
 #include "test_support.h"

@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.h"
-#include "core/settings.h"
-#include "core/tweaks.h"
-#include "server/bench_json.h"
-#include "server/estimates.h"
+#include "core/base/settings.h"
+#include "core/tweaks/tweaks.h"
+#include "server/bench/json.h"
+#include "server/games/estimates.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "games_support.h"
 #include "snapshot_tree.h"
 #include "state_support.h"

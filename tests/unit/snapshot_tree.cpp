@@ -4,19 +4,19 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/elevation.h"
-#include "core/games_db.h"
-#include "core/gpu_vendor.h"
-#include "core/settings.h"
-#include "core/steam.h"
-#include "core/tweaks.h"
+#include "core/base/elevation.h"
+#include "core/games/db.h"
+#include "core/drivers/gpu_vendor.h"
+#include "core/base/settings.h"
+#include "core/games/steam.h"
+#include "core/tweaks/tweaks.h"
 #include "platform/utf8.h"
-#include "server/bench_json.h"
-#include "server/estimates.h"
-#include "server/games_json.h"
-#include "server/hardware_json.h"
+#include "server/bench/json.h"
+#include "server/games/estimates.h"
+#include "server/games/json.h"
+#include "server/hardware/json.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 
 using nlohmann::ordered_json;
 

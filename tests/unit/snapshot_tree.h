@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/state.h"
+#include "server/base/state.h"
 
 namespace vorlix::test {
 

@@ -5,11 +5,11 @@
 #include <random>
 #include <thread>
 
-#include "core/registry.h"
-#include "core/settings.h"
-#include "core/startup.h"
+#include "core/base/registry.h"
+#include "core/base/settings.h"
+#include "core/tweaks/startup.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "support/fake_platform.h"
 #include "support/refusal.h"

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/data_folder.h"
-#include "core/nvidia.h"
-#include "core/settings.h"
-#include "core/state_files.h"
-#include "server/bench_json.h"
+#include "core/base/data_folder.h"
+#include "core/drivers/nvidia.h"
+#include "core/base/settings.h"
+#include "core/base/state_files.h"
+#include "server/bench/json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/settings.h"
-#include "server/state.h"
+#include "core/base/settings.h"
+#include "server/base/state.h"
 
 namespace vorlix::test {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/state.h"
+#include "server/base/state.h"
 #include "games_support.h"
 
 using namespace vorlix;

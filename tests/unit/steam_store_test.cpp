@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "api_support.h"
-#include "core/steam_store.h"
+#include "core/games/steam_store.h"
 #include "fake_services.h"
-#include "server/loaders.h"
+#include "server/base/loaders.h"
 #include "state_support.h"
 #include "test_support.h"
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "core/backup.h"
-#include "core/steam.h"
+#include "core/journal/journal.h"
+#include "core/games/steam.h"
 #include "platform/utf8.h"
-#include "server/games_json.h"
+#include "server/games/json.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

@@ -6,12 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/data_folder.h"
-#include "core/elevation.h"
-#include "core/power_guid.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/state_files.h"
+#include "core/base/data_folder.h"
+#include "core/base/elevation.h"
+#include "core/tweaks/power_guid.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/base/state_files.h"
 #include "platform/utf8.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

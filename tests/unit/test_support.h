@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/base/settings.h"
 
 namespace vorlix::test {
 

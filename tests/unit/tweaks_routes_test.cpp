@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/data_folder.h"
-#include "core/settings.h"
-#include "core/tweaks.h"
+#include "core/base/data_folder.h"
+#include "core/base/settings.h"
+#include "core/tweaks/tweaks.h"
 #include "server/server.h"
-#include "server/state.h"
+#include "server/base/state.h"
 #include "api_support.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/backup.h"
-#include "core/registry.h"
-#include "core/tweaks.h"
-#include "core/tweaks_detail.h"
+#include "core/journal/journal.h"
+#include "core/base/registry.h"
+#include "core/tweaks/tweaks.h"
+#include "core/tweaks/detail.h"
 #include "support/fake_platform.h"
 #include "test_support.h"
 

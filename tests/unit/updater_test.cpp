@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "api_support.h"
-#include "core/updater.h"
+#include "core/update/updater.h"
 #include "fake_services.h"
 #include "platform/held_file.h"
 #include "test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/walker.h"
+#include "core/base/walker.h"
 #include "platform/utf8.h"
 #include "support/fake_platform.h"
 #include "test_support.h"

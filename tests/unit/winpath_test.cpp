@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/winpath.h"
+#include "core/base/winpath.h"
 
 using namespace vorlix;
 

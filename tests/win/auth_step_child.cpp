@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/auth.h"
-#include "core/web.h"
-#include "server/auth_json.h"
+#include "core/online/auth.h"
+#include "core/base/web.h"
+#include "server/online/auth_json.h"
 #include "win_text.h"
 
 int main()

@@ -1,7 +1,7 @@
 // The benchmarks on the Windows build: the quick run with its all-core workers started as
 // children of Vorlix.exe, the disk test's file, and the NVIDIA sensors through a stub
 // nvidia-smi in each place the program looks.
-#include "core/bench.h"
+#include "core/bench/bench.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

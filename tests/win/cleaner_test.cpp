@@ -1,7 +1,7 @@
 // The junk cleaner and the disk analyser on real Windows files: ages, attributes, a file
 // another process holds open, the service commands, and the analyser's thresholds on sparse
 // files.
-#include "core/cleaner.h"
+#include "core/cleaner/cleaner.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

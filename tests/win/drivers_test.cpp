@@ -1,11 +1,11 @@
 // The driver survey, the Windows Update flow and the AMD and Intel driver records of the
 // Windows build: the real process and registry backends against the stub powershell and
 // display adapter keys written into Wine's registry.
-#include "core/drivers.h"
-#include "core/gpu_vendor.h"
-#include "core/hardware.h"
-#include "core/registry.h"
-#include "server/gpu_panel_json.h"
+#include "core/drivers/drivers.h"
+#include "core/drivers/gpu_vendor.h"
+#include "core/hardware/hardware.h"
+#include "core/base/registry.h"
+#include "server/drivers/gpu_panel_json.h"
 #include "win_support.h"
 
 using namespace vorlix;

@@ -1,6 +1,6 @@
 // Atomic JSON files, the data folder and its migration on real Windows paths.
-#include "core/data_folder.h"
-#include "core/state_files.h"
+#include "core/base/data_folder.h"
+#include "core/base/state_files.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 #include "win_support.h"

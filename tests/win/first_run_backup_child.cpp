@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/first_run.h"
-#include "core/state_files.h"
-#include "core/tweaks.h"
+#include "core/tweaks/first_run.h"
+#include "core/base/state_files.h"
+#include "core/tweaks/tweaks.h"
 #include "win_text.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The first-run backup on a real Windows path: Wine's reg.exe exports the tweaks' keys, the
 // stub powercfg exports the power scheme, and the chosen folder's name is command syntax.
-#include "core/first_run_detail.h"
-#include "core/registry.h"
-#include "core/tweaks.h"
+#include "core/tweaks/first_run_detail.h"
+#include "core/base/registry.h"
+#include "core/tweaks/tweaks.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

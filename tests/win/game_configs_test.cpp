@@ -2,9 +2,9 @@
 // userdata folder found through the registry, GTA V's settings in the Documents folder that
 // the shell folders name and FiveM's copy under %APPDATA%, each written through the Win32
 // rename and compared byte for byte, and the running refusals through the stub tasklist.
-#include "core/game_configs.h"
-#include "core/gta_config.h"
-#include "core/registry.h"
+#include "core/games/cs2_config.h"
+#include "core/games/gta_config.h"
+#include "core/base/registry.h"
 #include "support/refusal.h"
 #include "win_support.h"
 

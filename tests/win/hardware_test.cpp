@@ -2,11 +2,11 @@
 // the stub powershell answering from the fixtures in fixtures/hardware/, and the usage
 // sample from the real system calls.
 // processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/games_db.h"
-#include "core/hardware.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "server/hardware_json.h"
+#include "core/games/db.h"
+#include "core/hardware/hardware.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "server/hardware/json.h"
 #include "win_support.h"
 
 using namespace vorlix;

@@ -2,9 +2,9 @@
 // fixture tree tests/win/fixtures/libraries (C\ copied to C:\, LOCALAPPDATA\ to a temporary
 // %LOCALAPPDATA%) and its registry.reg, imported with Wine's reg.exe.
 // processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/libraries.h"
-#include "core/processes.h"
-#include "server/games_json.h"
+#include "core/games/libraries.h"
+#include "core/base/processes.h"
+#include "server/games/json.h"
 #include "win_support.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The NVIDIA settings through the real worker child: Vorlix.exe started as
 // "--vorlix-worker nvidia <operation> <arguments>", loading the project's fake nvapi64.dll
 // from the PATH (or finding none), with hangs and crashes of the driver library.
-#include "core/nvidia.h"
+#include "core/drivers/nvidia.h"
 #include "win_support.h"
 #include "support/fake_nvapi.h"
 

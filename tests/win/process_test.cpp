@@ -1,7 +1,7 @@
 // Command lines, PowerShell and child processes through the real Win32 backend, with
 // Wine's cmd.exe and the stub tools.
 // processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/processes.h"
+#include "core/base/processes.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

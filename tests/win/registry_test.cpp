@@ -1,6 +1,6 @@
 // The registry primitives against Wine's registry, in the 64-bit view.
-#include "core/elevation.h"
-#include "core/registry.h"
+#include "core/base/elevation.h"
+#include "core/base/registry.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
-#include "core/state_files.h"
-#include "server/startup_json.h"
+#include "core/tweaks/startup.h"
+#include "core/base/state_files.h"
+#include "server/tweaks/startup_json.h"
 #include "win_text.h"
 
 int main()

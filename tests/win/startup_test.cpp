@@ -1,8 +1,8 @@
 // The startup manager against Wine's registry and a real Startup folder: Run values in HKCU
 // and HKLM and a shortcut, the shortcut's details through the stub PowerShell, and switches
 // read back as the bytes Task Manager would find.
-#include "core/registry.h"
-#include "core/startup.h"
+#include "core/base/registry.h"
+#include "core/tweaks/startup.h"
 #include "platform/platform.h"
 #include "win_support.h"
 

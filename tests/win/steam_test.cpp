@@ -2,11 +2,11 @@
 // the root from the registry and the drive scan, a second library on drive S:, manifests
 // with missing keys, cached images, and the per-game profile in Wine's registry.
 // processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/backup.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/steam.h"
-#include "server/games_json.h"
+#include "core/journal/journal.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/games/steam.h"
+#include "server/games/json.h"
 #include "win_support.h"
 
 #include <algorithm>

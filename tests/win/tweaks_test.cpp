@@ -1,10 +1,10 @@
 // The tweak catalogue and its journal against Wine's registry and reg.exe, and the command
 // tweaks through the stub powercfg and bcdedit.
 // processes.h before <windows.h>: it declares a constant that windows.h defines as a macro.
-#include "core/backup.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/tweaks.h"
+#include "core/journal/journal.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/tweaks/tweaks.h"
 #include "win_support.h"
 
 #include <map>

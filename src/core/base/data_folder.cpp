@@ -1,11 +1,11 @@
-#include "core/data_folder.h"
+#include "core/base/data_folder.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "core/walker.h"
+#include "core/base/walker.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "core/elevation.h"
+#include "core/base/elevation.h"
 
 #include <chrono>
 #include <thread>

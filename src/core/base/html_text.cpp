@@ -1,4 +1,4 @@
-#include "core/html_text.h"
+#include "core/base/html_text.h"
 
 #include <utility>
 

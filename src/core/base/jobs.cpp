@@ -1,4 +1,4 @@
-#include "core/jobs.h"
+#include "core/base/jobs.h"
 
 #include <algorithm>
 #include <exception>

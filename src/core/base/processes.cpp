@@ -1,12 +1,12 @@
-#include "core/processes.h"
+#include "core/base/processes.h"
 
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/elevation.h"
-#include "core/ps_output.h"
+#include "core/base/elevation.h"
+#include "core/base/ps_output.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "core/ps_output.h"
+#include "core/base/ps_output.h"
 
 #include <nlohmann/json.hpp>
 

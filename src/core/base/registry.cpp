@@ -1,8 +1,8 @@
-#include "core/registry.h"
+#include "core/base/registry.h"
 
 #include <nlohmann/json.hpp>
 
-#include "core/elevation.h"
+#include "core/base/elevation.h"
 #include "platform/platform.h"
 
 namespace vorlix::system {

@@ -1,9 +1,9 @@
-#include "core/settings.h"
+#include "core/base/settings.h"
 
 #include <nlohmann/json.hpp>
 
-#include "core/data_folder.h"
-#include "core/state_files.h"
+#include "core/base/data_folder.h"
+#include "core/base/state_files.h"
 
 using nlohmann::ordered_json;
 

@@ -1,4 +1,4 @@
-#include "core/state_files.h"
+#include "core/base/state_files.h"
 
 #include <algorithm>
 #include <chrono>

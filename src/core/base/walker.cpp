@@ -1,4 +1,4 @@
-#include "core/walker.h"
+#include "core/base/walker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <type_traits>
 
-#include "core/elevation.h"
+#include "core/base/elevation.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

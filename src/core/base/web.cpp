@@ -1,9 +1,9 @@
-#include "core/web.h"
+#include "core/base/web.h"
 
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "core/state_files.h"
+#include "core/base/state_files.h"
 
 namespace vorlix::web {
 

@@ -1,4 +1,4 @@
-#include "core/winpath.h"
+#include "core/base/winpath.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "core/bench.h"
+#include "core/bench/bench.h"
 
 #include <zlib.h>
 
@@ -12,9 +12,9 @@
 #include <random>
 
 #include "common/rounding.h"
-#include "core/data_folder.h"
-#include "core/nvsmi_output.h"
-#include "core/processes.h"
+#include "core/base/data_folder.h"
+#include "core/hardware/nvsmi_output.h"
+#include "core/base/processes.h"
 #include "platform/console.h"
 #include "platform/localtime.h"
 #include "platform/measure.h"

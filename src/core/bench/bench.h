@@ -20,7 +20,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "common/published.h"
-#include "core/jobs.h"
+#include "core/base/jobs.h"
 #include "platform/error.h"
 #include "platform/process.h"
 

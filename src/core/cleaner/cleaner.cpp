@@ -1,4 +1,4 @@
-#include "core/cleaner.h"
+#include "core/cleaner/cleaner.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <queue>
 #include <unordered_map>
 
-#include "core/elevation.h"
-#include "core/processes.h"
-#include "core/steam.h"
-#include "core/walker.h"
+#include "core/base/elevation.h"
+#include "core/base/processes.h"
+#include "core/games/steam.h"
+#include "core/base/walker.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

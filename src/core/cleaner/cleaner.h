@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/jobs.h"
+#include "core/base/jobs.h"
 
 namespace vorlix::cleaner {
 

@@ -8,9 +8,9 @@
 #include <queue>
 #include <unordered_map>
 
-#include "core/cleaner.h"
-#include "core/walker.h"
-#include "core/winpath.h"
+#include "core/cleaner/cleaner.h"
+#include "core/base/walker.h"
+#include "core/base/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/cleaner.h"
-#include "core/elevation.h"
-#include "core/processes.h"
+#include "core/cleaner/cleaner.h"
+#include "core/base/elevation.h"
+#include "core/base/processes.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"
 

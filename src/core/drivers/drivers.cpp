@@ -1,4 +1,4 @@
-#include "core/drivers.h"
+#include "core/drivers/drivers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "core/backup.h"
-#include "core/processes.h"
+#include "core/journal/journal.h"
+#include "core/base/processes.h"
 #include "platform/localtime.h"
 #include "platform/utf8.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/published.h"
-#include "core/driver_output.h"
-#include "core/jobs.h"
+#include "core/drivers/output.h"
+#include "core/base/jobs.h"
 
 namespace vorlix::drivers {
 

@@ -1,13 +1,13 @@
-#include "core/gpu_vendor.h"
+#include "core/drivers/gpu_vendor.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
 
-#include "core/drivers.h"
-#include "core/elevation.h"
-#include "core/hardware.h"
-#include "core/registry.h"
+#include "core/drivers/drivers.h"
+#include "core/base/elevation.h"
+#include "core/hardware/hardware.h"
+#include "core/base/registry.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

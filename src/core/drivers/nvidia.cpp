@@ -1,4 +1,4 @@
-#include "core/nvidia.h"
+#include "core/drivers/nvidia.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,12 +9,12 @@
 #include <set>
 
 #include "common/json_text.h"
-#include "core/data_folder.h"
-#include "core/drivers.h"
-#include "core/elevation.h"
-#include "core/gpu_vendor.h"
-#include "core/registry.h"
-#include "core/state_files.h"
+#include "core/base/data_folder.h"
+#include "core/drivers/drivers.h"
+#include "core/base/elevation.h"
+#include "core/drivers/gpu_vendor.h"
+#include "core/base/registry.h"
+#include "core/base/state_files.h"
 #include "platform/host.h"
 #include "platform/library.h"
 #include "platform/platform.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/gpu_vendor.h"
+#include "core/drivers/gpu_vendor.h"
 
 namespace vorlix::nvidia {
 

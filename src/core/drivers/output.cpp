@@ -1,4 +1,4 @@
-#include "core/driver_output.h"
+#include "core/drivers/output.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "core/config_file.h"
+#include "core/games/config_file.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,15 +1,15 @@
-#include "core/game_configs.h"
+#include "core/games/cs2_config.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 
-#include "core/config_file.h"
-#include "core/elevation.h"
-#include "core/processes.h"
-#include "core/steam.h"
-#include "core/walker.h"
+#include "core/games/config_file.h"
+#include "core/base/elevation.h"
+#include "core/base/processes.h"
+#include "core/games/steam.h"
+#include "core/base/walker.h"
 #include "platform/localtime.h"
 #include "platform/utf8.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cs2_video_text.h"
+#include "core/games/cs2_video_text.h"
 #include "platform/error.h"
 
 namespace vorlix::game_configs {

@@ -1,4 +1,4 @@
-#include "core/cs2_video_text.h"
+#include "core/games/cs2_video_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/games_db.h"
+#include "core/games/db.h"
 
 #include <algorithm>
 #include <cmath>

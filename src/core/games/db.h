@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/hardware.h"
+#include "core/hardware/hardware.h"
 
 namespace vorlix::games_db {
 

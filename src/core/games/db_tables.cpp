@@ -4,7 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "core/games_db.h"
+#include "core/games/db.h"
 
 using nlohmann::ordered_json;
 

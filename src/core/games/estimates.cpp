@@ -1,11 +1,11 @@
-#include "core/estimates.h"
+#include "core/games/estimates.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "common/rounding.h"
-#include "core/games_db.h"
+#include "core/games/db.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

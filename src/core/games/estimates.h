@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "core/game_entry.h"
-#include "core/hardware.h"
+#include "core/games/entry.h"
+#include "core/hardware/hardware.h"
 
 namespace vorlix::estimates {
 

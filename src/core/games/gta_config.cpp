@@ -1,15 +1,15 @@
-#include "core/gta_config.h"
+#include "core/games/gta_config.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
-#include "core/config_file.h"
-#include "core/data_folder.h"
-#include "core/elevation.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/walker.h"
+#include "core/games/config_file.h"
+#include "core/base/data_folder.h"
+#include "core/base/elevation.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/base/walker.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gta_settings_text.h"
+#include "core/games/gta_settings_text.h"
 #include "platform/error.h"
 
 namespace vorlix::gta_config {

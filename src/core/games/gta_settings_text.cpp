@@ -1,4 +1,4 @@
-#include "core/gta_settings_text.h"
+#include "core/games/gta_settings_text.h"
 
 #include <cstdio>
 

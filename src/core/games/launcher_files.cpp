@@ -1,4 +1,4 @@
-#include "core/launcher_files.h"
+#include "core/games/launcher_files.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "common/json_text.h"
-#include "core/winpath.h"
+#include "core/base/winpath.h"
 #include "platform/utf8.h"
 
 using json = nlohmann::ordered_json;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/game_entry.h"
+#include "core/games/entry.h"
 
 namespace vorlix::libraries {
 

@@ -1,4 +1,4 @@
-#include "core/libraries.h"
+#include "core/games/libraries.h"
 
 #include <algorithm>
 #include <array>
@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "common/json_text.h"
-#include "core/elevation.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/steam.h"
-#include "core/walker.h"
-#include "core/winpath.h"
+#include "core/base/elevation.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/games/steam.h"
+#include "core/base/walker.h"
+#include "core/base/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

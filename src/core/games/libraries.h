@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "core/launcher_files.h"
+#include "core/games/launcher_files.h"
 
 namespace vorlix::libraries {
 

@@ -1,4 +1,4 @@
-#include "core/bench_modes.h"
+#include "core/games/mode_rules.h"
 
 #include <algorithm>
 #include <iterator>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bench.h"
-#include "core/pro_presets.h"
+#include "core/bench/bench.h"
+#include "core/games/pro_presets.h"
 
 namespace vorlix::bench {
 

@@ -1,11 +1,11 @@
-#include "core/game_modes.h"
+#include "core/games/modes.h"
 
 #include <exception>
 
 #include "common/rounding.h"
-#include "core/game_configs.h"
-#include "core/steam.h"
-#include "core/elevation.h"
+#include "core/games/cs2_config.h"
+#include "core/games/steam.h"
+#include "core/base/elevation.h"
 
 namespace vorlix::game_modes {
 

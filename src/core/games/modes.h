@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/backup.h"
-#include "core/bench_modes.h"
-#include "core/estimates.h"
-#include "core/game_entry.h"
-#include "core/gta_config.h"
-#include "core/pro_presets.h"
+#include "core/journal/journal.h"
+#include "core/games/mode_rules.h"
+#include "core/games/estimates.h"
+#include "core/games/entry.h"
+#include "core/games/gta_config.h"
+#include "core/games/pro_presets.h"
 
 namespace vorlix::game_modes {
 

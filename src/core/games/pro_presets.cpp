@@ -1,4 +1,4 @@
-#include "core/pro_presets.h"
+#include "core/games/pro_presets.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/steam.h"
+#include "core/games/steam.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,10 +8,10 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/elevation.h"
-#include "core/registry.h"
-#include "core/walker.h"
-#include "core/winpath.h"
+#include "core/base/elevation.h"
+#include "core/base/registry.h"
+#include "core/base/walker.h"
+#include "core/base/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

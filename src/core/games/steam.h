@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/backup.h"
-#include "core/game_entry.h"
-#include "core/steam_vdf.h"
+#include "core/journal/journal.h"
+#include "core/games/entry.h"
+#include "core/games/steam_vdf.h"
 #include "platform/error.h"
 
 namespace vorlix::steam {

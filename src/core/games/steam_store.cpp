@@ -1,11 +1,11 @@
-#include "core/steam_store.h"
+#include "core/games/steam_store.h"
 
 #include <mutex>
 
-#include "core/data_folder.h"
-#include "core/games_db.h"
-#include "core/state_files.h"
-#include "core/web.h"
+#include "core/base/data_folder.h"
+#include "core/games/db.h"
+#include "core/base/state_files.h"
+#include "core/base/web.h"
 
 namespace vorlix::steam_store {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/store_text.h"
-#include "core/web.h"
+#include "core/games/store_text.h"
+#include "core/base/web.h"
 
 namespace vorlix::steam_store {
 

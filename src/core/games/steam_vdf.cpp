@@ -1,4 +1,4 @@
-#include "core/steam_vdf.h"
+#include "core/games/steam_vdf.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <span>
 #include <utility>
 
-#include "core/winpath.h"
+#include "core/base/winpath.h"
 
 namespace vorlix::steam {
 

@@ -1,8 +1,8 @@
-#include "core/store_text.h"
+#include "core/games/store_text.h"
 
 #include <limits>
 
-#include "core/html_text.h"
+#include "core/base/html_text.h"
 #include "platform/utf8.h"
 
 namespace vorlix::steam_store {

@@ -1,4 +1,4 @@
-#include "core/hardware.h"
+#include "core/hardware/hardware.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/rounding.h"
-#include "core/processes.h"
-#include "core/registry.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "core/nvsmi_output.h"
+#include "core/hardware/nvsmi_output.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/backup.h"
+#include "core/journal/journal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/data_folder.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/state_files.h"
+#include "core/base/data_folder.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/base/state_files.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

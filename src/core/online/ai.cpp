@@ -1,9 +1,9 @@
-#include "core/ai.h"
+#include "core/online/ai.h"
 
 #include "common/json_text.h"
-#include "core/ai_text.h"
-#include "core/hwid.h"
-#include "core/online.h"
+#include "core/online/ai_text.h"
+#include "core/online/hwid.h"
+#include "core/online/service.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

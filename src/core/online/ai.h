@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ai_text.h"
-#include "core/hwid.h"
-#include "core/online.h"
+#include "core/online/ai_text.h"
+#include "core/online/hwid.h"
+#include "core/online/service.h"
 
 namespace vorlix::ai {
 

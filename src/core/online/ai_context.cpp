@@ -1,10 +1,10 @@
-#include "core/ai_context.h"
+#include "core/online/ai_context.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "core/games_db.h"
+#include "core/games/db.h"
 
 namespace vorlix::ai {
 

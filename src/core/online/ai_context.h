@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/bench.h"
-#include "core/game_entry.h"
-#include "core/hardware.h"
+#include "core/bench/bench.h"
+#include "core/games/entry.h"
+#include "core/hardware/hardware.h"
 
 namespace vorlix::ai {
 

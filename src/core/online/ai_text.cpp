@@ -1,10 +1,10 @@
-#include "core/ai_text.h"
+#include "core/online/ai_text.h"
 
 #include <algorithm>
 #include <array>
 
 #include "common/json_text.h"
-#include "core/json_fields.h"
+#include "core/online/json_fields.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

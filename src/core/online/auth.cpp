@@ -1,4 +1,4 @@
-#include "core/auth.h"
+#include "core/online/auth.h"
 
 #include <chrono>
 #include <filesystem>
@@ -9,11 +9,11 @@
 
 #include "common/json_text.h"
 #include "common/url.h"
-#include "core/data_folder.h"
-#include "core/elevation.h"
-#include "core/json_fields.h"
-#include "core/state_files.h"
-#include "core/web.h"
+#include "core/base/data_folder.h"
+#include "core/base/elevation.h"
+#include "core/online/json_fields.h"
+#include "core/base/state_files.h"
+#include "core/base/web.h"
 #include "platform/measure.h"
 #include "platform/platform.h"
 #include "platform/protect.h"

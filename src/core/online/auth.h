@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/auth_text.h"
-#include "core/web.h"
+#include "core/online/auth_text.h"
+#include "core/base/web.h"
 #include "platform/error.h"
 
 namespace vorlix::auth {

@@ -1,9 +1,9 @@
-#include "core/auth_text.h"
+#include "core/online/auth_text.h"
 
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.h"
-#include "core/json_fields.h"
+#include "core/online/json_fields.h"
 #include "platform/utf8.h"
 
 namespace vorlix::auth {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/jobs.h"
+#include "core/base/jobs.h"
 
 namespace vorlix::jobs {
 

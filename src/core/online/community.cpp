@@ -1,4 +1,4 @@
-#include "core/community.h"
+#include "core/online/community.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +14,10 @@
 
 #include "common/json_text.h"
 #include "common/published.h"
-#include "core/data_folder.h"
-#include "core/online.h"
-#include "core/state_files.h"
-#include "core/version.h"
+#include "core/base/data_folder.h"
+#include "core/online/service.h"
+#include "core/base/state_files.h"
+#include "core/base/version.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

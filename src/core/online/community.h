@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "common/published.h"
-#include "core/background.h"
-#include "core/online.h"
+#include "core/online/background.h"
+#include "core/online/service.h"
 
 namespace vorlix::community {
 

@@ -1,13 +1,13 @@
-#include "core/hwid.h"
+#include "core/online/hwid.h"
 
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/settings.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/base/settings.h"
 #include "platform/measure.h"
 #include "platform/random.h"
 #include "platform/utf8.h"

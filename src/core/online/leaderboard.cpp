@@ -1,4 +1,4 @@
-#include "core/leaderboard.h"
+#include "core/online/leaderboard.h"
 
 #include <atomic>
 #include <chrono>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "core/online.h"
-#include "core/version.h"
-#include "core/web.h"
+#include "core/online/service.h"
+#include "core/base/version.h"
+#include "core/base/web.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/background.h"
-#include "core/bench.h"
-#include "core/online.h"
+#include "core/online/background.h"
+#include "core/bench/bench.h"
+#include "core/online/service.h"
 #include "platform/error.h"
 
 namespace vorlix::leaderboard {

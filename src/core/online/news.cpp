@@ -1,4 +1,4 @@
-#include "core/news.h"
+#include "core/online/news.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "core/web.h"
+#include "core/base/web.h"
 #include "platform/xml.h"
 
 namespace vorlix::news {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/background.h"
-#include "core/news_text.h"
-#include "core/web.h"
+#include "core/online/background.h"
+#include "core/online/news_text.h"
+#include "core/base/web.h"
 #include "platform/error.h"
 
 namespace vorlix::news {

@@ -1,10 +1,10 @@
-#include "core/news_text.h"
+#include "core/online/news_text.h"
 
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "core/html_text.h"
+#include "core/base/html_text.h"
 #include "platform/utf8.h"
 
 namespace vorlix::news {

@@ -1,4 +1,4 @@
-#include "core/online.h"
+#include "core/online/service.h"
 
 #include <chrono>
 #include <ctime>

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "core/auth.h"
-#include "core/web.h"
+#include "core/online/auth.h"
+#include "core/base/web.h"
 #include "platform/error.h"
 #include "platform/net.h"
 

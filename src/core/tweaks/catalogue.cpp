@@ -1,8 +1,8 @@
 // The catalogue of tweaks, in the order the front-end shows them. Texts are the
 // program's own Russian texts; registry settings are written in the 64-bit view.
-#include "core/registry.h"
-#include "core/tweaks.h"
-#include "core/tweaks_detail.h"
+#include "core/base/registry.h"
+#include "core/tweaks/tweaks.h"
+#include "core/tweaks/detail.h"
 
 namespace vorlix::tweaks {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tweaks.h"
+#include "core/tweaks/tweaks.h"
 
 namespace vorlix::tweaks {
 

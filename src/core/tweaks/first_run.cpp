@@ -1,5 +1,5 @@
-#include "core/first_run.h"
-#include "core/first_run_detail.h"
+#include "core/tweaks/first_run.h"
+#include "core/tweaks/first_run_detail.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,13 +8,13 @@
 #include <set>
 #include <system_error>
 
-#include "core/backup.h"
-#include "core/data_folder.h"
-#include "core/elevation.h"
-#include "core/power_guid.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/settings.h"
+#include "core/journal/journal.h"
+#include "core/base/data_folder.h"
+#include "core/base/elevation.h"
+#include "core/tweaks/power_guid.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/base/settings.h"
 #include "platform/localtime.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "core/tweaks.h"
+#include "core/base/settings.h"
+#include "core/tweaks/tweaks.h"
 #include "platform/error.h"
 
 namespace vorlix::first_run {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/tweaks.h"
+#include "core/tweaks/tweaks.h"
 #include "platform/registry.h"
 
 namespace vorlix::first_run {

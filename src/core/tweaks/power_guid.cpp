@@ -1,4 +1,4 @@
-#include "core/power_guid.h"
+#include "core/tweaks/power_guid.h"
 
 namespace vorlix::system {
 

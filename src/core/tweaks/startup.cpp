@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "core/tweaks/startup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/data_folder.h"
-#include "core/elevation.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/settings.h"
-#include "core/walker.h"
+#include "core/base/data_folder.h"
+#include "core/base/elevation.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/base/settings.h"
+#include "core/base/walker.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/settings.h"
-#include "core/startup_files.h"
+#include "core/base/settings.h"
+#include "core/tweaks/startup_files.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 

@@ -1,4 +1,4 @@
-#include "core/startup_files.h"
+#include "core/tweaks/startup_files.h"
 
 #include <nlohmann/json.hpp>
 

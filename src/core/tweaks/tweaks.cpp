@@ -1,15 +1,15 @@
-#include "core/tweaks.h"
-#include "core/tweaks_detail.h"
+#include "core/tweaks/tweaks.h"
+#include "core/tweaks/detail.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "core/elevation.h"
-#include "core/power_guid.h"
-#include "core/processes.h"
-#include "core/registry.h"
-#include "core/steam.h"
-#include "core/winpath.h"
+#include "core/base/elevation.h"
+#include "core/tweaks/power_guid.h"
+#include "core/base/processes.h"
+#include "core/base/registry.h"
+#include "core/games/steam.h"
+#include "core/base/winpath.h"
 #include "platform/utf8.h"
 
 using nlohmann::ordered_json;

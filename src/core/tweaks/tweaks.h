@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/backup.h"
+#include "core/journal/journal.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 

@@ -1,4 +1,4 @@
-#include "core/update_text.h"
+#include "core/update/text.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

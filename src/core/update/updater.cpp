@@ -1,4 +1,4 @@
-#include "core/updater.h"
+#include "core/update/updater.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <fstream>
 #include <thread>
 
-#include "core/data_folder.h"
-#include "core/elevation.h"
-#include "core/version.h"
-#include "core/web.h"
+#include "core/base/data_folder.h"
+#include "core/base/elevation.h"
+#include "core/base/version.h"
+#include "core/base/web.h"
 #include "platform/held_file.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

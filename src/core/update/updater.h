@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/jobs.h"
-#include "core/update_text.h"
-#include "core/web.h"
+#include "core/base/jobs.h"
+#include "core/update/text.h"
+#include "core/base/web.h"
 
 namespace vorlix::updater {
 

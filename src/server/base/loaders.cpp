@@ -1,18 +1,18 @@
-#include "server/loaders.h"
+#include "server/base/loaders.h"
 
 #include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "core/community.h"
-#include "core/games_db.h"
-#include "core/hardware.h"
-#include "core/libraries.h"
-#include "core/steam.h"
-#include "core/steam_store.h"
+#include "core/online/community.h"
+#include "core/games/db.h"
+#include "core/hardware/hardware.h"
+#include "core/games/libraries.h"
+#include "core/games/steam.h"
+#include "core/games/steam_store.h"
 #include "platform/utf8.h"
-#include "server/server.h"
-#include "server/state.h"
+#include "server/base/call.h"
+#include "server/base/state.h"
 
 using nlohmann::ordered_json;
 

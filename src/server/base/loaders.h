@@ -2,7 +2,7 @@
 // discovery across all launchers, and the community FPS refresh; and the game rescan.
 #pragma once
 
-#include "server/state.h"
+#include "server/base/state.h"
 
 namespace vorlix::server {
 

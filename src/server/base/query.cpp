@@ -1,4 +1,4 @@
-#include "server/query.h"
+#include "server/base/query.h"
 
 #include "common/url.h"
 

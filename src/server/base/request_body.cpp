@@ -1,4 +1,4 @@
-#include "server/request_body.h"
+#include "server/base/request_body.h"
 
 #include <nlohmann/json.hpp>
 

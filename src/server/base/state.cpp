@@ -1,15 +1,28 @@
-#include "server/state.h"
+#include "server/base/state.h"
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "core/elevation.h"
+#include "core/base/elevation.h"
+#include "core/hardware/hardware.h"
 #include "platform/platform.h"
-#include "server/server.h"
+#include "server/base/call.h"
 
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
+
+bench::Hooks bench_hooks(hardware::UsageBaseline& usage)
+{
+    bench::Hooks h = bench::system_hooks();
+    h.cpu_load = [&usage]() -> std::optional<double> {
+        auto u = hardware::usage(usage);
+        if (auto it = u.find("cpu"); it != u.end() && it->is_number())
+            return it->get<double>();
+        return std::nullopt;
+    };
+    return h;
+}
 
 void GameList::publish(std::shared_ptr<const std::vector<GameEntry>> list, bool done)
 {

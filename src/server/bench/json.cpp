@@ -1,13 +1,13 @@
-#include "server/bench_json.h"
-#include "server/json_values.h"
+#include "server/bench/json.h"
+#include "server/base/json_values.h"
 
 #include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
-#include "core/data_folder.h"
-#include "core/state_files.h"
+#include "core/base/data_folder.h"
+#include "core/base/state_files.h"
 
 namespace vorlix::server {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bench.h"
+#include "core/bench/bench.h"
 #include "platform/error.h"
 
 namespace vorlix::server {

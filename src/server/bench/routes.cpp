@@ -2,29 +2,17 @@
 // and its calibration, the stress test and the NVIDIA sensors.
 #include <cmath>
 
-#include "core/bench.h"
-#include "core/hardware.h"
-#include "core/leaderboard.h"
-#include "core/settings.h"
-#include "server/bench_json.h"
-#include "server/routes.h"
-#include "server/server.h"
+#include "core/bench/bench.h"
+#include "core/hardware/hardware.h"
+#include "core/online/leaderboard.h"
+#include "core/base/settings.h"
+#include "server/bench/json.h"
+#include "server/bench/routes.h"
+#include "server/base/call.h"
 
 using nlohmann::ordered_json;
 
 namespace vorlix::server {
-
-bench::Hooks bench_hooks(hardware::UsageBaseline& usage)
-{
-    bench::Hooks h = bench::system_hooks();
-    h.cpu_load = [&usage]() -> std::optional<double> {
-        auto u = hardware::usage(usage);
-        if (auto it = u.find("cpu"); it != u.end() && it->is_number())
-            return it->get<double>();
-        return std::nullopt;
-    };
-    return h;
-}
 
 http::Response get_bench_status(const Call& c)
 {

@@ -1,4 +1,4 @@
-#include "server/cleaner_json.h"
+#include "server/cleaner/json.h"
 
 using nlohmann::ordered_json;
 

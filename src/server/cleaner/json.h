@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/cleaner.h"
+#include "core/cleaner/cleaner.h"
 
 namespace vorlix::server {
 

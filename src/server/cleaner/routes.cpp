@@ -1,9 +1,9 @@
 // The cleaner's routes: junk categories, their measurement and cleaning; the disk analyser's
 // drives, scan and folder tree; the memory status and purge.
-#include "core/elevation.h"
-#include "server/cleaner_json.h"
-#include "server/query.h"
-#include "server/routes.h"
+#include "core/base/elevation.h"
+#include "server/cleaner/json.h"
+#include "server/base/query.h"
+#include "server/cleaner/routes.h"
 
 using nlohmann::ordered_json;
 

@@ -1,4 +1,4 @@
-#include "server/gpu_panel_json.h"
+#include "server/drivers/gpu_panel_json.h"
 
 namespace vorlix::server {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/gpu_vendor.h"
+#include "core/drivers/gpu_vendor.h"
 
 namespace vorlix::server {
 

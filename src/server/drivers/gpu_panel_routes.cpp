@@ -1,9 +1,9 @@
 // The AMD and Intel graphics panel: the driver, the vendor's program and the guides, for
 // the vendor of the main adapter.
-#include "core/elevation.h"
-#include "core/gpu_vendor.h"
-#include "server/gpu_panel_json.h"
-#include "server/routes.h"
+#include "core/base/elevation.h"
+#include "core/drivers/gpu_vendor.h"
+#include "server/drivers/gpu_panel_json.h"
+#include "server/drivers/routes.h"
 
 using nlohmann::ordered_json;
 

@@ -1,4 +1,4 @@
-#include "server/drivers_json.h"
+#include "server/drivers/json.h"
 
 namespace vorlix::server {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/drivers.h"
+#include "core/drivers/drivers.h"
 
 namespace vorlix::server {
 

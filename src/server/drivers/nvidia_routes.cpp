@@ -1,10 +1,10 @@
 // The NVIDIA settings' routes: every driver session runs in a worker child (`isolated`);
 // the driver record and the NVIDIA App are answered here.
 #include "common/url.h"
-#include "core/elevation.h"
-#include "core/nvidia.h"
-#include "server/gpu_panel_json.h"
-#include "server/routes.h"
+#include "core/base/elevation.h"
+#include "core/drivers/nvidia.h"
+#include "server/drivers/gpu_panel_json.h"
+#include "server/drivers/routes.h"
 
 using nlohmann::ordered_json;
 

@@ -1,9 +1,9 @@
 // The drivers' routes: the survey, the Windows Update search and installation, the Device
 // Manager.
-#include "core/elevation.h"
+#include "core/base/elevation.h"
 #include "platform/platform.h"
-#include "server/drivers_json.h"
-#include "server/routes.h"
+#include "server/drivers/json.h"
+#include "server/drivers/routes.h"
 
 using nlohmann::ordered_json;
 

@@ -1,4 +1,4 @@
-#include "server/game_config_json.h"
+#include "server/games/config_json.h"
 
 namespace vorlix::server {
 

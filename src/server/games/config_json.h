@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/game_configs.h"
-#include "core/gta_config.h"
+#include "core/games/cs2_config.h"
+#include "core/games/gta_config.h"
 
 namespace vorlix::server {
 

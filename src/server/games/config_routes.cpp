@@ -1,9 +1,9 @@
 // The game config routes: Counter-Strike 2's video config and the restore of GTA V's
 // settings (writing GTA V's settings is a step of the game modes).
-#include "core/game_configs.h"
-#include "core/gta_config.h"
-#include "server/game_config_json.h"
-#include "server/routes.h"
+#include "core/games/cs2_config.h"
+#include "core/games/gta_config.h"
+#include "server/games/config_json.h"
+#include "server/games/routes.h"
 
 namespace vorlix::server {
 

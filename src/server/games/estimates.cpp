@@ -1,9 +1,9 @@
-#include "server/estimates.h"
+#include "server/games/estimates.h"
 
-#include "core/community.h"
-#include "core/settings.h"
-#include "server/estimates_json.h"
-#include "server/state.h"
+#include "core/online/community.h"
+#include "core/base/settings.h"
+#include "server/games/estimates_json.h"
+#include "server/base/state.h"
 
 using nlohmann::ordered_json;
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "core/community.h"
-#include "core/estimates.h"
-#include "server/state.h"
+#include "core/online/community.h"
+#include "core/games/estimates.h"
+#include "server/base/state.h"
 
 namespace vorlix::server {
 

@@ -1,4 +1,4 @@
-#include "server/estimates_json.h"
+#include "server/games/estimates_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
-#include "core/estimates.h"
+#include "core/games/estimates.h"
 
 namespace vorlix::server {
 

@@ -1,9 +1,9 @@
-#include "server/games_json.h"
-#include "server/json_values.h"
+#include "server/games/json.h"
+#include "server/base/json_values.h"
 
 #include <nlohmann/json.hpp>
 
-#include "core/web.h"
+#include "core/base/web.h"
 
 namespace vorlix::server {
 

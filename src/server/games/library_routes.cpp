@@ -5,16 +5,16 @@
 #include <sstream>
 
 #include "common/url.h"
-#include "core/elevation.h"
-#include "core/libraries.h"
-#include "core/steam.h"
-#include "core/winpath.h"
+#include "core/base/elevation.h"
+#include "core/games/libraries.h"
+#include "core/games/steam.h"
+#include "core/base/winpath.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "server/routes.h"
-#include "server/loaders.h"
-#include "server/server.h"
-#include "server/state.h"
+#include "server/games/routes.h"
+#include "server/base/loaders.h"
+#include "server/base/call.h"
+#include "server/base/state.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

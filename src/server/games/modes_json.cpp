@@ -1,9 +1,9 @@
-#include "server/modes_json.h"
+#include "server/games/modes_json.h"
 
 #include <nlohmann/json.hpp>
 
-#include "server/game_config_json.h"
-#include "server/games_json.h"
+#include "server/games/config_json.h"
+#include "server/games/json.h"
 
 using nlohmann::ordered_json;
 

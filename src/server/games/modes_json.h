@@ -5,9 +5,9 @@
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
-#include "core/bench_modes.h"
-#include "core/game_modes.h"
-#include "core/pro_presets.h"
+#include "core/games/mode_rules.h"
+#include "core/games/modes.h"
+#include "core/games/pro_presets.h"
 
 namespace vorlix::server {
 

@@ -1,12 +1,12 @@
 // The recommendations and the game modes: GET /api/bench/recommend, GET /api/game_modes/<id>
 // and POST /api/game_mode/apply, over core/game_modes.h.
 #include "common/url.h"
-#include "core/game_modes.h"
-#include "core/settings.h"
-#include "server/estimates.h"
-#include "server/modes_json.h"
-#include "server/query.h"
-#include "server/routes.h"
+#include "core/games/modes.h"
+#include "core/base/settings.h"
+#include "server/games/estimates.h"
+#include "server/games/modes_json.h"
+#include "server/base/query.h"
+#include "server/games/routes.h"
 
 using nlohmann::ordered_json;
 

@@ -1,7 +1,7 @@
 // The games catalogue's routes: the user's own frame-rate figure for a game.
-#include "server/estimates.h"
-#include "server/routes.h"
-#include "server/server.h"
+#include "server/games/estimates.h"
+#include "server/games/routes.h"
+#include "server/base/call.h"
 
 using nlohmann::ordered_json;
 

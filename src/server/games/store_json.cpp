@@ -1,4 +1,4 @@
-#include "server/store_json.h"
+#include "server/games/store_json.h"
 
 using nlohmann::ordered_json;
 

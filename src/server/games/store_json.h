@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/steam_store.h"
+#include "core/games/steam_store.h"
 
 namespace vorlix::server {
 

@@ -1,13 +1,13 @@
 // The Steam store's routes: the search box and the estimate of any Steam game.
 #include "common/url.h"
-#include "core/games_db.h"
-#include "core/steam_store.h"
+#include "core/games/db.h"
+#include "core/games/steam_store.h"
 #include "platform/utf8.h"
-#include "server/estimates.h"
-#include "server/query.h"
-#include "server/routes.h"
-#include "server/server.h"
-#include "server/store_json.h"
+#include "server/games/estimates.h"
+#include "server/base/query.h"
+#include "server/games/routes.h"
+#include "server/base/call.h"
+#include "server/games/store_json.h"
 
 using nlohmann::ordered_json;
 

@@ -1,5 +1,5 @@
-#include "server/hardware_json.h"
-#include "server/json_values.h"
+#include "server/hardware/json.h"
+#include "server/base/json_values.h"
 
 using nlohmann::ordered_json;
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/hardware.h"
+#include "core/hardware/hardware.h"
 
 namespace vorlix::server {
 

@@ -1,10 +1,10 @@
-#include "server/ai_context.h"
+#include "server/online/ai_context.h"
 
 #include <exception>
 
-#include "core/ai_context.h"
-#include "core/tweaks.h"
-#include "server/bench_json.h"
+#include "core/online/ai_context.h"
+#include "core/tweaks/tweaks.h"
+#include "server/bench/json.h"
 
 namespace vorlix::server {
 

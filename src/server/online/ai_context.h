@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "server/state.h"
+#include "server/base/state.h"
 
 namespace vorlix::server {
 

@@ -1,4 +1,4 @@
-#include "server/auth_json.h"
+#include "server/online/auth_json.h"
 
 namespace vorlix::server {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/auth_text.h"
+#include "core/online/auth_text.h"
 
 namespace vorlix::server {
 

@@ -1,13 +1,13 @@
 // The sign-in routes: the browser's return from Discord, the signed-in user, the e-mail
 // sign-in, sign-up and reset, and sign-out.
-#include "core/auth.h"
-#include "core/leaderboard.h"
+#include "core/online/auth.h"
+#include "core/online/leaderboard.h"
 #include "platform/utf8.h"
-#include "server/auth_json.h"
-#include "server/bench_json.h"
-#include "server/json_values.h"
-#include "server/query.h"
-#include "server/routes.h"
+#include "server/online/auth_json.h"
+#include "server/bench/json.h"
+#include "server/base/json_values.h"
+#include "server/base/query.h"
+#include "server/online/routes.h"
 
 using nlohmann::ordered_json;
 

@@ -1,6 +1,6 @@
-#include "server/online_json.h"
+#include "server/online/json.h"
 
-#include "server/json_values.h"
+#include "server/base/json_values.h"
 
 using nlohmann::ordered_json;
 

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/ai.h"
-#include "core/leaderboard.h"
+#include "core/online/ai.h"
+#include "core/online/leaderboard.h"
 #include "platform/error.h"
 
 namespace vorlix::server {

@@ -1,4 +1,4 @@
-#include "server/news_json.h"
+#include "server/online/news_json.h"
 
 using nlohmann::ordered_json;
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/news_text.h"
+#include "core/online/news_text.h"
 
 namespace vorlix::server {
 

@@ -1,10 +1,10 @@
 // The news routes: the merged feed and opening one of its links.
-#include "core/elevation.h"
-#include "core/news.h"
+#include "core/base/elevation.h"
+#include "core/online/news.h"
 #include "platform/platform.h"
-#include "server/news_json.h"
-#include "server/routes.h"
-#include "server/server.h"
+#include "server/online/news_json.h"
+#include "server/online/routes.h"
+#include "server/base/call.h"
 
 using nlohmann::ordered_json;
 

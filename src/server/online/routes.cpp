@@ -1,11 +1,11 @@
 // The leaderboard and the AI assistant: thin adapters over their units, which reach the
 // backend through the signed-in session.
-#include "core/ai.h"
-#include "core/leaderboard.h"
-#include "server/ai_context.h"
-#include "server/bench_json.h"
-#include "server/online_json.h"
-#include "server/routes.h"
+#include "core/online/ai.h"
+#include "core/online/leaderboard.h"
+#include "server/online/ai_context.h"
+#include "server/bench/json.h"
+#include "server/online/json.h"
+#include "server/online/routes.h"
 
 using nlohmann::ordered_json;
 

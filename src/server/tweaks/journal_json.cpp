@@ -1,4 +1,4 @@
-#include "server/journal_json.h"
+#include "server/tweaks/journal_json.h"
 
 namespace vorlix::server {
 

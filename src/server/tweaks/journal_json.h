@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/tweaks.h"
+#include "core/tweaks/tweaks.h"
 
 namespace vorlix::server {
 

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/elevation.h"
-#include "core/first_run.h"
-#include "core/settings.h"
-#include "core/tweaks.h"
+#include "core/base/elevation.h"
+#include "core/tweaks/first_run.h"
+#include "core/base/settings.h"
+#include "core/tweaks/tweaks.h"
 #include "platform/utf8.h"
-#include "server/journal_json.h"
-#include "server/routes.h"
-#include "server/server.h"
+#include "server/tweaks/journal_json.h"
+#include "server/tweaks/routes.h"
+#include "server/base/call.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

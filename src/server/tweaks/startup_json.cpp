@@ -1,4 +1,4 @@
-#include "server/startup_json.h"
+#include "server/tweaks/startup_json.h"
 
 namespace vorlix::server {
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/startup.h"
+#include "core/tweaks/startup.h"
 
 namespace vorlix::server {
 

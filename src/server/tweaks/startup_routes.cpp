@@ -2,10 +2,10 @@
 // putting back everything the program switched. All of them work on the request's thread.
 #include <exception>
 
-#include "core/elevation.h"
-#include "core/startup.h"
-#include "server/routes.h"
-#include "server/startup_json.h"
+#include "core/base/elevation.h"
+#include "core/tweaks/startup.h"
+#include "server/tweaks/routes.h"
+#include "server/tweaks/startup_json.h"
 
 using nlohmann::ordered_json;
 

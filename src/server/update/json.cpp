@@ -1,4 +1,4 @@
-#include "server/update_json.h"
+#include "server/update/json.h"
 
 using nlohmann::ordered_json;
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/updater.h"
+#include "core/update/updater.h"
 
 namespace vorlix::server {
 

@@ -1,7 +1,7 @@
 // The self-updater's routes: the check, the download's state and the install.
-#include "server/routes.h"
-#include "server/server.h"
-#include "server/update_json.h"
+#include "server/update/routes.h"
+#include "server/base/call.h"
+#include "server/update/json.h"
 
 using nlohmann::ordered_json;
 

@@ -1,8 +1,8 @@
-#include "core/monitor.h"
+#include "core/bench/monitor.h"
 
 #include <utility>
 
-#include "core/elevation.h"
+#include "core/base/elevation.h"
 
 namespace vorlix::bench {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/bench.h"
+#include "core/bench/bench.h"
 
 namespace vorlix::bench {
 
