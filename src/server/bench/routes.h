@@ -1,5 +1,5 @@
-// The routes of benchmarks, calibration and the stress test; the route tables
-// (server/routes.cpp) name them.
+// The benchmarks' and the stress test's routes;
+// server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>

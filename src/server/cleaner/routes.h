@@ -1,5 +1,5 @@
-// The routes of the cleaner: junk categories and cleaning, the disk analyser, the memory status and purge; the route tables
-// (server/routes.cpp) name them.
+// The cleaner's routes (junk, the disk analyser, memory);
+// server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-// The routes of drivers: the survey and Windows Update's drivers, the AMD and Intel panel, NVIDIA's settings; the route tables
-// (server/routes.cpp) name them.
+// The drivers' routes (the survey and updates, the AMD and Intel panel, NVIDIA's settings);
+// server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>

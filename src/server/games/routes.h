@@ -1,5 +1,5 @@
-// The routes of the games: estimates, the library and a game's page, game configs, recommendations and modes, the store; the route tables
-// (server/routes.cpp) name them.
+// The games' routes (estimates and corrections, the library and a game's page, game configs,
+// modes, the store); server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-// The routes of the online services: news, the leaderboard, the assistant, sign-in; the route tables
-// (server/routes.cpp) name them.
+// The online services' routes (news, the leaderboard, the assistant, sign-in);
+// server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>

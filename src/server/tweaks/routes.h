@@ -1,5 +1,5 @@
-// The routes of tweaks, the journal's restores, the first-run backup and the startup manager; the route tables
-// (server/routes.cpp) name them.
+// The tweaks' routes (the batch, the journal's restores, the first-run backup, the startup manager);
+// server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>

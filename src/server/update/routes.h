@@ -1,5 +1,5 @@
-// The routes of the self-update; the route tables
-// (server/routes.cpp) name them.
+// The self-update's routes;
+// server/routes.cpp puts them in the tables at their place in the matching order.
 #pragma once
 
 #include <nlohmann/json.hpp>
