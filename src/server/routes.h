@@ -1,6 +1,6 @@
-// Internal to the server: what a route receives, the reply helpers, the route tables and
-// the handlers of every domain. A route is a thin adapter: it reads the request through its
-// `Call`, calls one unit with the state it serves, and shapes the reply.
+// Internal to the server: the route tables, which name every capability's routes (declared in
+// server/<capability>/routes.h), and the shell's and the PC's own routes. A route is a thin
+// adapter: it reads the request through its `Call`, calls one unit, and shapes the reply.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-// The local API server: request handling (host check, per-run token, body, replies, error
-// log), the route tables, static files and the small routes of the shell. `start` binds
+// The local API server: request handling (host check, per-run token, body), the route tables,
+// static files and the small routes of the shell. `start` binds
 // 127.0.0.1 and serves on background threads; `handle` is the whole request path and is
 // what the tests call in-process.
 #pragma once
