@@ -9,18 +9,18 @@ Cleanup& system_cleanup();
 }
 
 namespace {
-std::atomic<Cleanup*> g_installed { nullptr };
+std::atomic<Cleanup*> g_cleanup { nullptr };
 }
 
 Cleanup& cleanup()
 {
-    Cleanup* c = g_installed.load();
+    Cleanup* c = g_cleanup.load();
     return c ? *c : detail::system_cleanup();
 }
 
 void install_cleanup(Cleanup* backend)
 {
-    g_installed.store(backend);
+    g_cleanup.store(backend);
 }
 
 } // namespace vorlix::platform

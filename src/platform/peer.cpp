@@ -9,18 +9,18 @@ Peers& system_peers();
 }
 
 namespace {
-std::atomic<Peers*> g_installed { nullptr };
+std::atomic<Peers*> g_peers { nullptr };
 }
 
 Peers& peers()
 {
-    Peers* p = g_installed.load();
+    Peers* p = g_peers.load();
     return p ? *p : detail::system_peers();
 }
 
 void install_peers(Peers* backend)
 {
-    g_installed.store(backend);
+    g_peers.store(backend);
 }
 
 } // namespace vorlix::platform

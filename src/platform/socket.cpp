@@ -7,13 +7,12 @@
 namespace vorlix::platform {
 
 namespace {
-constexpr std::uintptr_t NONE = ~std::uintptr_t { 0 };
 }
 
 Socket::~Socket() { close(); }
 
 Socket::Socket(Socket&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, NONE))
+    : m_handle(std::exchange(other.m_handle, NO_SOCKET))
 {
 }
 
@@ -21,17 +20,17 @@ Socket& Socket::operator=(Socket&& other) noexcept
 {
     if (this != &other) {
         close();
-        m_handle = std::exchange(other.m_handle, NONE);
+        m_handle = std::exchange(other.m_handle, NO_SOCKET);
     }
     return *this;
 }
 
-bool Socket::valid() const { return m_handle != NONE; }
+bool Socket::valid() const { return m_handle != NO_SOCKET; }
 
 Listener::~Listener() { close(); }
 
 Listener::Listener(Listener&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, NONE))
+    : m_handle(std::exchange(other.m_handle, NO_SOCKET))
     , m_port(std::exchange(other.m_port, 0))
 {
 }
@@ -40,7 +39,7 @@ Listener& Listener::operator=(Listener&& other) noexcept
 {
     if (this != &other) {
         close();
-        m_handle = std::exchange(other.m_handle, NONE);
+        m_handle = std::exchange(other.m_handle, NO_SOCKET);
         m_port = std::exchange(other.m_port, 0);
     }
     return *this;

@@ -25,6 +25,9 @@ struct Received {
 };
 
 // One connected TCP socket; closed by the destructor. Move-only.
+// The handle of a socket object that holds none (INVALID_SOCKET on Windows, -1 elsewhere).
+inline constexpr std::uintptr_t NO_SOCKET = ~std::uintptr_t { 0 };
+
 class Socket {
 public:
     Socket() = default;
@@ -60,7 +63,7 @@ private:
 
     // The system handle (SOCKET on Windows, a file descriptor elsewhere); all bits set when
     // there is none, which is INVALID_SOCKET on Windows and -1 elsewhere.
-    std::uintptr_t m_handle = ~std::uintptr_t { 0 };
+    std::uintptr_t m_handle = NO_SOCKET;
 };
 
 // A listening socket on 127.0.0.1. Move-only; closed by the destructor.
@@ -91,7 +94,7 @@ private:
         , m_port(port)
     {
     }
-    std::uintptr_t m_handle = ~std::uintptr_t { 0 };
+    std::uintptr_t m_handle = NO_SOCKET;
     std::uint16_t m_port = 0;
 };
 

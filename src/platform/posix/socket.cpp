@@ -18,10 +18,9 @@ namespace vorlix::platform {
 
 namespace {
 
-constexpr std::uintptr_t NONE = ~std::uintptr_t { 0 };
 
 int fd_of(std::uintptr_t handle) { return static_cast<int>(handle); }
-std::uintptr_t handle_of(int fd) { return fd < 0 ? NONE : static_cast<std::uintptr_t>(fd); }
+std::uintptr_t handle_of(int fd) { return fd < 0 ? NO_SOCKET : static_cast<std::uintptr_t>(fd); }
 
 sockaddr_in loopback(std::uint16_t port)
 {
@@ -120,7 +119,7 @@ void Socket::shutdown_write()
 void Socket::close()
 {
     if (valid())
-        ::close(fd_of(std::exchange(m_handle, NONE)));
+        ::close(fd_of(std::exchange(m_handle, NO_SOCKET)));
 }
 
 Result<Listener> Listener::listen_loopback(std::uint16_t port)
@@ -149,7 +148,7 @@ Result<Listener> Listener::listen_loopback(std::uint16_t port)
 
 Result<Socket> Listener::accept()
 {
-    if (m_handle == NONE)
+    if (m_handle == NO_SOCKET)
         return fail("Сокет закрыт");
     for (;;) {
         int fd = ::accept4(fd_of(m_handle), nullptr, nullptr, SOCK_CLOEXEC);
@@ -164,8 +163,8 @@ Result<Socket> Listener::accept()
 
 void Listener::close()
 {
-    if (m_handle != NONE)
-        ::close(fd_of(std::exchange(m_handle, NONE)));
+    if (m_handle != NO_SOCKET)
+        ::close(fd_of(std::exchange(m_handle, NO_SOCKET)));
 }
 
 Result<Socket> connect_loopback(std::uint16_t port)

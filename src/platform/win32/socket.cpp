@@ -16,7 +16,6 @@ namespace vorlix::platform {
 
 namespace {
 
-constexpr std::uintptr_t NONE = ~std::uintptr_t { 0 };
 static_assert(sizeof(SOCKET) == sizeof(std::uintptr_t));
 
 SOCKET sock_of(std::uintptr_t handle) { return static_cast<SOCKET>(handle); }
@@ -131,7 +130,7 @@ void Socket::shutdown_write()
 void Socket::close()
 {
     if (valid())
-        closesocket(sock_of(std::exchange(m_handle, NONE)));
+        closesocket(sock_of(std::exchange(m_handle, NO_SOCKET)));
 }
 
 Result<Listener> Listener::listen_loopback(std::uint16_t port)
@@ -161,7 +160,7 @@ Result<Listener> Listener::listen_loopback(std::uint16_t port)
 
 Result<Socket> Listener::accept()
 {
-    if (m_handle == NONE)
+    if (m_handle == NO_SOCKET)
         return fail("Сокет закрыт");
     for (;;) {
         SOCKET s = ::accept(sock_of(m_handle), nullptr, nullptr);
@@ -179,8 +178,8 @@ Result<Socket> Listener::accept()
 
 void Listener::close()
 {
-    if (m_handle != NONE)
-        closesocket(sock_of(std::exchange(m_handle, NONE)));
+    if (m_handle != NO_SOCKET)
+        closesocket(sock_of(std::exchange(m_handle, NO_SOCKET)));
 }
 
 Result<Socket> connect_loopback(std::uint16_t port)
