@@ -93,7 +93,8 @@ const FixedParts& fixed()
 
 std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const hardware::Hardware>& hardware,
     const std::shared_ptr<const std::vector<GameEntry>>& games, std::shared_ptr<const void> community,
-    unsigned long long history, const ordered_json& settings, const community::Figures& figures)
+    unsigned long long history, const ordered_json& settings, const community::Figures& figures,
+    const bench::History& bench_history)
 {
     auto parts = std::make_shared<SnapshotParts>();
     parts->hardware = hardware;
@@ -132,7 +133,7 @@ std::shared_ptr<const SnapshotParts> write_parts(const std::shared_ptr<const har
         w.member("pc_score", games_db::pc_score(gpu, cpu));
         w.member("gpu_vendor", gpu_vendor::vendor(hardware->gpu.name));
         w.key("game_score");
-        auto results = load_history();
+        auto results = bench_history.load();
         if (auto best = bench::best_local(results))
             w.value(bench::game_score(results[*best]));
         else
@@ -192,7 +193,7 @@ std::string snapshot_text(const State& st)
 {
     // Each input read once, so that one reply never mixes two states; the counts before the
     // values they count, so a change during the request makes the next one write again.
-    unsigned long long history = history_generation();
+    unsigned long long history = st.history.generation();
     auto community = st.community.token();
     auto hardware = st.hardware.load();
     auto scan = st.games.both();
@@ -201,7 +202,7 @@ std::string snapshot_text(const State& st)
 
     auto parts = st.snapshot_parts.load();
     if (!parts || !same_inputs(*parts, hardware, scan->list, community, history, view)) {
-        parts = write_parts(hardware, scan->list, std::move(community), history, settings, st.community);
+        parts = write_parts(hardware, scan->list, std::move(community), history, settings, st.community, st.history);
         st.snapshot_parts.store(parts);
     }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/bench/history.h"
 #include "core/bench/bench.h"
 #include "core/hardware/nvsmi_output.h"
 #include "core/base/settings.h"
@@ -28,7 +29,7 @@ struct CleanHistory {
     static void clear()
     {
         std::error_code ec;
-        std::filesystem::remove(server::HISTORY(), ec);
+        std::filesystem::remove(bench::HISTORY(), ec);
     }
 };
 
@@ -241,19 +242,20 @@ TEST(BenchRuns, FailureEndsInErrorAndHistoryKeepsFifty)
     EXPECT_EQ(b.state()->state, Stage::Error);
     EXPECT_EQ(b.state()->error, "Диск полон");
     EXPECT_EQ(b.state()->result, std::nullopt);
-    EXPECT_TRUE(server::load_history().empty());
+    bench::History kept;
+    EXPECT_TRUE(kept.load().empty());
 
     for (int i = 0; i < 51; ++i) {
         BenchResult r;
         r.gpu = i;
-        ASSERT_TRUE(server::save_history(r));
+        ASSERT_TRUE(kept.save(r));
     }
-    auto history = server::load_history();
+    auto history = kept.load();
     ASSERT_EQ(history.size(), 50u);
     EXPECT_EQ(history.front().gpu, 50);
     EXPECT_EQ(history.back().gpu, 1) << "the oldest went";
-    test::write_file(server::HISTORY(), "{broken");
-    EXPECT_TRUE(server::load_history().empty());
+    test::write_file(bench::HISTORY(), "{broken");
+    EXPECT_TRUE(kept.load().empty());
 }
 
 TEST(BenchRuns, MediumRunCalibrates)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "core/bench/history.h"
 #include "common/json_text.h"
 #include "core/base/settings.h"
 #include "core/tweaks/tweaks.h"
@@ -68,7 +69,7 @@ struct NoHistory {
     static void clear()
     {
         std::error_code ec;
-        std::filesystem::remove(server::HISTORY(), ec);
+        std::filesystem::remove(bench::HISTORY(), ec);
     }
 };
 
@@ -93,7 +94,7 @@ TEST(Snapshot, WrittenBytesEqualTheTree)
     bench::BenchResult r;
     r.gpu = r.cpu_single = r.cpu_multi = r.ram = r.total = 1234;
     r.scale = bench::SCALE;
-    ASSERT_TRUE(server::save_history(r));
+    ASSERT_TRUE(pc.st.history.save(r));
     ASSERT_TRUE(pc.st.settings.update({ { "calib", { { "gpu", 0.1 + 0.2 }, { "cpu", 1e-7 } } },
         { "name \"\x02\xff", "Привет\r\n\xc0" }, { "big", std::numeric_limits<double>::max() },
         { "neg", -9223372036854775807LL - 1 }, { "u", 18446744073709551615ULL } }));
@@ -141,7 +142,7 @@ TEST(Snapshot, KeptPartFollowsEveryInput)
     bench::BenchResult r;
     r.gpu = r.cpu_single = r.cpu_multi = r.ram = r.total = 1000;
     r.scale = bench::SCALE;
-    ASSERT_TRUE(server::save_history(r));
+    ASSERT_TRUE(pc.st.history.save(r));
     EXPECT_EQ(server::snapshot(pc.st)["game_score"], 1000);
     same_as_tree("a benchmark saved");
     pc.st.backup.remember_cmds(tweaks::TWEAKS()[0].id, { "echo undo" });

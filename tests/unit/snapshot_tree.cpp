@@ -64,7 +64,7 @@ ordered_json snapshot_tree(const State& st)
         s["pc_score"] = games_db::pc_score(gpu, cpu);
         s["gpu_vendor"] = gpu_vendor::vendor(hardware->gpu.name);
         s["game_score"] = nullptr;
-        auto history = load_history();
+        auto history = st.history.load();
         if (auto best = bench::best_local(history))
             s["game_score"] = bench::game_score(history[*best]);
         s["weak"] = gpu < 60 || cpu < 65;

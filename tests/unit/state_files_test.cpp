@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/bench/history.h"
 #include "core/base/data_folder.h"
 #include "core/drivers/nvidia.h"
 #include "core/base/settings.h"
@@ -109,8 +110,8 @@ TEST(StateFile, EveryOwnerStartsWithDefaultsAndKeepsTheDamagedFile)
     const Owner owners[] = {
         { "settings.json", system::JsonShape::Object, [&] { return store.load().empty(); },
             [&] { return store.update({ { "startup_orig", { { "x", true } } } }).has_value(); } },
-        { "bench_history.json", system::JsonShape::Array, [] { return server::load_history().empty(); },
-            [] { return server::save_history(bench::BenchResult {}).has_value(); } },
+        { "bench_history.json", system::JsonShape::Array, [] { return bench::History().load().empty(); },
+            [] { return bench::History().save(bench::BenchResult {}).has_value(); } },
         { "nvidia_backup.json", system::JsonShape::Object, [] { return nvidia::_load_backup().empty(); },
             [] {
                 nvidia::_save_backup({ { "global", ordered_json::object() } });
@@ -144,7 +145,7 @@ TEST(StateFile, EveryOwnerStartsWithDefaultsAndKeepsTheDamagedFile)
     EXPECT_NE(refused.error().message.find("settings.json"), std::string::npos);
     EXPECT_EQ(test::read_file(app / "settings.json"), "{\"calib\": ");
     test::write_file(app / "bench_history.json", "[");
-    EXPECT_FALSE(server::save_history(bench::BenchResult {}).has_value());
+    EXPECT_FALSE(bench::History().save(bench::BenchResult {}).has_value());
     EXPECT_EQ(test::read_file(app / "bench_history.json"), "[");
     test::write_file(app / "nvidia_backup.json", "{");
     EXPECT_THROW(nvidia::_load_backup(), nvidia::NvError);

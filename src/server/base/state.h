@@ -26,6 +26,7 @@
 #include "core/journal/journal.h"
 #include "core/cleaner/cleaner.h"
 #include "core/bench/bench.h"
+#include "core/bench/history.h"
 #include "core/online/community.h"
 #include "core/drivers/drivers.h"
 #include "core/games/entry.h"
@@ -168,6 +169,8 @@ struct State {
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;
 
+    // The kept benchmark results (bench_history.json).
+    bench::History history;
     // The benchmarks and the stress test (`BENCH`); its stress samples share `usage`.
     bench::Bench bench { bench_hooks(usage) };
 

@@ -19,11 +19,11 @@ http::Response get_bench_status(const Call& c)
     return send(200, bench_state_json(*c.st.bench.state()));
 }
 
-http::Response get_bench_history(const Call&)
+http::Response get_bench_history(const Call& c)
 {
     ordered_json list = ordered_json::array();
-    for (const auto& r : load_history())
-        list.push_back(bench_result_json(r));
+    for (const auto& r : c.st.history.load())
+        list.push_back(bench::result_json(r));
     return send(200, list);
 }
 
@@ -42,11 +42,11 @@ http::Response post_bench_gpu(const Call& c)
     }
     auto r = c.st.bench.finish_quick(c.number("mpix"), names, c.text("renderer"));
     // A failed write is the server's failure, reported as such.
-    if (auto saved = save_history(r); !saved)
+    if (auto saved = c.st.history.save(r); !saved)
         throw std::runtime_error("bench_history.json: " + saved.error().message);
     if (r.total.value_or(0) != 0)
-        c.st.leaderboard.submit_async(r, load_history);
-    return send(200, bench_result_json(r));
+        c.st.leaderboard.submit_async(r, [&st = c.st] { return st.history.load(); });
+    return send(200, bench::result_json(r));
 }
 
 http::Response post_bench_medium(const Call& c)

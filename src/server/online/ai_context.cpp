@@ -4,7 +4,6 @@
 
 #include "core/online/ai_context.h"
 #include "core/tweaks/tweaks.h"
-#include "server/bench/json.h"
 
 namespace vorlix::server {
 
@@ -16,7 +15,7 @@ std::string ai_context(const State& st)
     facts.monitor = st.monitor.filled();
     facts.scores = st.scores();
     try {
-        facts.history = load_history();
+        facts.history = st.history.load();
     } catch (const std::exception&) {
         // Without the benchmark line the summary is still worth sending.
     }

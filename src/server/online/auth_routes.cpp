@@ -4,7 +4,6 @@
 #include "core/online/leaderboard.h"
 #include "platform/utf8.h"
 #include "server/online/auth_json.h"
-#include "server/bench/json.h"
 #include "server/base/json_values.h"
 #include "server/base/query.h"
 #include "server/online/routes.h"
@@ -41,7 +40,7 @@ std::optional<http::Response> refuse_email(const std::string& email)
 
 void after_sign_in(State& st)
 {
-    st.leaderboard.submit_async(std::nullopt, load_history);
+    st.leaderboard.submit_async(std::nullopt, [&st] { return st.history.load(); });
 }
 
 http::Response get_auth_callback(const Call& c)

@@ -3,7 +3,6 @@
 #include "core/online/ai.h"
 #include "core/online/leaderboard.h"
 #include "server/online/ai_context.h"
-#include "server/bench/json.h"
 #include "server/online/json.h"
 #include "server/online/routes.h"
 
@@ -14,12 +13,12 @@ namespace vorlix::server {
 http::Response get_leaderboard(const Call& c)
 {
     bool force = c.target.find("force") != std::string::npos;
-    return send(200, top_json(c.st.leaderboard.top(force, load_history())));
+    return send(200, top_json(c.st.leaderboard.top(force, c.st.history.load())));
 }
 
 http::Response post_leaderboard_submit(const Call& c)
 {
-    return send(200, submitted_json(c.st.leaderboard.submit(std::nullopt, load_history())));
+    return send(200, submitted_json(c.st.leaderboard.submit(std::nullopt, c.st.history.load())));
 }
 
 http::Response post_ai_chat(const Call& c)
