@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,8 +32,8 @@ public:
         : m_services(into)
     {
         m_server = std::move(*http::Server::bind(0));
-        // The records are shared with the connection threads, which may outlive this object
-        // (a slow answer still running when the test ends).
+        // The records are shared with the connection threads, which may outlive this object;
+        // an answer still running is waited for when it ends (below).
         m_server->start([shared = m_shared](const http::Request& r) {
             std::string path = r.target.substr(0, r.target.find('?'));
             Answer answer;
@@ -44,6 +46,19 @@ public:
             }
             if (!answer)
                 return http::Response { 404, { { "Content-Length", "0" } }, "" };
+            {
+                std::lock_guard lock(shared->mutex);
+                ++shared->answering;
+            }
+            struct Done {
+                Shared& shared;
+                ~Done()
+                {
+                    std::lock_guard lock(shared.mutex);
+                    --shared.answering;
+                    shared.answered.notify_all();
+                }
+            } done { *shared };
             return answer(r);
         });
         web::Config c;
@@ -58,6 +73,10 @@ public:
     {
         m_server->stop();
         m_services.configure({});
+        // An answer may hold the test's locals, and one still running when the test binary
+        // ends would meet the objects its exit destroys (a slow answer the client gave up on).
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->answered.wait_for(lock, std::chrono::seconds(10), [this] { return m_shared->answering == 0; });
     }
 
     web::Services& services() { return m_services; }
@@ -106,6 +125,8 @@ private:
         std::map<std::string, Answer> answers;
         std::vector<std::string> targets;
         std::vector<http::Request> requests;
+        int answering = 0;
+        std::condition_variable answered;
     };
     web::Services m_own;
     web::Services& m_services;

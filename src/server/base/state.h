@@ -111,6 +111,9 @@ struct State {
     steam_store::Store store { services };
     // Where Steam is, looked up at most once a minute for the library's pictures.
     steam::RootCache steam_root;
+    // The kept benchmark results (bench_history.json). Before the online units, whose
+    // background submissions read it until their owners end.
+    bench::History history;
 
     // Null until the hardware loader has finished.
     Published<const hardware::Hardware> hardware;
@@ -169,8 +172,6 @@ struct State {
     // The processor-time reading GET /api/usage measures the next sample against.
     hardware::UsageBaseline usage;
 
-    // The kept benchmark results (bench_history.json).
-    bench::History history;
     // The benchmarks and the stress test (`BENCH`); its stress samples share `usage`.
     bench::Bench bench { bench_hooks(usage) };
 
