@@ -1,5 +1,5 @@
 // Outbound HTTP(S) requests (WinHTTP on Windows, libcurl elsewhere). The transport only:
-// which hosts may be reached is decided above it (core/web.h), and every request made here
+// which hosts may be reached is decided above it (core/base/web.h), and every request made here
 // checks the server's TLS certificate and host name; redirects are never followed here, so
 // the caller sees each hop and can check its host.
 #pragma once

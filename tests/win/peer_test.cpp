@@ -1,6 +1,6 @@
-// The peer check against Wine's TCP table. Wine 8 lists loopback connections but names no
-// owning process (0 in every row), so what runs here is the lookup by port: a connection in
-// the table is let through, and so is one whose client end has already closed.
+// The peer check under Wine. Wine 8 lists loopback connections but names no owning process (0
+// in every row), so the check does not read the table there and lets every connection through:
+// one still open, and one whose client end has already closed.
 #include "platform/peer.h"
 #include "platform/socket.h"
 #include "win_support.h"

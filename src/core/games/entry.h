@@ -1,5 +1,5 @@
 // One installed game as every launcher unit finds it and the state keeps it. Only the server
-// turns it into JSON (server/games_json.h), with each source's keys in their fixed order.
+// turns it into JSON (server/games/json.h), with each source's keys in their fixed order.
 #pragma once
 
 #include <functional>

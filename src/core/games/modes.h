@@ -1,4 +1,4 @@
-// The recommendations and game modes of the installed games: the rules of bench_modes over
+// The recommendations and game modes of the installed games: the rules of mode_rules.h over
 // the estimates the user sees, the store estimates, the pro presets, the monitor and, for
 // Counter-Strike 2 and GTA V, what their own config files say. The caller hands in the
 // estimate context, the monitor and the store's estimates; nothing here reads the settings.

@@ -1,6 +1,6 @@
 // What the backend service's sign-in endpoints send, read into the auth unit's records: the
 // token replies, the user object, the stored session file and the failure bodies. Pure text
-// work on outside input, fuzzed (fuzz/auth_text_fuzz.cpp); the requests are in core/auth.h.
+// work on outside input, fuzzed (fuzz/auth_text_fuzz.cpp); the requests are in core/online/auth.h.
 #pragma once
 
 #include <optional>

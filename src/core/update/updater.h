@@ -1,7 +1,7 @@
 // The self-updater: whether a newer version exists (a JSON manifest, or the latest release of
 // the configured repository), what changed since this one, and on request the download of its
 // installer, the SHA-256 check, the silent installer start and the program's end. The update
-// source comes from config.json through core/web.h. One instance lives in the state; the
+// source comes from config.json through core/base/web.h. One instance lives in the state; the
 // download runs on the runner it is given.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The estimates (core/estimates.h) on the state and the settings file as they are: the
+// The estimates (core/games/estimates.h) on the state and the settings file as they are: the
 // context of one request, the JSON form of an estimate, and POST /api/game_fps's correction,
 // which reads and writes the settings under their lock.
 #pragma once

@@ -1,5 +1,5 @@
 // The recommendations and the game modes: GET /api/bench/recommend, GET /api/game_modes/<id>
-// and POST /api/game_mode/apply, over core/game_modes.h.
+// and POST /api/game_mode/apply, over core/games/modes.h.
 #include "common/url.h"
 #include "core/games/modes.h"
 #include "core/base/settings.h"

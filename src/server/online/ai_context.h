@@ -1,4 +1,4 @@
-// The assistant's summary of this PC (core/ai_context.h) on the state as it is now.
+// The assistant's summary of this PC (core/online/ai_context.h) on the state as it is now.
 #pragma once
 
 #include <string>
