@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "common/published.h"
-#include "core/online/background.h"
+#include "core/base/background.h"
 #include "core/online/service.h"
 
 namespace vorlix::community {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/online/background.h"
+#include "core/base/background.h"
 #include "core/bench/bench.h"
 #include "core/online/service.h"
 #include "platform/error.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/online/background.h"
+#include "core/base/background.h"
 #include "core/online/news_text.h"
 #include "core/base/web.h"
 #include "platform/error.h"
