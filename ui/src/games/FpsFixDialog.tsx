@@ -3,6 +3,7 @@ import { api, errorText, type FpsEstimate, type GameEntry, type Resolution } fro
 import { snapshots } from '../state/snapshot';
 import { Button, Dialog, toast } from '../design';
 import { MAX_FPS, parseFps, RESOLUTIONS } from './catalog';
+import './fps-fix.css';
 
 interface Props {
   name: string;

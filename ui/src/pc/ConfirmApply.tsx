@@ -3,6 +3,7 @@
 import type { Risk, Tweak } from '../api';
 import { Badge, Button, Dialog, plural, type Tone } from '../design';
 import type { Batch } from '../state/tweakJob';
+import './confirm.css';
 
 export const TWEAKS = ['твик', 'твика', 'твиков'] as const;
 
