@@ -31,6 +31,26 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 endif()
 
+# vorlix_add_part(NAME INTO TARGET DEPS <targets>): a folder's library whose .cpp files are
+# compiled into TARGET (which takes them with vorlix_part_sources), while its own DEPS say what
+# its files may include, as any library's do. Linking NAME links TARGET. Every unity unit
+# parses the JSON library and instantiates its templates again, a route adapter the whole
+# state too: as static libraries of their own, one unit each, the capabilities cost a third
+# more processor time to build than their code did in a few large units.
+function(vorlix_add_part name)
+  cmake_parse_arguments(P "" "INTO" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set_property(GLOBAL APPEND PROPERTY VORLIX_PARTS_OF_${P_INTO} ${sources})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${P_DEPS} ${P_INTO})
+endfunction()
+
+# The sources of the parts that went INTO `target`, in `out`.
+function(vorlix_part_sources target out)
+  get_property(sources GLOBAL PROPERTY VORLIX_PARTS_OF_${target})
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # vorlix_add_unit(NAME [SRCS <files>] DEPS <targets>): one static library per folder. Without
 # SRCS it is every .cpp file of the calling folder. DEPS is also the list of libraries whose
 # headers its files may include: scripts/check_layers.py refuses any other, as part of the build.

@@ -2,9 +2,10 @@
 """Refuses an #include that the including library's link list does not allow.
 
 Each library is the folder of the CMakeLists.txt that declares it with `vorlix_add_unit(NAME
-SRCS ... DEPS ...)` (its subfolders without a library of their own belong to it), and its
-DEPS are what its files may include: its own folder, and the folders of the vorlix_ libraries
-it names there directly. What a dependency links in turn is not allowed by that: a library
+SRCS ... DEPS ...)` or, for a part compiled into another library, `vorlix_add_part(NAME INTO
+WHOLE DEPS ...)` (its subfolders without a library of their own belong to it), and its DEPS are
+what its files may include: its own folder, and the folders of the vorlix_ libraries it names
+there directly; a library also holds the parts compiled into it. What a dependency links in turn is not allowed by that: a library
 names every library it uses, so its CMake file is the list of its neighbours.
 
 Usage: check_layers.py [SOURCE_ROOT]   (default: the src/ folder beside this script's parent)
@@ -14,7 +15,7 @@ import os
 import re
 import sys
 
-UNIT_RE = re.compile(r"vorlix_add_unit\s*\(([^)]*)\)", re.S)
+UNIT_RE = re.compile(r"vorlix_add_(?:unit|part)\s*\(([^)]*)\)", re.S)
 # The executable of a folder without a library (src/ itself: main.cpp) uses what it links.
 EXE_RE = re.compile(r"add_executable\s*\(\s*(\S+)")
 LINK_RE = r"target_link_libraries\s*\(\s*{}\s([^)]*)\)"
@@ -26,9 +27,11 @@ def strip_comments(text):
     return "\n".join(line.split("#", 1)[0] for line in text.splitlines())
 
 
-def libraries(src):
-    """{folder relative to src: (name, set of vorlix_ deps)} from every CMakeLists.txt under src."""
+def libraries(src, into=None):
+    """{folder relative to src: (name, set of vorlix_ deps)} from every CMakeLists.txt under src;
+    `into`, when given, gets {part: the library it is compiled into}."""
     found = {}
+    into = {} if into is None else into
     for folder, _, files in os.walk(src):
         if "CMakeLists.txt" not in files:
             continue
@@ -40,10 +43,12 @@ def libraries(src):
             words = match.group(1).split()
             name, deps, section = words[0], set(), None
             for word in words[1:]:
-                if word in ("SRCS", "DEPS"):
+                if word in ("SRCS", "DEPS", "INTO"):
                     section = word
                 elif section == "DEPS" and word.startswith("vorlix_"):
                     deps.add(word)
+                elif section == "INTO":
+                    into[name] = word
             if rel in found:
                 raise SystemExit(f"{rel or '.'}/CMakeLists.txt: one library per folder ({found[rel][0]}, {name})")
             found[rel] = (name, deps)
@@ -72,8 +77,12 @@ def owner(path, libs):
 
 
 def check(src):
-    libs = libraries(src)
-    deps_of = {name: deps for name, deps in libs.values()}
+    into = {}
+    libs = libraries(src, into)
+    deps_of = {name: set(deps) for name, deps in libs.values()}
+    # A library holds the parts compiled into it, and may include their headers.
+    for part, whole in into.items():
+        deps_of.setdefault(whole, set()).add(part)
     refused = []
     for folder, _, files in os.walk(src):
         for file in sorted(files):

@@ -56,6 +56,17 @@ class CheckLayers(unittest.TestCase):
             with self.subTest(extra=extra):
                 self.assertEqual(self.refused(extra), expected)
 
+    def test_a_part_is_held_to_its_own_deps_and_its_whole_holds_it(self):
+        parts = {
+            "core/CMakeLists.txt": "vorlix_add_unit(vorlix_core SRCS x DEPS vorlix_platform)\n",
+            "core/base/CMakeLists.txt": "vorlix_add_part(vorlix_base INTO vorlix_core\n  DEPS vorlix_platform)\n",
+            "core/games/CMakeLists.txt": "vorlix_add_part(vorlix_games INTO vorlix_core DEPS vorlix_base)\n",
+            "core/whole.cpp": '#include "core/games/db.h"\n',
+        }
+        self.assertEqual(self.refused(parts), [])
+        self.assertEqual(self.refused({**parts, "core/base/bad.cpp": '#include "core/games/db.h"\n'}),
+                         ['core/base/bad.cpp: #include "core/games/db.h": vorlix_base may not use vorlix_games (not in its DEPS)'])
+
     def test_two_libraries_in_one_folder_are_refused(self):
         with self.assertRaises(SystemExit):
             self.refused({"core/games/CMakeLists.txt": "vorlix_add_unit(a DEPS b)\nvorlix_add_unit(c DEPS d)\n"})
