@@ -339,4 +339,20 @@ TEST(DriversRoutes, SearchAnswersUpdatesOrTheParserError)
     auto wu = *st.drivers.wu();
     EXPECT_EQ(wu.state, "error");
     EXPECT_FALSE(wu.error.empty());
+
+    // Sizes are whole bytes on the wire, exact beyond a double's 53 bits.
+    fake.rules.clear();
+    fake.on_powershell("Microsoft.Update.Session",
+        R"([{"id":"a","size":734003200},{"id":"b","size":9007199254740993},{"id":"c","size":5.0},{"id":"d","size":1e300},)"
+        R"({"id":"e","size":"7"}])");
+    test::post_json(st, "/api/drivers/wu_search");
+    st.drivers.wait();
+    auto updates = test::api_json(st, "GET", "/api/drivers")["wu"]["updates"];
+    ASSERT_EQ(updates.size(), 5u);
+    std::string sizes;
+    for (const auto& u : updates) {
+        EXPECT_TRUE(u["size"].is_number_integer()) << u.dump();
+        sizes += u["size"].dump() + " ";
+    }
+    EXPECT_EQ(sizes, "734003200 9007199254740993 5 9223372036854775807 0 ");
 }
