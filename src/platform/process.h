@@ -56,6 +56,11 @@ public:
     // Full path of `name` found on the search path ("msedge" finds msedge.exe on Windows),
     // or nullopt.
     virtual std::optional<std::string> find_on_path(const std::string& name) = 0;
+    // The code page a console program started by `capture` writes its output in. Each child
+    // gets a console of its own (without a window), and a new console starts in the system's
+    // OEM code page whatever the page of the console this program may have borrowed. Off
+    // Windows: 866, the page such output was always read in.
+    virtual unsigned console_code_page() = 0;
 };
 
 } // namespace vorlix::platform

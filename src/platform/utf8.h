@@ -27,6 +27,13 @@ void append(std::string& out, char32_t code_point);
 // Decodes bytes in code page 866 (the OEM Cyrillic code page of console programs).
 // Every byte maps to exactly one character, so this never fails.
 std::string from_cp866(std::string_view bytes);
+// Decodes bytes in code page 1251 (the ANSI Cyrillic code page, also the console's on a
+// system set to use it there). Every byte maps to exactly one character.
+std::string from_cp1251(std::string_view bytes);
+// Decodes what a console program wrote in `code_page`: 1251 and 65001 (UTF-8, ill-formed
+// sequences replaced by U+FFFD) as such, 866 and every page without a table of its own as
+// 866, which is how all console output was read before the page was asked for.
+std::string from_console(std::string_view bytes, unsigned code_page);
 
 // The number of characters (code points) of UTF-8 text. A byte outside a well-formed
 // sequence counts as one character (as it becomes one U+FFFD when the text is sent), so a

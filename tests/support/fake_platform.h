@@ -56,6 +56,7 @@ public:
     static std::string joined(const platform::Command&);
     std::vector<std::string> powershell_scripts() const;
     std::vector<std::string> on_path;  // names find_on_path finds (answered as "/fake/bin/<name>")
+    unsigned code_page = 866;          // what console_code_page answers
 
     // ---- shell
     std::vector<std::string> opened;
@@ -107,6 +108,7 @@ public:
     platform::Captured capture(const platform::Command&, std::chrono::milliseconds) override;
     std::unique_ptr<platform::Child> start(const platform::Command&) override;
     std::optional<std::string> find_on_path(const std::string& name) override;
+    unsigned console_code_page() override { return code_page; }
 
     // platform::Shell
     bool open(const std::string& target) override;

@@ -43,11 +43,45 @@ TEST(Drivers, DateReadsTheThreeFormsAndRefusesTheRest)
     } cases[] = {
         { "/Date(1705276800000)/", "15.01.2024" },
         { "\\/Date(1705276800000)\\/", "15.01.2024" },
+        { "/Date(1705276800000+0300)/", "15.01.2024" },
+        { "/Date(0)/", "01.01.1970" },
+        { "/Date(-0)/", "01.01.1970" },
+        { "/Date(-1)/", "31.12.1969" },
         { "/Date(-86400000)/", "31.12.1969" },
+        { "/Date(-62135596800000)/", "01.01.0001" },
+        { "/Date(-62135596800001)/", "" },
+        { "/Date(253402300799999)/", "31.12.9999" },
+        { "/Date(253402300800000)/", "" },
+        { "/Date(000000000000000)/", "01.01.1970" },  // fifteen digits
+        { "/Date(0000000000000000)/", "" },  // sixteen
         { "/Date(99999999999999999999)/", "" },
+        // The first "/Date(" with digits counts, wherever it stands, and decides alone.
+        { "x /Date(x /Date(1705276800000)/", "15.01.2024" },
+        { "/Date(99999999999999999999)/ /Date(0)/", "" },
+        { "2024-01-15 /Date(0)/", "01.01.1970" },
+        { "/Date(99999999999999999999)/2024-01-15", "" },
+        { "/Date()/", "" },
+        { "/Date(-)/", "" },
+        { "/Date(--5)/", "" },
+        { "/Date( 5)/", "" },
+        { "/date(0)/", "" },
+        { "/Date(x)/2024-01-15", "" },
         { "20240115000000.000000-000", "15.01.2024" },
         { "2024-01-15T00:00:00", "15.01.2024" },
+        { "2024-0115", "15.01.2024" },
+        { "202401-15", "15.01.2024" },
+        { "20240229", "29.02.2024" },
+        { "0000-01-01", "01.01.0000" },
+        { "2024-1-15", "" },
+        { "2024--01-15", "" },
+        { "2024011", "" },
+        { " 2024-01-15", "" },
+        { "\n2024-01-15", "" },
         { "2024-02-30", "" },
+        { "2023-02-29", "" },
+        { "2024-13-01", "" },
+        { "2024-00-10", "" },
+        { "2024-01-00", "" },
         { "15.01.2024", "" },
         { "", "" },
     };
@@ -55,6 +89,17 @@ TEST(Drivers, DateReadsTheThreeFormsAndRefusesTheRest)
         SCOPED_TRACE(c.value);
         auto d = drivers::_date(c.value);
         EXPECT_EQ(d ? drivers::date_text(*d) : "", c.text);
+    }
+}
+
+TEST(Drivers, DateOfAnOverlongValueIsNullAtOnce)
+{
+    // A backtracking reader recursed once per digit: 100,000 of them overflowed the stack.
+    const std::string digits(100'000, '7');
+    for (const std::string& value : { "/Date(" + digits + ")/", "/Date(-" + digits, "x" + digits + "/Date(0)/",
+             std::string(100'000, ' ') + "20240115", "2024-01-15" + digits }) {
+        SCOPED_TRACE(value.substr(0, 12));
+        EXPECT_EQ(drivers::_date(value), std::nullopt);
     }
 }
 
@@ -220,6 +265,42 @@ TEST(DriversRoutes, SurveyStartsOnceAndAnswersTheGroups)
     EXPECT_EQ(surveys, 1u);  // a finished survey is not started again by GET
 }
 
+TEST(DriversRoutes, AnUnreadableOrFailingSurveyEndsAndALaterOneRuns)
+{
+    test::FakePlatform fake;
+    const std::string drivers_q = "Win32_PnPSignedDriver";
+    auto record = [](const std::string& date) {
+        return R"([{"DeviceName":"NVIDIA GeForce RTX 3060","DeviceClass":"DISPLAY","DriverVersion":"31.0.15.3623","DriverDate":")"
+            + date + R"(","DriverProviderName":"NVIDIA"}])";
+    };
+    fake.on_powershell(drivers_q, record("/Date(" + std::string(100'000, '1') + ")/"));
+    server::State st;
+    test::api_json(st, "GET", "/api/drivers");
+    st.drivers.wait();
+    auto after = test::api_json(st, "GET", "/api/drivers");
+    EXPECT_FALSE(after["scanning"]);
+    EXPECT_EQ(after["groups"][0]["items"][0]["date"], "");
+    EXPECT_EQ(after["groups"][0]["items"][0]["status"], "check");
+
+    // A query that throws ends that survey too; the result before it stays.
+    fake.script = [&](const platform::Command& cmd) -> std::optional<platform::Captured> {
+        if (test::FakePlatform::joined(cmd).find(drivers_q) != std::string::npos)
+            throw std::runtime_error("the query broke");
+        return std::nullopt;
+    };
+    test::post_json(st, "/api/drivers/rescan");
+    st.drivers.wait();
+    EXPECT_FALSE(test::api_json(st, "GET", "/api/drivers")["scanning"]);
+    EXPECT_TRUE(st.drivers.devices());
+
+    fake.script = nullptr;
+    fake.rules.clear();
+    fake.on_powershell(drivers_q, record("/Date(1705276800000)/"));
+    test::post_json(st, "/api/drivers/rescan");
+    st.drivers.wait();
+    EXPECT_EQ(test::api_json(st, "GET", "/api/drivers")["groups"][0]["items"][0]["date"], "15.01.2024");
+}
+
 TEST(DriversRoutes, InstallNeedsAdminAndIdsAndSendsOnlyGuids)
 {
     test::FakePlatform fake;
@@ -258,4 +339,20 @@ TEST(DriversRoutes, SearchAnswersUpdatesOrTheParserError)
     auto wu = *st.drivers.wu();
     EXPECT_EQ(wu.state, "error");
     EXPECT_FALSE(wu.error.empty());
+
+    // Sizes are whole bytes on the wire, exact beyond a double's 53 bits.
+    fake.rules.clear();
+    fake.on_powershell("Microsoft.Update.Session",
+        R"([{"id":"a","size":734003200},{"id":"b","size":9007199254740993},{"id":"c","size":5.0},{"id":"d","size":1e300},)"
+        R"({"id":"e","size":"7"}])");
+    test::post_json(st, "/api/drivers/wu_search");
+    st.drivers.wait();
+    auto updates = test::api_json(st, "GET", "/api/drivers")["wu"]["updates"];
+    ASSERT_EQ(updates.size(), 5u);
+    std::string sizes;
+    for (const auto& u : updates) {
+        EXPECT_TRUE(u["size"].is_number_integer()) << u.dump();
+        sizes += u["size"].dump() + " ";
+    }
+    EXPECT_EQ(sizes, "734003200 9007199254740993 5 9223372036854775807 0 ");
 }

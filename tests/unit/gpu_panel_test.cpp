@@ -86,6 +86,46 @@ TEST(GpuPanel, DriverInfoOfAmdAndIntelAdapters)
     EXPECT_EQ(gpu_vendor::driver_date("1-2-2024").first, "02.01.2024");
 }
 
+TEST(GpuPanel, DriverDateReadsMonthDayYearOnly)
+{
+    struct Case {
+        const char* value;
+        const char* text;  // "" = unreadable
+    } cases[] = {
+        { "1-2-2024", "02.01.2024" },
+        { "11-15-2023", "15.11.2023" },
+        { "01-02-2024", "02.01.2024" },
+        { " \t1-2-2024\r\n", "02.01.2024" },
+        { "\v\f1-2-2024 ", "02.01.2024" },
+        { "2-29-2024", "29.02.2024" },
+        { "2-29-2023", "" },
+        { "13-45-2024", "" },
+        { "0-1-2024", "" },
+        { "001-02-2024", "" },
+        { "1-002-2024", "" },
+        { "1-2-24", "" },
+        { "1-2-20245", "" },
+        { "1-2-2024x", "" },
+        { "1-2-2024 x", "" },
+        { "1 -2-2024", "" },
+        { "-1-2-2024", "" },
+        { "1/2/2024", "" },
+        { "2024-01-02", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto [text, age] = gpu_vendor::driver_date(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(age.has_value(), !text.empty());
+    }
+    auto [text, age] = gpu_vendor::driver_date(mdy_days_ago(10));
+    EXPECT_EQ(age, 10);
+    // Registry text of any length is read in one pass, and an overlong one is no date.
+    EXPECT_EQ(gpu_vendor::driver_date(std::string(100'000, ' ') + "1-2-2024").first, "");
+    EXPECT_EQ(gpu_vendor::driver_date("1-2-2024" + std::string(100'000, ' ')).first, "");
+}
+
 TEST(GpuPanel, OpenAppFallsBackToTheStoreAppThenTheDownloadPage)
 {
     test::FakePlatform fake;

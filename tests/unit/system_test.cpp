@@ -234,6 +234,45 @@ TEST(Run, EveryCp866ByteDecodes)
     EXPECT_EQ(utf8::from_cp866("\xC4\xDB\xFF"), "─█\u00A0");
 }
 
+TEST(Run, DecodesInTheCodePageOfTheChildsConsole)
+{
+    struct Case {
+        unsigned code_page;
+        const char* bytes;  // "Видеокарта NVIDIA" as a console on that page writes it
+    } cases[] = {
+        { 866, "\x82\xA8\xA4\xA5\xAE\xAA\xA0\xE0\xE2\xA0 NVIDIA" },
+        { 1251, "\xC2\xE8\xE4\xE5\xEE\xEA\xE0\xF0\xF2\xE0 NVIDIA" },
+        { 65001, "Видеокарта NVIDIA" },
+        // A page without a table of its own is read as 866, as all output was before.
+        { 437, "\x82\xA8\xA4\xA5\xAE\xAA\xA0\xE0\xE2\xA0 NVIDIA" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code_page);
+        test::FakePlatform fake;
+        fake.code_page = c.code_page;
+        fake.on_command("driverquery", 0, c.bytes);
+        EXPECT_EQ(system::run("driverquery /v").output, "Видеокарта NVIDIA");
+        EXPECT_EQ(system::run_args("driverquery", { "/v" }).output, "Видеокарта NVIDIA");
+    }
+}
+
+TEST(Run, EveryCp1251ByteDecodes)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string text = utf8::from_cp1251(all);
+    EXPECT_TRUE(utf8::valid(text));
+    EXPECT_EQ(utf8::characters(text), 256u);
+    EXPECT_EQ(utf8::from_cp1251("\xA8\xB8\xB9"), "Ёё№");
+    EXPECT_EQ(utf8::from_cp1251("\xC0\xDF\xE0\xFF"), "АЯая");
+    EXPECT_EQ(utf8::from_cp1251("\x88\x96\xAB\xBB"), "€–«»");
+    EXPECT_EQ(utf8::from_cp1251("\x98\xA0\xAD"), "\u0098\u00A0\u00AD");
+    EXPECT_EQ(utf8::from_console("\xC2\xE8\xE4", 1251), "Вид");
+    EXPECT_EQ(utf8::from_console("\xC2\xE8\xE4", 866), "┬шф");
+    EXPECT_EQ(utf8::from_console("ok \xFF", 65001), "ok \uFFFD");
+}
+
 // Lengths and cuts count characters, never bytes: the texts are mostly Russian, and a cut
 // inside a character would leave invalid UTF-8 for the service or the window.
 TEST(Utf8, CharactersAndTheFirstOnes)

@@ -20,7 +20,16 @@ TEST(WinRun, AnswersTheExitCodeOfTheCommandLine)
 
 TEST(WinRun, DecodesCodePage866Output)
 {
+    // Under Wine's C locale the console's page is 437, which has no table and reads as 866.
     EXPECT_EQ(system::run("cp866out"), (system::RunResult { 0, "Привет, мир!\r\n" }));
+}
+
+TEST(WinRun, DecodesInTheCodePageTheChildsConsoleHas)
+{
+    // Wine's consoles take their page from the Unix locale, and none gives 1251, so the stub
+    // tells which page its own console has: the decoding must have asked for that one.
+    EXPECT_EQ(system::run("cp866out --code-page"),
+        (system::RunResult { 0, std::to_string(platform::processes().console_code_page()) }));
 }
 
 TEST(WinRun, JoinsStandardOutputBeforeStandardError)

@@ -39,7 +39,7 @@ RunResult run(std::string_view cmd, double timeout_s)
     using Outcome = platform::Captured::Outcome;
     switch (r.outcome) {
     case Outcome::Exited:
-        return { r.exit_code, utf8::from_cp866(r.out + r.err) };
+        return { r.exit_code, utf8::from_console(r.out + r.err, platform::processes().console_code_page()) };
     case Outcome::TimedOut:
         return { 1, "Команда не завершилась за " + std::to_string(to_ms(timeout_s).count() / 1000) + " с и была остановлена" };
     case Outcome::StartFailed:
@@ -56,7 +56,7 @@ RunResult run_args(const std::string& program, const std::vector<std::string>& a
     auto r = platform::processes().capture(command, to_ms(timeout_s));
     using Outcome = platform::Captured::Outcome;
     if (r.outcome == Outcome::Exited)
-        return { r.exit_code, utf8::from_cp866(r.out + r.err) };
+        return { r.exit_code, utf8::from_console(r.out + r.err, platform::processes().console_code_page()) };
     if (r.outcome == Outcome::TimedOut)
         return { 1, "Команда не завершилась за " + std::to_string(to_ms(timeout_s).count() / 1000) + " с и была остановлена" };
     return { 1, "Не удалось запустить команду: " + r.error };

@@ -21,7 +21,8 @@ struct RunResult {
     bool operator==(const RunResult&) const = default;
 };
 // Runs a command line through cmd.exe: no window, no input, standard output then standard
-// error, decoded as code page 866. Off Windows: (1, "не Windows"). Failure or time-out: (1, why).
+// error, decoded in the code page of the child's console (866 on a Russian system, 1251 where
+// the OEM code page was set to it). Off Windows: (1, "не Windows"). Failure or time-out: (1, why).
 RunResult run(std::string_view cmd, double timeout_s = 60);
 
 // Runs an executable directly, without the command processor, each argument passed as

@@ -1,9 +1,7 @@
 #include "core/drivers/drivers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <utility>
 
@@ -119,44 +117,6 @@ std::string error_text(long long code)
     case 43: return "Устройство сообщило о сбое";
     default: return "Ошибка устройства";
     }
-}
-
-std::optional<Day> _date(std::string_view value)
-{
-    static const std::regex MS(R"(/Date\((-?)(\d+))");
-    static const std::regex YMD(R"(^(\d{4})-?(\d{2})-?(\d{2}))");
-    std::string text(value);
-    std::smatch m;
-    if (std::regex_search(text, m, MS)) {
-        // More digits than fit any day of the calendar are out of range.
-        if (m[2].length() > 15)
-            return std::nullopt;
-        long long ms = std::stoll(m[2].str());
-        if (m[1].length())
-            ms = -ms;
-        long long days = ms / 86'400'000;
-        if (ms % 86'400'000 < 0)
-            --days;
-        Day d { sys_days { std::chrono::days { days } } };
-        if (!d.ok() || d.year() < year { 1 } || d.year() > year { 9999 })
-            return std::nullopt;
-        return d;
-    }
-    if (std::regex_search(text, m, YMD)) {
-        Day d { year { std::stoi(m[1].str()) }, month { unsigned(std::stoi(m[2].str())) },
-            day { unsigned(std::stoi(m[3].str())) } };
-        if (!d.ok())
-            return std::nullopt;
-        return d;
-    }
-    return std::nullopt;
-}
-
-std::string date_text(const Day& d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02u.%02u.%04d", unsigned(d.day()), unsigned(d.month()), int(d.year()));
-    return buf;
 }
 
 Day today()

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "common/published.h"
+#include "core/drivers/dates.h"
 #include "core/drivers/output.h"
 #include "core/base/jobs.h"
 
 namespace vorlix::drivers {
-
-using Day = std::chrono::year_month_day;
 
 // The text for a Windows device problem code (ConfigManagerErrorCode).
 std::string error_text(long long code);
@@ -39,11 +38,6 @@ struct VendorLink {
 extern const VendorLink VENDOR_LINKS[3];
 const VendorLink* vendor_link(std::string_view vendor);
 
-// A date value as Windows tools print it: "/Date(ms)/", or yyyy[-]mm[-]dd at the start of a
-// text (CIM and ISO). Null for anything else and for impossible days.
-std::optional<Day> _date(std::string_view value);
-// The driver date as day.month.year.
-std::string date_text(const Day& day);
 // Today's local date.
 Day today();
 

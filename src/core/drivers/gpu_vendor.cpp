@@ -150,17 +150,11 @@ std::vector<std::string> split_dots(std::string_view text)
 
 std::pair<std::string, std::optional<long long>> driver_date(std::string_view value)
 {
-    static const std::regex MDY(R"(^\s*(\d{1,2})-(\d{1,2})-(\d{4})\s*$)");
-    std::string text(value);
-    std::smatch m;
-    if (!std::regex_match(text, m, MDY))
+    auto d = drivers::_mdy_date(value);
+    if (!d)
         return { "", std::nullopt };
-    drivers::Day d { std::chrono::year { std::stoi(m[3].str()) }, std::chrono::month { unsigned(std::stoi(m[1].str())) },
-        std::chrono::day { unsigned(std::stoi(m[2].str())) } };
-    if (!d.ok())
-        return { "", std::nullopt };
-    auto age = (std::chrono::sys_days { drivers::today() } - std::chrono::sys_days { d }).count();
-    return { drivers::date_text(d), age };
+    auto age = (std::chrono::sys_days { drivers::today() } - std::chrono::sys_days { *d }).count();
+    return { drivers::date_text(*d), age };
 }
 
 std::string age_status(std::optional<long long> age_days)

@@ -1,5 +1,7 @@
 #include "core/drivers/output.h"
 
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "platform/utf8.h"
@@ -16,6 +18,25 @@ std::string text_of(const nlohmann::json& object, const char* key)
     if (it->is_string())
         return it->get<std::string>();
     return it->dump();
+}
+
+// The script sends a whole [int64]; any other number is cut to a whole count that fits.
+std::int64_t byte_count(const nlohmann::json& number)
+{
+    if (number.is_number_unsigned()) {
+        auto n = number.get<std::uint64_t>();
+        return n > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(n);
+    }
+    if (number.is_number_integer())
+        return number.get<std::int64_t>();
+    double d = number.get<double>();
+    if (std::isnan(d))
+        return 0;
+    if (d >= 0x1p63)
+        return INT64_MAX;
+    if (d <= -0x1p63)
+        return INT64_MIN;
+    return std::int64_t(d);
 }
 
 std::string_view trimmed(std::string_view s)
@@ -59,7 +80,7 @@ SearchOutput parse_search_output(std::string_view output)
         u.model = text_of(item, "model");
         u.date = text_of(item, "date");
         if (auto it = item.find("size"); it != item.end() && it->is_number())
-            u.size = it->get<double>();
+            u.size = byte_count(*it);
         u.gpu = utf8::lower(u.cls) == "display";
         out.updates.push_back(std::move(u));
     }

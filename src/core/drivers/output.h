@@ -18,7 +18,7 @@ struct Update {
     std::string maker;  // the driver manufacturer
     std::string model;  // the driver model
     std::string date;   // day.month.year, as the script formats it
-    double size = 0;    // the largest download in bytes
+    std::int64_t size = 0;  // the largest download in bytes
     bool gpu = false;   // the driver class is "display" in any letter case
     bool operator==(const Update&) const = default;
 };

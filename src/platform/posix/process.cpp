@@ -209,6 +209,8 @@ public:
         }
         return std::nullopt;
     }
+
+    unsigned console_code_page() override { return 866; }
 };
 
 } // namespace

@@ -310,6 +310,10 @@ public:
             return std::nullopt;
         return narrow(*found);
     }
+
+    // Not GetConsoleOutputCP: the console this program may have borrowed is not the one its
+    // children write to (CREATE_NO_WINDOW gives each its own).
+    unsigned console_code_page() override { return GetOEMCP(); }
 };
 
 } // namespace

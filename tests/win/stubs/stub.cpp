@@ -13,6 +13,7 @@
 // end-to-end test changes the registry at a moment the program under test decides).
 // Without a matching rule it exits 0 silently, except for two helper tools:
 //   cp866out         writes "Привет, мир!" CR LF in code page 866;
+//   cp866out --code-page   writes the output code page of its console, in decimal;
 //   sleeper MS       sleeps MS milliseconds;
 //   sleeper --spawn MS   starts "sleeper MS" with our handles inherited and exits at once.
 // Standard error is written before standard output, so that a caller which joins them in
@@ -138,7 +139,10 @@ int spawn_sleeper(const std::string& ms)
 int builtin(const std::string& tool, const std::vector<std::string>& args)
 {
     if (tool == "cp866out") {
-        write_all(STD_OUTPUT_HANDLE, "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0!\r\n");
+        if (!args.empty() && args[0] == "--code-page")
+            write_all(STD_OUTPUT_HANDLE, std::to_string(GetConsoleOutputCP()));
+        else
+            write_all(STD_OUTPUT_HANDLE, "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0!\r\n");
         return 0;
     }
     if (tool == "sleeper") {
