@@ -60,6 +60,54 @@ Function .onInit
   StrCpy $Closed 0
 FunctionEnd
 
+; The long form of the path in $5 (8.3 names expanded), itself when that fails.
+!macro LongPath
+  System::Call 'kernel32::GetLongPathNameW(w r5, w .r6, i ${NSIS_MAX_STRLEN}) i .r7'
+  ${If} $7 > 0
+  ${AndIf} $7 < ${NSIS_MAX_STRLEN}
+    StrCpy $5 $6
+  ${EndIf}
+!macroend
+
+; Ends the program where it runs from the install folder, and there alone: a copy of Vorlix.exe
+; started from anywhere else (a portable one, a build folder) is not ours to close. A process is
+; told by its image's full path, compared without regard to case; one we may not open is left.
+; Uses $0-$9, which nothing else here does.
+Function CloseInstalledProgram
+  StrCpy $5 "$INSTDIR\Vorlix.exe"
+  !insertmacro LongPath
+  StrCpy $8 $5
+  System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r0' ; TH32CS_SNAPPROCESS
+  ${If} $0 P= -1
+    Return
+  ${EndIf}
+  ; PROCESSENTRY32W is 568 bytes in a 64-bit process; its process id lies at offset 8.
+  System::Alloc 568
+  Pop $1
+  System::Call '*$1(i 568)'
+  System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
+  ${DoWhile} $2 <> 0
+    System::Call '*$1(i, i, i .r9)'
+    ; PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE
+    System::Call 'kernel32::OpenProcess(i 0x00101001, i 0, i r9) p .r3'
+    ${If} $3 P<> 0
+      System::Call 'kernel32::QueryFullProcessImageNameW(p r3, i 0, w .r5, *i ${NSIS_MAX_STRLEN}) i .r4'
+      ${If} $4 <> 0
+        !insertmacro LongPath
+        ${If} $5 == $8
+          System::Call 'kernel32::TerminateProcess(p r3, i 1)'
+          ; Its file stays in use until it has ended.
+          System::Call 'kernel32::WaitForSingleObject(p r3, i 5000)'
+        ${EndIf}
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r3)'
+    ${EndIf}
+    System::Call 'kernel32::Process32NextW(p r0, p r1) i .r2'
+  ${Loop}
+  System::Free $1
+  System::Call 'kernel32::CloseHandle(p r0)'
+FunctionEnd
+
 ; Waits up to 15 s for the installed Vorlix.exe to be free (the updater ends the program
 ; 1.5 s after starting us); then closes it when allowed, else asks the user.
 Function WaitForProgram
@@ -80,8 +128,7 @@ Function WaitForProgram
     ${EndIf}
     ${If} $CloseApps == 1
     ${OrIf} ${Silent}
-      nsExec::Exec 'taskkill /F /IM Vorlix.exe'
-      Pop $R4
+      Call CloseInstalledProgram
       Sleep 1000
       StrCpy $R2 20
       Goto retry_once

@@ -529,8 +529,74 @@ def exe_resources(exe):
     return bytes(data)
 
 
+def update_while_running(env, setup, installed, built):
+    """The updater's silent install while the installed program runs, with a copy of the
+    program running from another folder beside it (a portable one): only the installed one
+    is closed, replaced and started again; the other copy keeps running."""
+    import filecmp
+    import shutil
+    import tempfile
+    exe = os.path.join(installed, "Vorlix.exe")
+    portable = tempfile.mkdtemp(prefix="vorlix-portable-")
+    running = other = None
+    try:
+        for name in ("Vorlix.exe", "config.json"):
+            shutil.copy(os.path.join(ROOT, "build", "windows", name), portable)
+        shutil.copytree(os.path.join(ROOT, "build", "windows", "web"), os.path.join(portable, "web"))
+        # Bytes past the end of the image: the old file, told apart from the one the installer writes.
+        with open(exe, "ab") as f:
+            f.write(b"old build")
+        running, _ = start_wine(exe=exe)
+        other, other_base = start_wine(exe=os.path.join(portable, "Vorlix.exe"))
+        # Its output not captured: the program it starts again would hold the pipe open.
+        r = subprocess.run(["wine", setup, "/SILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+        check(r.returncode == 0, f"the update installed over the running program (exit {r.returncode})")
+        try:
+            running.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        check(running.poll() is not None, "the installed program was closed")
+        check(filecmp.cmp(exe, built, shallow=False), "and its file replaced by the new one")
+        try:
+            status, body = request(other_base + "api/version")
+        except OSError as e:
+            status, body = None, str(e)
+        check(status == 200 and json.loads(body) == {"version": "1.8.3"},
+              f"the copy running from another folder still runs ({status} {body[:80]!r})")
+        quit_wine(other)
+        # The installer starts the new program again; it takes the usual port its predecessor left.
+        base = f"http://127.0.0.1:{PORT}/"
+        status, index = wait_for(base, 120)
+        check(status == 200 and installed_programs(env["WINEPREFIX"], installed), "the installer started the new program again")
+        status, _ = request(base + "api/bye", "POST", {"t": token_of(index)})
+        check(status == 200, "which says goodbye")
+        deadline = time.time() + 30
+        while installed_programs(env["WINEPREFIX"], installed) and time.time() < deadline:
+            time.sleep(0.3)
+        check(not installed_programs(env["WINEPREFIX"], installed), "and ends")
+    finally:
+        for proc in (running, other):
+            if proc:
+                stop_group(proc)
+        for pid in installed_programs(env["WINEPREFIX"], installed):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(portable, ignore_errors=True)
+
+
+def installed_programs(prefix, installed):
+    """Ids of the prefix's processes that run the installed Vorlix.exe (Wine shows its
+    Windows path as the first argument)."""
+    exe = "c:\\" + os.path.relpath(os.path.join(installed, "vorlix.exe"), os.path.join(prefix, "drive_c")).lower().replace("/", "\\")
+    return [pid for pid in wine_processes(prefix) if cmdline(pid)[:1] and cmdline(pid)[0].lower() == exe]
+
+
 def test_install():
-    print("The installer under Wine: silent install with the updater's arguments, the installed program, the uninstaller")
+    print("The installer under Wine: silent install with the updater's arguments, the installed program, an update while it"
+          " runs beside a copy elsewhere, the uninstaller")
     built = os.path.join(ROOT, "build", "windows", "Vorlix.exe")
     rsrc = exe_resources(built)
     check(b"asInvoker" in rsrc and b"PerMonitorV2" in rsrc and b"longPathAware" in rsrc and b"UTF-8" in rsrc,
@@ -617,6 +683,8 @@ def test_install():
             shutil.rmtree(loose, ignore_errors=True)
     finally:
         source.shutdown()
+
+    update_while_running(env, setup, installed, built)
 
     # The uninstaller copies itself away and works from there: wait for its result.
     subprocess.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"], env=env, capture_output=True, timeout=120)
