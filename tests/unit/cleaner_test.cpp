@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@
 using namespace vorlix;
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
+
+namespace vorlix::cleaner {
+// Readable failures: bytes and count rather than the object's bytes.
+void PrintTo(const Amount& a, std::ostream* out)
+{
+    *out << "{ bytes " << a.bytes << ", count " << a.count << " }";
+}
+void PrintTo(const Cleaned& c, std::ostream* out)
+{
+    *out << "{ freed " << c.freed << ", skipped " << c.skipped << " }";
+}
+} // namespace vorlix::cleaner
 
 namespace {
 
@@ -185,6 +198,33 @@ TEST(Cleaner, TheServiceIsStoppedAndStartedAroundItsFolder)
     EXPECT_NE(lines[1].find("net start wuauserv"), std::string::npos) << lines[1];
 }
 
+TEST(Cleaner, SingleFilesThatLeadElsewhereAreNeitherCountedNorTheirTargetsDeleted)
+{
+    // Wine shows a file symbolic link as a plain file of its target's size: only the handle's
+    // final path tells. A real link here is refused as well.
+    JunkPc pc;
+    test::WineLinks wine;
+    auto explorer = pc.tmp.path() / "profile" / "AppData" / "Local" / "Microsoft" / "Windows" / "Explorer";
+    auto photo = pc.old_file(pc.outside / "photo.jpg", 3000);
+    auto thesis = pc.old_file(pc.outside / "thesis.docx", 5000);
+    auto thumb = pc.old_file(explorer / "thumbcache_256.db", 3000);
+    auto dump = pc.old_file(pc.tmp.path() / "Windows" / "MEMORY.DMP", 5000);
+    wine.leads_to[s(thumb)] = s(photo);
+    wine.leads_to[s(dump)] = s(thesis);
+    fs::create_symlink(photo, explorer / "thumbcache_32.db");
+    pc.old_file(explorer / "thumbcache_96.db", 7);
+
+    EXPECT_EQ(cleaner::measure(cat("thumbs")), (cleaner::Amount { 7, 1 }));
+    EXPECT_EQ(cleaner::measure(cat("dumps")), (cleaner::Amount {}));
+    EXPECT_EQ(cleaner::clean(cat("thumbs")), (cleaner::Cleaned { 7, 0 }));
+    EXPECT_EQ(cleaner::clean(cat("dumps")), (cleaner::Cleaned {}));
+    EXPECT_TRUE(fs::exists(photo));
+    EXPECT_TRUE(fs::exists(thesis));
+    EXPECT_TRUE(fs::exists(thumb)) << "the link is no junk file either";
+    EXPECT_TRUE(fs::is_symlink(explorer / "thumbcache_32.db"));
+    EXPECT_FALSE(fs::exists(explorer / "thumbcache_96.db"));
+}
+
 TEST(Cleaner, CategoryFilesAndComputedFolders)
 {
     JunkPc pc;
@@ -346,6 +386,7 @@ struct FakeMemory final : platform::Cleanup {
     FakeMemory() { platform::install_cleanup(this); }
     ~FakeMemory() override { platform::install_cleanup(nullptr); }
     std::optional<std::string> resolve(const std::string& p) override { return real.resolve(p); }
+    std::optional<platform::OwnEntry> own_entry(const std::string& p) override { return real.own_entry(p); }
     platform::Removal remove_file(const std::string& p, const std::function<bool(const std::string&)>& a) override
     {
         return real.remove_file(p, a);

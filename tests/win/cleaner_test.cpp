@@ -6,9 +6,25 @@
 #include "win_support.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 using namespace vorlix;
 using namespace vorlix::wintest;
+
+namespace vorlix::cleaner {
+// Readable failures: bytes and count rather than the object's bytes.
+void PrintTo(const Amount& a, std::ostream* out)
+{
+    *out << "{ bytes " << a.bytes << ", count " << a.count << " }";
+}
+void PrintTo(const Cleaned& c, std::ostream* out)
+{
+    *out << "{ freed " << c.freed << ", skipped " << c.skipped << " }";
+}
+} // namespace vorlix::cleaner
 
 namespace {
 
@@ -53,6 +69,36 @@ struct OwnTemp {
     }
     ~OwnTemp() { set_env("TEMP", saved); }
 };
+
+// The folders the categories are given relative to, pointed into one temporary folder for
+// one test: Local, Roaming, Windows and ProgramData below it.
+struct OwnProfile {
+    TempDir dir;
+    std::vector<std::pair<const char*, std::string>> saved;
+    OwnProfile()
+    {
+        for (auto [name, sub] : { std::pair { "LOCALAPPDATA", "Local" }, { "APPDATA", "Roaming" }, { "WINDIR", "Windows" },
+                 { "ProgramData", "ProgramData" }, { "USERPROFILE", "Profile" } }) {
+            saved.emplace_back(name, env(name));
+            std::filesystem::create_directories(utf8::to_path(dir.file(sub)));
+            set_env(name, dir.file(sub));
+        }
+    }
+    ~OwnProfile()
+    {
+        for (auto& [name, value] : saved)
+            set_env(name, value);
+    }
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+std::uint64_t file_length(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 } // namespace
 
@@ -101,6 +147,28 @@ TEST(WinCleaner, TempFilesByAgeReadOnlyInUseAndEmptyFolders)
     Sleep(300);
     cleaner::clean(cat);
     EXPECT_TRUE(exists(t.temp)) << "the target folder itself stays";
+}
+
+TEST(WinCleaner, SingleFilesThatAreLinksAreNeitherCountedNorTheirTargetsDeleted)
+{
+    OwnProfile pc;
+    std::string explorer = pc.file("Local\\Microsoft\\Windows\\Explorer");
+    write_file(pc.file("photo.jpg"), std::string(3000, 'p'));
+    write_file(pc.file("thesis.docx"), std::string(5000, 't'));
+    write_file(explorer + "\\thumbcache_96.db", "1234567");
+    ASSERT_TRUE(unix_symlink(pc.file("photo.jpg"), explorer + "\\thumbcache_256.db"));
+    ASSERT_TRUE(unix_symlink(pc.file("thesis.docx"), pc.file("Windows\\MEMORY.DMP")));
+    ASSERT_EQ(file_length(pc.file("Windows\\MEMORY.DMP")), 5000u) << "Wine shows the link as its target";
+
+    const auto& thumbs = *cleaner::CAT_BY_ID("thumbs");
+    const auto& dumps = *cleaner::CAT_BY_ID("dumps");
+    EXPECT_EQ(cleaner::measure(thumbs), (cleaner::Amount { 7, 1 }));
+    EXPECT_EQ(cleaner::measure(dumps), (cleaner::Amount {}));
+    EXPECT_EQ(cleaner::clean(thumbs), (cleaner::Cleaned { 7, 0 }));
+    EXPECT_EQ(cleaner::clean(dumps), (cleaner::Cleaned {}));
+    EXPECT_EQ(read_file(pc.file("photo.jpg")), std::string(3000, 'p'));
+    EXPECT_EQ(read_file(pc.file("thesis.docx")), std::string(5000, 't'));
+    EXPECT_FALSE(exists(explorer + "\\thumbcache_96.db"));
 }
 
 TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)

@@ -177,13 +177,24 @@ void each_old_file(const std::string& folder, long long min_age, Fn&& fn)
             fn(f);
 }
 
-std::optional<std::uint64_t> file_size(const std::string& path)
+// Where `path` lies once the folders above it are followed to their real place: the real
+// folder with the entry's own name, in the form the rules compare.
+std::string own_place(const std::string& path)
 {
-    std::error_code ec;
-    auto size = fs::file_size(utf8::to_path(path), ec);
-    if (ec)
+    fs::path p = utf8::to_path(path);
+    return _resolved(utf8::from_path(p.parent_path())) + "\\" + normalised(utf8::from_path(p.filename()));
+}
+
+// The entry `path` as its own handle sees it, when that handle is the entry at `place` (in
+// the form the rules compare) and no link. A link that the system shows as a plain file
+// (Wine's view of a symbolic link) gives itself away by its handle: it has the target's
+// final path. nullopt for any link and for what cannot be opened.
+std::optional<platform::OwnEntry> itself(const std::string& path, const std::string& place)
+{
+    auto own = platform::cleanup().own_entry(path);
+    if (!own || own->reparse || normalised(own->where) != place)
         return std::nullopt;
-    return size;
+    return own;
 }
 
 // Starts the service again however the cleaning in between ends.
@@ -413,8 +424,15 @@ Targets _cat_targets(const Category& cat)
                 t.folders.push_back(f);
     if (cat.files)
         for (auto& f : cat.files()) {
+            if (!absolute(f))
+                continue;
             std::error_code ec;
-            if (absolute(f) && fs::is_regular_file(fs::symlink_status(utf8::to_path(f), ec)) && !_is_link(utf8::to_path(f)))
+            if (!fs::is_regular_file(fs::symlink_status(utf8::to_path(f), ec)) || _is_link(utf8::to_path(f)))
+                continue;
+            // The attributes above come from the system's view, which may show a link as a
+            // plain file; the file's own handle decides.
+            auto own = itself(f, own_place(f));
+            if (own && !own->folder)
                 t.files.push_back(f);
         }
     return t;
@@ -432,8 +450,8 @@ Amount measure(const Category& cat)
             ++a.count;
         });
     for (auto& file : t.files)
-        if (auto size = file_size(file)) {
-            a.bytes += *size;
+        if (auto own = itself(file, own_place(file))) {
+            a.bytes += own->size;
             ++a.count;
         }
     return a;
@@ -469,11 +487,14 @@ Cleaned clean(const Category& cat)
         remove_empty_folders(folder);
     }
     for (auto& file : t.files) {
-        auto size = file_size(file);
-        auto removed = size ? platform::cleanup().remove_file(file, [](const std::string&) { return true; })
-                            : platform::Removal::Failed;
+        // The same rule as for a folder's contents: the handle that deletes must be the file
+        // itself, where it lies, or the delete would go wherever a link leads.
+        std::string place = own_place(file);
+        auto own = itself(file, place);
+        auto removed = own ? platform::cleanup().remove_file(file, [&](const std::string& where) { return normalised(where) == place; })
+                           : platform::Removal::Failed;
         if (removed == platform::Removal::Deleted)
-            r.freed += *size;
+            r.freed += own->size;
         else
             ++r.skipped;
     }

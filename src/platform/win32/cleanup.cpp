@@ -53,6 +53,28 @@ public:
         return final_path(f.get());
     }
 
+    std::optional<OwnEntry> own_entry(const std::string& path) override
+    {
+        // Attribute access alone never meets a sharing violation, so a file another program
+        // holds open without sharing is seen too.
+        Handle f(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!f)
+            return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!GetFileInformationByHandle(f.get(), &info))
+            return std::nullopt;
+        auto where = final_path(f.get());
+        if (!where)
+            return std::nullopt;
+        OwnEntry e;
+        e.where = std::move(*where);
+        e.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        e.reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        e.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return e;
+    }
+
     Removal remove_file(const std::string& path, const std::function<bool(const std::string&)>& allowed) override
     {
         Handle f(CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
