@@ -132,6 +132,35 @@ TEST(Cleaner, LinksAndJunctionsInsideACategoryAreNeverEnteredCountedOrDeleted)
     EXPECT_FALSE(fs::exists(pc.temp / "a.tmp"));
 }
 
+TEST(Cleaner, ACategoryFolderThatIsALinkIsRefusedAndReportedSkipped)
+{
+    JunkPc pc;
+    auto local = pc.tmp.path() / "profile" / "AppData" / "Local";
+    auto precious = pc.old_file(pc.outside / "project" / "render.bin", 100);
+    fs::create_directories(local / "NVIDIA");
+    fs::create_directory_symlink(pc.outside / "project", local / "NVIDIA" / "GLCache");
+    // A folder the reparse test reports as a link stands in for a junction: what it holds
+    // stands for the folder it leads to.
+    auto behind_junction = pc.old_file(local / "D3DSCache" / "save.dat", 200);
+    pc.fake.links.insert(s(local / "D3DSCache"));
+    pc.old_file(local / "NVIDIA" / "DXCache" / "shader.bin", 4);
+
+    EXPECT_EQ(cleaner::_cat_targets(cat("shaders")).refused, 2u);
+    EXPECT_EQ(cleaner::measure(cat("shaders")), (cleaner::Amount { 4, 1 }));
+    EXPECT_EQ(cleaner::clean(cat("shaders")), (cleaner::Cleaned { 4, 2 })) << "each refused folder counts as skipped";
+    EXPECT_TRUE(fs::exists(precious));
+    EXPECT_TRUE(fs::exists(behind_junction));
+    EXPECT_FALSE(fs::exists(local / "NVIDIA" / "DXCache" / "shader.bin"));
+
+    // The temporary folder itself a link: the folder it names is not the user's TEMP.
+    pc.old_file(pc.outside / "docs" / "letter.doc", 10);
+    pc.fake.environment["TEMP"] = s(local / "TempLink");
+    fs::create_directory_symlink(pc.outside / "docs", local / "TempLink");
+    EXPECT_EQ(cleaner::measure(cat("temp_user")), (cleaner::Amount {}));
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 0, 1 }));
+    EXPECT_TRUE(fs::exists(pc.outside / "docs" / "letter.doc"));
+}
+
 TEST(Cleaner, AgeRuleEmptyFoldersAndTheTargetKept)
 {
     JunkPc pc;

@@ -171,6 +171,20 @@ TEST(WinCleaner, SingleFilesThatAreLinksAreNeitherCountedNorTheirTargetsDeleted)
     EXPECT_FALSE(exists(explorer + "\\thumbcache_96.db"));
 }
 
+TEST(WinCleaner, ACategoryFolderThatIsALinkIsRefused)
+{
+    OwnProfile pc;
+    write_file(pc.file("project\\render.bin"), std::string(100, 'r'));
+    write_file(pc.file("Local\\NVIDIA\\DXCache\\shader.bin"), "1234");
+    ASSERT_TRUE(unix_symlink(pc.file("project"), pc.file("Local\\NVIDIA\\GLCache")));
+
+    const auto& shaders = *cleaner::CAT_BY_ID("shaders");
+    EXPECT_EQ(cleaner::measure(shaders), (cleaner::Amount { 4, 1 }));
+    EXPECT_EQ(cleaner::clean(shaders), (cleaner::Cleaned { 4, 1 })) << "the linked folder counts as skipped";
+    EXPECT_EQ(read_file(pc.file("project\\render.bin")), std::string(100, 'r'));
+    EXPECT_FALSE(exists(pc.file("Local\\NVIDIA\\DXCache\\shader.bin")));
+}
+
 TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
 {
     Stubs stubs;

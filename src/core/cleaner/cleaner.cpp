@@ -419,9 +419,20 @@ Targets _cat_targets(const Category& cat)
 {
     Targets t;
     if (cat.paths)
-        for (auto& f : cat.paths())
+        for (auto& f : cat.paths()) {
+            std::error_code ec;
+            if (!absolute(f) || !fs::exists(fs::symlink_status(utf8::to_path(f), ec)))
+                continue;
+            // A category folder that is a link names some other folder, whose contents are
+            // not this category's junk. Its own handle decides, as for a file: Wine shows a
+            // link made on its Unix side with the target's attributes and final path.
+            if (_is_link(utf8::to_path(f)) || !itself(f, own_place(f))) {
+                ++t.refused;
+                continue;
+            }
             if (_safe_root(f) && is_folder(f))
                 t.folders.push_back(f);
+        }
     if (cat.files)
         for (auto& f : cat.files()) {
             if (!absolute(f))
@@ -471,6 +482,7 @@ Cleaned clean(const Category& cat)
     ServicePause pause(cat.stop_service);
     Cleaned r;
     auto t = _cat_targets(cat);
+    r.skipped += t.refused;
     for (auto& folder : t.folders) {
         std::string root = _resolved(folder);
         // The whole list first: deleting while walking would change what the walk sees.
