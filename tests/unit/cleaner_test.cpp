@@ -132,6 +132,36 @@ TEST(Cleaner, LinksAndJunctionsInsideACategoryAreNeverEnteredCountedOrDeleted)
     EXPECT_FALSE(fs::exists(pc.temp / "a.tmp"));
 }
 
+TEST(Cleaner, FilesThatLeadElsewhereAreLinksNeitherCountedNorDeleted)
+{
+    // As Wine shows symbolic links: plain files of their targets' sizes whose handles are the
+    // targets'. One leads out of the folder, one to a file of the folder itself.
+    JunkPc pc;
+    test::WineLinks wine;
+    pc.old_file(pc.temp / "a.tmp", 100);
+    auto inner = pc.old_file(pc.temp / "sub" / "inner.tmp", 30);
+    auto movie = pc.old_file(pc.outside / "movie.mkv", 5000);
+    wine.leads_to[s(pc.old_file(pc.temp / "movie_link.mkv", 5000))] = s(movie);
+    wine.leads_to[s(pc.old_file(pc.temp / "near_link.tmp", 30))] = s(inner);
+
+    EXPECT_EQ(cleaner::measure(cat("temp_user")), (cleaner::Amount { 130, 2 }));
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 130, 0 }));
+    EXPECT_TRUE(fs::exists(movie));
+    EXPECT_TRUE(fs::exists(pc.temp / "movie_link.mkv")) << "a link is not deleted either";
+    EXPECT_TRUE(fs::exists(pc.temp / "near_link.tmp"));
+    EXPECT_FALSE(fs::exists(inner));
+
+    // The delete holds by itself when the walk is fooled (here one that trusts the listing's
+    // types, as off Windows, and takes the links for files): the link's handle is not the
+    // listed file, so the delete is refused rather than sent to the target.
+    pc.fake.windows = false;
+    pc.old_file(inner, 30);
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 30, 0 }));
+    EXPECT_TRUE(fs::exists(movie));
+    EXPECT_TRUE(fs::exists(pc.temp / "near_link.tmp"));
+    EXPECT_FALSE(fs::exists(inner));
+}
+
 TEST(Cleaner, ACategoryFolderThatIsALinkIsRefusedAndReportedSkipped)
 {
     JunkPc pc;
@@ -380,6 +410,32 @@ TEST(DiskScan, FolderThresholdBigFilesHintsAndLinks)
     ASSERT_EQ(top.size(), 6u);
     EXPECT_EQ(top[0].name, "pagefile.sys");
     EXPECT_EQ(top[0].kind, "sys");
+}
+
+TEST(DiskScan, AFileThatLeadsElsewhereCountsNothing)
+{
+    // Wine shows a symbolic link to a file as a plain file of its target's size.
+    test::FakePlatform fake;
+    test::WineLinks wine;
+    test::TempDir tmp;
+    fs::path root = tmp.path() / "drive";
+    constexpr std::uintmax_t FIVE_GIB = 5ull << 30;
+    sparse(tmp.path() / "outside" / "backup.iso", FIVE_GIB);
+    sparse(root / "Games" / "backup.iso", FIVE_GIB);
+    sparse(root / "Games" / "game.pak", cleaner::BIG_FILE);
+    wine.leads_to[s(root / "Games" / "backup.iso")] = s(tmp.path() / "outside" / "backup.iso");
+
+    cleaner::DiskScan disk;
+    disk.start(s(root));
+    disk.wait();
+    EXPECT_EQ(disk.status().files, 1u);
+    EXPECT_EQ(disk.node("").size, cleaner::BIG_FILE);
+    auto top = disk.top_files();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].name, "game.pak");
+    auto games = disk.node(s(root / "Games"));
+    ASSERT_EQ(games.items.size(), 1u) << "the big files of a folder leave the link out too";
+    EXPECT_EQ(games.items[0].name, "game.pak");
 }
 
 TEST(DiskScan, TheHeapKeepsSixtyAndAdmitsOnlyStrictlyLarger)

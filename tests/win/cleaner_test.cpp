@@ -185,6 +185,21 @@ TEST(WinCleaner, ACategoryFolderThatIsALinkIsRefused)
     EXPECT_FALSE(exists(pc.file("Local\\NVIDIA\\DXCache\\shader.bin")));
 }
 
+TEST(WinCleaner, FileLinksInAFolderCountAsNothing)
+{
+    OwnTemp t;
+    write_file(t.dir.file("movie.mkv"), std::string(5000, 'm'));
+    write_file(t.temp + "\\a.tmp", std::string(10, 'a'));
+    set_age(t.temp + "\\a.tmp", 25);
+    ASSERT_TRUE(unix_symlink(t.dir.file("movie.mkv"), t.temp + "\\movie.mkv"));
+    set_age(t.dir.file("movie.mkv"), 25);
+
+    const auto& cat = *cleaner::CAT_BY_ID("temp_user");
+    EXPECT_EQ(cleaner::measure(cat), (cleaner::Amount { 10, 1 }));
+    EXPECT_EQ(cleaner::clean(cat), (cleaner::Cleaned { 10, 0 }));
+    EXPECT_EQ(read_file(t.dir.file("movie.mkv")), std::string(5000, 'm'));
+}
+
 TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
 {
     Stubs stubs;
@@ -197,6 +212,26 @@ TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
     EXPECT_EQ(r, (cleaner::Cleaned { 4, 0 }));
     EXPECT_EQ(stubs.lines("net"), (std::vector<std::string> { "net stop wuauserv", "net start wuauserv" }));
     EXPECT_TRUE(exists(win.file("SoftwareDistribution\\Download")));
+}
+
+TEST(WinDiskScan, AFileLinkCountsNothing)
+{
+    TempDir tmp;
+    std::string root = tmp.file("drive");
+    sparse(tmp.file("outside\\backup.iso"), 5LL << 30);
+    sparse(root + "\\Games\\game.pak", 209715200);
+    ASSERT_TRUE(unix_symlink(tmp.file("outside\\backup.iso"), root + "\\Games\\backup.iso"));
+    cleaner::DiskScan disk;
+    disk.start(root);
+    disk.wait();
+    EXPECT_EQ(disk.status().files, 1u);
+    EXPECT_EQ(disk.node("").size, 209715200u);
+    auto top = disk.top_files();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].name, "game.pak");
+    auto games = disk.node(root + "\\Games");
+    ASSERT_EQ(games.items.size(), 1u);
+    EXPECT_EQ(games.items[0].name, "game.pak");
 }
 
 TEST(WinDiskScan, ThresholdsTieRuleAndHints)

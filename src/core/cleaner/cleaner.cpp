@@ -488,9 +488,15 @@ Cleaned clean(const Category& cat)
         // The whole list first: deleting while walking would change what the walk sees.
         std::vector<WalkedFile> listed;
         each_old_file(folder, cat.min_age, [&](const WalkedFile& f) { listed.push_back(f); });
+        fs::path from = utf8::to_path(folder);
         for (auto& f : listed) {
-            auto removed = platform::cleanup().remove_file(utf8::from_path(f.path),
-                [&](const std::string& where) { return strictly_below(normalised(where), root); });
+            // The handle must be the listed file itself, at its place below the real folder:
+            // a folder on the way swapped for a link since the walk, or a link that the walk
+            // took for a file, gives it another final path.
+            std::string place = root + "\\" + normalised(utf8::from_path(f.path.lexically_relative(from)));
+            auto removed = platform::cleanup().remove_file(utf8::from_path(f.path), [&](const std::string& where) {
+                return normalised(where) == place && strictly_below(place, root);
+            });
             if (removed == platform::Removal::Deleted)
                 r.freed += f.size;
             else if (removed == platform::Removal::Failed)
