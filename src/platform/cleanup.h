@@ -11,7 +11,9 @@
 
 namespace vorlix::platform {
 
-enum class Removal { Deleted, Refused, Failed };
+// Deleted: the file's last name went, so its space is free. Unlinked: a name went but the
+// file has others (hard links), so no space was freed.
+enum class Removal { Deleted, Unlinked, Refused, Failed };
 
 // An entry as one handle opened on it without following a reparse point sees it. Its final
 // path is what tells a link that the system shows as a plain file (Wine does so with a
@@ -21,6 +23,10 @@ struct OwnEntry {
     std::uint64_t size = 0;  // the length of what the handle has
     bool reparse = false;    // a symbolic link, a junction or any other reparse point
     bool folder = false;
+    std::uint32_t links = 1;  // the file's names (hard links)
+    // Which file it is: two names of one file have the same volume and index.
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
 };
 
 struct BinContents {
@@ -43,8 +49,9 @@ public:
     // Deletes the file `path` through one handle: opened without following a reparse point,
     // refused when it is a link or a folder or when `allowed` rejects the location the handle
     // really has (so a folder swapped for a junction between the walk and the delete cannot
-    // redirect it), its read-only attribute cleared, then deleted. Failed: in use, access
-    // denied, gone. Off Windows: the same with lstat and realpath of its folder.
+    // redirect it), its read-only attribute cleared, then deleted; Unlinked rather than
+    // Deleted when the file had other names (nNumberOfLinks). Failed: in use, access denied,
+    // gone. Off Windows: the same with lstat (st_nlink) and realpath of its folder.
     virtual Removal remove_file(const std::string& path, const std::function<bool(const std::string& resolved)>& allowed) = 0;
     // SHQueryRecycleBinW for all drives; zeros when it fails. Off Windows: zeros.
     virtual BinContents recycle_bin() = 0;

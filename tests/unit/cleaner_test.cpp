@@ -162,6 +162,35 @@ TEST(Cleaner, FilesThatLeadElsewhereAreLinksNeitherCountedNorDeleted)
     EXPECT_FALSE(fs::exists(inner));
 }
 
+TEST(Cleaner, AHardLinkFreesItsBytesOnlyWithTheFilesLastName)
+{
+    JunkPc pc;
+    auto thesis = pc.old_file(pc.outside / "thesis.docx", 5000);
+    fs::create_hard_link(thesis, pc.temp / "thesis.tmp");
+    auto twice = pc.old_file(pc.temp / "twice.tmp", 300);
+    fs::create_directories(pc.temp / "sub");
+    fs::create_hard_link(twice, pc.temp / "sub" / "twice_too.tmp");
+    pc.old_file(pc.temp / "a.tmp", 10);
+
+    EXPECT_EQ(cleaner::measure(cat("temp_user")), (cleaner::Amount { 310, 4 }))
+        << "the thesis keeps its bytes through its other name, the file named twice counts once";
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 310, 0 }));
+    EXPECT_FALSE(fs::exists(pc.temp / "thesis.tmp")) << "the name is junk, and goes";
+    EXPECT_EQ(fs::file_size(thesis), 5000u);
+    EXPECT_EQ(fs::hard_link_count(thesis), 1u);
+    EXPECT_FALSE(fs::exists(twice));
+    EXPECT_FALSE(fs::exists(pc.temp / "sub" / "twice_too.tmp"));
+
+    // A single file with another name frees nothing either.
+    auto dump = pc.tmp.path() / "Windows" / "MEMORY.DMP";
+    fs::create_directories(dump.parent_path());
+    fs::create_hard_link(thesis, dump);
+    EXPECT_EQ(cleaner::measure(cat("dumps")), (cleaner::Amount { 0, 1 }));
+    EXPECT_EQ(cleaner::clean(cat("dumps")), (cleaner::Cleaned {}));
+    EXPECT_FALSE(fs::exists(dump));
+    EXPECT_TRUE(fs::exists(thesis));
+}
+
 TEST(Cleaner, ACategoryFolderThatIsALinkIsRefusedAndReportedSkipped)
 {
     JunkPc pc;

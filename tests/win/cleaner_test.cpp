@@ -200,6 +200,26 @@ TEST(WinCleaner, FileLinksInAFolderCountAsNothing)
     EXPECT_EQ(read_file(t.dir.file("movie.mkv")), std::string(5000, 'm'));
 }
 
+TEST(WinCleaner, AHardLinkFreesItsBytesOnlyWithTheFilesLastName)
+{
+    OwnTemp t;
+    std::string thesis = t.dir.file("thesis.docx"), twice = t.temp + "\\twice.tmp";
+    write_file(thesis, std::string(5000, 't'));
+    write_file(twice, std::string(300, 'w'));
+    std::filesystem::create_directories(utf8::to_path(t.temp + "\\sub"));
+    ASSERT_TRUE(CreateHardLinkW(wide(t.temp + "\\thesis.tmp").c_str(), wide(thesis).c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(wide(t.temp + "\\sub\\twice_too.tmp").c_str(), wide(twice).c_str(), nullptr));
+    set_age(thesis, 25);
+    set_age(twice, 25);
+
+    const auto& cat = *cleaner::CAT_BY_ID("temp_user");
+    EXPECT_EQ(cleaner::measure(cat), (cleaner::Amount { 300, 3 }));
+    EXPECT_EQ(cleaner::clean(cat), (cleaner::Cleaned { 300, 0 }));
+    EXPECT_FALSE(exists(t.temp + "\\thesis.tmp"));
+    EXPECT_FALSE(exists(twice));
+    EXPECT_EQ(read_file(thesis), std::string(5000, 't'));
+}
+
 TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
 {
     Stubs stubs;

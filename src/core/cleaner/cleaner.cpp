@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <queue>
 #include <unordered_map>
 
@@ -183,6 +184,13 @@ std::string own_place(const std::string& path)
 {
     fs::path p = utf8::to_path(path);
     return _resolved(utf8::from_path(p.parent_path())) + "\\" + normalised(utf8::from_path(p.filename()));
+}
+
+// The place of `file`, listed by a walk of `from`, below the folder's real place `root` (both
+// in the form the rules compare).
+std::string listed_place(const std::string& root, const fs::path& from, const fs::path& file)
+{
+    return root + "\\" + normalised(utf8::from_path(file.lexically_relative(from)));
 }
 
 // The entry `path` as its own handle sees it, when that handle is the entry at `place` (in
@@ -455,16 +463,25 @@ Amount measure(const Category& cat)
         return _recycle_size();
     Amount a;
     auto t = _cat_targets(cat);
-    for (auto& folder : t.folders)
+    // A file of several names (hard links) frees its space with its last name only: its
+    // bytes count once every name of it is among the measured, as the cleaning frees them.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> names_seen;
+    auto add = [&](const platform::OwnEntry& own) {
+        ++a.count;
+        if (own.links <= 1 || ++names_seen[{ own.volume, own.index }] == own.links)
+            a.bytes += own.size;
+    };
+    for (auto& folder : t.folders) {
+        std::string root = _resolved(folder);
+        fs::path from = utf8::to_path(folder);
         each_old_file(folder, cat.min_age, [&](const WalkedFile& f) {
-            a.bytes += f.size;
-            ++a.count;
+            if (auto own = itself(utf8::from_path(f.path), listed_place(root, from, f.path)))
+                add(*own);
         });
+    }
     for (auto& file : t.files)
-        if (auto own = itself(file, own_place(file))) {
-            a.bytes += own->size;
-            ++a.count;
-        }
+        if (auto own = itself(file, own_place(file)))
+            add(*own);
     return a;
 }
 
@@ -493,7 +510,7 @@ Cleaned clean(const Category& cat)
             // The handle must be the listed file itself, at its place below the real folder:
             // a folder on the way swapped for a link since the walk, or a link that the walk
             // took for a file, gives it another final path.
-            std::string place = root + "\\" + normalised(utf8::from_path(f.path.lexically_relative(from)));
+            std::string place = listed_place(root, from, f.path);
             auto removed = platform::cleanup().remove_file(utf8::from_path(f.path), [&](const std::string& where) {
                 return normalised(where) == place && strictly_below(place, root);
             });
@@ -513,7 +530,7 @@ Cleaned clean(const Category& cat)
                            : platform::Removal::Failed;
         if (removed == platform::Removal::Deleted)
             r.freed += own->size;
-        else
+        else if (removed != platform::Removal::Unlinked)
             ++r.skipped;
     }
     return r;

@@ -59,6 +59,9 @@ public:
         e.size = static_cast<std::uint64_t>(st.st_size);
         e.reparse = S_ISLNK(st.st_mode);
         e.folder = S_ISDIR(st.st_mode);
+        e.links = static_cast<std::uint32_t>(st.st_nlink);
+        e.volume = static_cast<std::uint64_t>(st.st_dev);
+        e.index = static_cast<std::uint64_t>(st.st_ino);
         return e;
     }
 
@@ -72,7 +75,9 @@ public:
         auto where = place(path);
         if (!where || !allowed(*where))
             return Removal::Refused;
-        return ::unlink(path.c_str()) == 0 ? Removal::Deleted : Removal::Failed;
+        if (::unlink(path.c_str()) != 0)
+            return Removal::Failed;
+        return st.st_nlink > 1 ? Removal::Unlinked : Removal::Deleted;
     }
 
     BinContents recycle_bin() override { return {}; }

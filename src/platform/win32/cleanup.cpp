@@ -72,6 +72,9 @@ public:
         e.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         e.reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         e.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        e.links = info.nNumberOfLinks;
+        e.volume = info.dwVolumeSerialNumber;
+        e.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
         return e;
     }
 
@@ -87,6 +90,10 @@ public:
             return Removal::Failed;
         if (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
             return Removal::Refused;
+        // Deleting one of several names frees nothing: the space goes with the last name.
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!GetFileInformationByHandle(f.get(), &info))
+            return Removal::Failed;
         // The handle's own location: whatever the folders on the way became since the walk,
         // this is the file that would go.
         auto where = final_path(f.get());
@@ -102,7 +109,7 @@ public:
         FILE_DISPOSITION_INFO disposition { TRUE };
         if (!SetFileInformationByHandle(f.get(), FileDispositionInfo, &disposition, sizeof disposition))
             return Removal::Failed;
-        return Removal::Deleted;
+        return info.nNumberOfLinks > 1 ? Removal::Unlinked : Removal::Deleted;
     }
 
     BinContents recycle_bin() override
