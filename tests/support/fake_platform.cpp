@@ -422,4 +422,27 @@ std::optional<platform::DiskSpace> FakePlatform::disk_space(const std::string& p
     return it->second;
 }
 
+const std::string& WineLinks::opened(const std::string& path) const
+{
+    auto it = leads_to.find(path);
+    return it == leads_to.end() ? path : it->second;
+}
+
+std::optional<std::string> WineLinks::resolve(const std::string& path)
+{
+    return m_real.resolve(opened(path));
+}
+
+std::optional<platform::OwnEntry> WineLinks::own_entry(const std::string& path)
+{
+    return m_real.own_entry(opened(path));
+}
+
+platform::Removal WineLinks::remove_file(const std::string& path, const std::function<bool(const std::string&)>& allowed)
+{
+    // A stand-in's handle is the target's: its final path is what `allowed` sees, and the
+    // target is what goes.
+    return m_real.remove_file(opened(path), allowed);
+}
+
 } // namespace vorlix::test

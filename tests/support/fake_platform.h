@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/peer.h"
 #include "platform/platform.h"
 
@@ -173,6 +174,36 @@ public:
     }
     std::atomic<platform::PeerUser> user;
     std::atomic<int> asked { 0 };
+};
+
+// The cleanup facility as Wine shows a symbolic link made on its Unix side: a path in
+// `leads_to` is a plain file to every look at its attributes, but a handle opened on it is
+// its target's (the target's final path and size), and a delete through that handle
+// removes the target. In a test the path is a plain file standing in for the link (of the
+// target's size, as Wine reports it); everything else goes to the system's backend.
+// Installs itself for its lifetime.
+class WineLinks final : public platform::Cleanup {
+public:
+    WineLinks() { platform::install_cleanup(this); }
+    ~WineLinks() override { platform::install_cleanup(nullptr); }
+    WineLinks(const WineLinks&) = delete;
+    WineLinks& operator=(const WineLinks&) = delete;
+
+    std::map<std::string, std::string> leads_to;  // stand-in path -> target path (UTF-8)
+
+    std::optional<std::string> resolve(const std::string& path) override;
+    std::optional<platform::OwnEntry> own_entry(const std::string& path) override;
+    platform::Removal remove_file(const std::string& path, const std::function<bool(const std::string&)>& allowed) override;
+    platform::BinContents recycle_bin() override { return m_real.recycle_bin(); }
+    void empty_recycle_bin() override { m_real.empty_recycle_bin(); }
+    bool enable_privilege(const std::string& name) override { return m_real.enable_privilege(name); }
+    std::uint32_t memory_list_command(std::uint32_t command) override { return m_real.memory_list_command(command); }
+    int empty_working_sets() override { return m_real.empty_working_sets(); }
+
+private:
+    platform::Cleanup& m_real = platform::cleanup();
+    // The target when `path` is a stand-in, else `path`.
+    const std::string& opened(const std::string& path) const;
 };
 
 } // namespace vorlix::test

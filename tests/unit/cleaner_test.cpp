@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@
 using namespace vorlix;
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
+
+namespace vorlix::cleaner {
+// Readable failures: bytes and count rather than the object's bytes.
+void PrintTo(const Amount& a, std::ostream* out)
+{
+    *out << "{ bytes " << a.bytes << ", count " << a.count << " }";
+}
+void PrintTo(const Cleaned& c, std::ostream* out)
+{
+    *out << "{ freed " << c.freed << ", skipped " << c.skipped << " }";
+}
+} // namespace vorlix::cleaner
 
 namespace {
 
@@ -119,6 +132,94 @@ TEST(Cleaner, LinksAndJunctionsInsideACategoryAreNeverEnteredCountedOrDeleted)
     EXPECT_FALSE(fs::exists(pc.temp / "a.tmp"));
 }
 
+TEST(Cleaner, FilesThatLeadElsewhereAreLinksNeitherCountedNorDeleted)
+{
+    // As Wine shows symbolic links: plain files of their targets' sizes whose handles are the
+    // targets'. One leads out of the folder, one to a file of the folder itself.
+    JunkPc pc;
+    test::WineLinks wine;
+    pc.old_file(pc.temp / "a.tmp", 100);
+    auto inner = pc.old_file(pc.temp / "sub" / "inner.tmp", 30);
+    auto movie = pc.old_file(pc.outside / "movie.mkv", 5000);
+    wine.leads_to[s(pc.old_file(pc.temp / "movie_link.mkv", 5000))] = s(movie);
+    wine.leads_to[s(pc.old_file(pc.temp / "near_link.tmp", 30))] = s(inner);
+
+    EXPECT_EQ(cleaner::measure(cat("temp_user")), (cleaner::Amount { 130, 2 }));
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 130, 0 }));
+    EXPECT_TRUE(fs::exists(movie));
+    EXPECT_TRUE(fs::exists(pc.temp / "movie_link.mkv")) << "a link is not deleted either";
+    EXPECT_TRUE(fs::exists(pc.temp / "near_link.tmp"));
+    EXPECT_FALSE(fs::exists(inner));
+
+    // The delete holds by itself when the walk is fooled (here one that trusts the listing's
+    // types, as off Windows, and takes the links for files): the link's handle is not the
+    // listed file, so the delete is refused rather than sent to the target.
+    pc.fake.windows = false;
+    pc.old_file(inner, 30);
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 30, 0 }));
+    EXPECT_TRUE(fs::exists(movie));
+    EXPECT_TRUE(fs::exists(pc.temp / "near_link.tmp"));
+    EXPECT_FALSE(fs::exists(inner));
+}
+
+TEST(Cleaner, AHardLinkFreesItsBytesOnlyWithTheFilesLastName)
+{
+    JunkPc pc;
+    auto thesis = pc.old_file(pc.outside / "thesis.docx", 5000);
+    fs::create_hard_link(thesis, pc.temp / "thesis.tmp");
+    auto twice = pc.old_file(pc.temp / "twice.tmp", 300);
+    fs::create_directories(pc.temp / "sub");
+    fs::create_hard_link(twice, pc.temp / "sub" / "twice_too.tmp");
+    pc.old_file(pc.temp / "a.tmp", 10);
+
+    EXPECT_EQ(cleaner::measure(cat("temp_user")), (cleaner::Amount { 310, 4 }))
+        << "the thesis keeps its bytes through its other name, the file named twice counts once";
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 310, 0 }));
+    EXPECT_FALSE(fs::exists(pc.temp / "thesis.tmp")) << "the name is junk, and goes";
+    EXPECT_EQ(fs::file_size(thesis), 5000u);
+    EXPECT_EQ(fs::hard_link_count(thesis), 1u);
+    EXPECT_FALSE(fs::exists(twice));
+    EXPECT_FALSE(fs::exists(pc.temp / "sub" / "twice_too.tmp"));
+
+    // A single file with another name frees nothing either.
+    auto dump = pc.tmp.path() / "Windows" / "MEMORY.DMP";
+    fs::create_directories(dump.parent_path());
+    fs::create_hard_link(thesis, dump);
+    EXPECT_EQ(cleaner::measure(cat("dumps")), (cleaner::Amount { 0, 1 }));
+    EXPECT_EQ(cleaner::clean(cat("dumps")), (cleaner::Cleaned {}));
+    EXPECT_FALSE(fs::exists(dump));
+    EXPECT_TRUE(fs::exists(thesis));
+}
+
+TEST(Cleaner, ACategoryFolderThatIsALinkIsRefusedAndReportedSkipped)
+{
+    JunkPc pc;
+    auto local = pc.tmp.path() / "profile" / "AppData" / "Local";
+    auto precious = pc.old_file(pc.outside / "project" / "render.bin", 100);
+    fs::create_directories(local / "NVIDIA");
+    fs::create_directory_symlink(pc.outside / "project", local / "NVIDIA" / "GLCache");
+    // A folder the reparse test reports as a link stands in for a junction: what it holds
+    // stands for the folder it leads to.
+    auto behind_junction = pc.old_file(local / "D3DSCache" / "save.dat", 200);
+    pc.fake.links.insert(s(local / "D3DSCache"));
+    pc.old_file(local / "NVIDIA" / "DXCache" / "shader.bin", 4);
+
+    EXPECT_EQ(cleaner::_cat_targets(cat("shaders")).refused, 2u);
+    EXPECT_EQ(cleaner::measure(cat("shaders")), (cleaner::Amount { 4, 1 }));
+    EXPECT_EQ(cleaner::clean(cat("shaders")), (cleaner::Cleaned { 4, 2 })) << "each refused folder counts as skipped";
+    EXPECT_TRUE(fs::exists(precious));
+    EXPECT_TRUE(fs::exists(behind_junction));
+    EXPECT_FALSE(fs::exists(local / "NVIDIA" / "DXCache" / "shader.bin"));
+
+    // The temporary folder itself a link: the folder it names is not the user's TEMP.
+    pc.old_file(pc.outside / "docs" / "letter.doc", 10);
+    pc.fake.environment["TEMP"] = s(local / "TempLink");
+    fs::create_directory_symlink(pc.outside / "docs", local / "TempLink");
+    EXPECT_EQ(cleaner::measure(cat("temp_user")), (cleaner::Amount {}));
+    EXPECT_EQ(cleaner::clean(cat("temp_user")), (cleaner::Cleaned { 0, 1 }));
+    EXPECT_TRUE(fs::exists(pc.outside / "docs" / "letter.doc"));
+}
+
 TEST(Cleaner, AgeRuleEmptyFoldersAndTheTargetKept)
 {
     JunkPc pc;
@@ -183,6 +284,33 @@ TEST(Cleaner, TheServiceIsStoppedAndStartedAroundItsFolder)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("net stop wuauserv"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("net start wuauserv"), std::string::npos) << lines[1];
+}
+
+TEST(Cleaner, SingleFilesThatLeadElsewhereAreNeitherCountedNorTheirTargetsDeleted)
+{
+    // Wine shows a file symbolic link as a plain file of its target's size: only the handle's
+    // final path tells. A real link here is refused as well.
+    JunkPc pc;
+    test::WineLinks wine;
+    auto explorer = pc.tmp.path() / "profile" / "AppData" / "Local" / "Microsoft" / "Windows" / "Explorer";
+    auto photo = pc.old_file(pc.outside / "photo.jpg", 3000);
+    auto thesis = pc.old_file(pc.outside / "thesis.docx", 5000);
+    auto thumb = pc.old_file(explorer / "thumbcache_256.db", 3000);
+    auto dump = pc.old_file(pc.tmp.path() / "Windows" / "MEMORY.DMP", 5000);
+    wine.leads_to[s(thumb)] = s(photo);
+    wine.leads_to[s(dump)] = s(thesis);
+    fs::create_symlink(photo, explorer / "thumbcache_32.db");
+    pc.old_file(explorer / "thumbcache_96.db", 7);
+
+    EXPECT_EQ(cleaner::measure(cat("thumbs")), (cleaner::Amount { 7, 1 }));
+    EXPECT_EQ(cleaner::measure(cat("dumps")), (cleaner::Amount {}));
+    EXPECT_EQ(cleaner::clean(cat("thumbs")), (cleaner::Cleaned { 7, 0 }));
+    EXPECT_EQ(cleaner::clean(cat("dumps")), (cleaner::Cleaned {}));
+    EXPECT_TRUE(fs::exists(photo));
+    EXPECT_TRUE(fs::exists(thesis));
+    EXPECT_TRUE(fs::exists(thumb)) << "the link is no junk file either";
+    EXPECT_TRUE(fs::is_symlink(explorer / "thumbcache_32.db"));
+    EXPECT_FALSE(fs::exists(explorer / "thumbcache_96.db"));
 }
 
 TEST(Cleaner, CategoryFilesAndComputedFolders)
@@ -313,6 +441,32 @@ TEST(DiskScan, FolderThresholdBigFilesHintsAndLinks)
     EXPECT_EQ(top[0].kind, "sys");
 }
 
+TEST(DiskScan, AFileThatLeadsElsewhereCountsNothing)
+{
+    // Wine shows a symbolic link to a file as a plain file of its target's size.
+    test::FakePlatform fake;
+    test::WineLinks wine;
+    test::TempDir tmp;
+    fs::path root = tmp.path() / "drive";
+    constexpr std::uintmax_t FIVE_GIB = 5ull << 30;
+    sparse(tmp.path() / "outside" / "backup.iso", FIVE_GIB);
+    sparse(root / "Games" / "backup.iso", FIVE_GIB);
+    sparse(root / "Games" / "game.pak", cleaner::BIG_FILE);
+    wine.leads_to[s(root / "Games" / "backup.iso")] = s(tmp.path() / "outside" / "backup.iso");
+
+    cleaner::DiskScan disk;
+    disk.start(s(root));
+    disk.wait();
+    EXPECT_EQ(disk.status().files, 1u);
+    EXPECT_EQ(disk.node("").size, cleaner::BIG_FILE);
+    auto top = disk.top_files();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].name, "game.pak");
+    auto games = disk.node(s(root / "Games"));
+    ASSERT_EQ(games.items.size(), 1u) << "the big files of a folder leave the link out too";
+    EXPECT_EQ(games.items[0].name, "game.pak");
+}
+
 TEST(DiskScan, TheHeapKeepsSixtyAndAdmitsOnlyStrictlyLarger)
 {
     test::FakePlatform fake;
@@ -346,6 +500,7 @@ struct FakeMemory final : platform::Cleanup {
     FakeMemory() { platform::install_cleanup(this); }
     ~FakeMemory() override { platform::install_cleanup(nullptr); }
     std::optional<std::string> resolve(const std::string& p) override { return real.resolve(p); }
+    std::optional<platform::OwnEntry> own_entry(const std::string& p) override { return real.own_entry(p); }
     platform::Removal remove_file(const std::string& p, const std::function<bool(const std::string&)>& a) override
     {
         return real.remove_file(p, a);

@@ -6,9 +6,25 @@
 #include "win_support.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 using namespace vorlix;
 using namespace vorlix::wintest;
+
+namespace vorlix::cleaner {
+// Readable failures: bytes and count rather than the object's bytes.
+void PrintTo(const Amount& a, std::ostream* out)
+{
+    *out << "{ bytes " << a.bytes << ", count " << a.count << " }";
+}
+void PrintTo(const Cleaned& c, std::ostream* out)
+{
+    *out << "{ freed " << c.freed << ", skipped " << c.skipped << " }";
+}
+} // namespace vorlix::cleaner
 
 namespace {
 
@@ -53,6 +69,36 @@ struct OwnTemp {
     }
     ~OwnTemp() { set_env("TEMP", saved); }
 };
+
+// The folders the categories are given relative to, pointed into one temporary folder for
+// one test: Local, Roaming, Windows and ProgramData below it.
+struct OwnProfile {
+    TempDir dir;
+    std::vector<std::pair<const char*, std::string>> saved;
+    OwnProfile()
+    {
+        for (auto [name, sub] : { std::pair { "LOCALAPPDATA", "Local" }, { "APPDATA", "Roaming" }, { "WINDIR", "Windows" },
+                 { "ProgramData", "ProgramData" }, { "USERPROFILE", "Profile" } }) {
+            saved.emplace_back(name, env(name));
+            std::filesystem::create_directories(utf8::to_path(dir.file(sub)));
+            set_env(name, dir.file(sub));
+        }
+    }
+    ~OwnProfile()
+    {
+        for (auto& [name, value] : saved)
+            set_env(name, value);
+    }
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+std::uint64_t file_length(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 } // namespace
 
@@ -103,6 +149,77 @@ TEST(WinCleaner, TempFilesByAgeReadOnlyInUseAndEmptyFolders)
     EXPECT_TRUE(exists(t.temp)) << "the target folder itself stays";
 }
 
+TEST(WinCleaner, SingleFilesThatAreLinksAreNeitherCountedNorTheirTargetsDeleted)
+{
+    OwnProfile pc;
+    std::string explorer = pc.file("Local\\Microsoft\\Windows\\Explorer");
+    write_file(pc.file("photo.jpg"), std::string(3000, 'p'));
+    write_file(pc.file("thesis.docx"), std::string(5000, 't'));
+    write_file(explorer + "\\thumbcache_96.db", "1234567");
+    ASSERT_TRUE(unix_symlink(pc.file("photo.jpg"), explorer + "\\thumbcache_256.db"));
+    ASSERT_TRUE(unix_symlink(pc.file("thesis.docx"), pc.file("Windows\\MEMORY.DMP")));
+    ASSERT_EQ(file_length(pc.file("Windows\\MEMORY.DMP")), 5000u) << "Wine shows the link as its target";
+
+    const auto& thumbs = *cleaner::CAT_BY_ID("thumbs");
+    const auto& dumps = *cleaner::CAT_BY_ID("dumps");
+    EXPECT_EQ(cleaner::measure(thumbs), (cleaner::Amount { 7, 1 }));
+    EXPECT_EQ(cleaner::measure(dumps), (cleaner::Amount {}));
+    EXPECT_EQ(cleaner::clean(thumbs), (cleaner::Cleaned { 7, 0 }));
+    EXPECT_EQ(cleaner::clean(dumps), (cleaner::Cleaned {}));
+    EXPECT_EQ(read_file(pc.file("photo.jpg")), std::string(3000, 'p'));
+    EXPECT_EQ(read_file(pc.file("thesis.docx")), std::string(5000, 't'));
+    EXPECT_FALSE(exists(explorer + "\\thumbcache_96.db"));
+}
+
+TEST(WinCleaner, ACategoryFolderThatIsALinkIsRefused)
+{
+    OwnProfile pc;
+    write_file(pc.file("project\\render.bin"), std::string(100, 'r'));
+    write_file(pc.file("Local\\NVIDIA\\DXCache\\shader.bin"), "1234");
+    ASSERT_TRUE(unix_symlink(pc.file("project"), pc.file("Local\\NVIDIA\\GLCache")));
+
+    const auto& shaders = *cleaner::CAT_BY_ID("shaders");
+    EXPECT_EQ(cleaner::measure(shaders), (cleaner::Amount { 4, 1 }));
+    EXPECT_EQ(cleaner::clean(shaders), (cleaner::Cleaned { 4, 1 })) << "the linked folder counts as skipped";
+    EXPECT_EQ(read_file(pc.file("project\\render.bin")), std::string(100, 'r'));
+    EXPECT_FALSE(exists(pc.file("Local\\NVIDIA\\DXCache\\shader.bin")));
+}
+
+TEST(WinCleaner, FileLinksInAFolderCountAsNothing)
+{
+    OwnTemp t;
+    write_file(t.dir.file("movie.mkv"), std::string(5000, 'm'));
+    write_file(t.temp + "\\a.tmp", std::string(10, 'a'));
+    set_age(t.temp + "\\a.tmp", 25);
+    ASSERT_TRUE(unix_symlink(t.dir.file("movie.mkv"), t.temp + "\\movie.mkv"));
+    set_age(t.dir.file("movie.mkv"), 25);
+
+    const auto& cat = *cleaner::CAT_BY_ID("temp_user");
+    EXPECT_EQ(cleaner::measure(cat), (cleaner::Amount { 10, 1 }));
+    EXPECT_EQ(cleaner::clean(cat), (cleaner::Cleaned { 10, 0 }));
+    EXPECT_EQ(read_file(t.dir.file("movie.mkv")), std::string(5000, 'm'));
+}
+
+TEST(WinCleaner, AHardLinkFreesItsBytesOnlyWithTheFilesLastName)
+{
+    OwnTemp t;
+    std::string thesis = t.dir.file("thesis.docx"), twice = t.temp + "\\twice.tmp";
+    write_file(thesis, std::string(5000, 't'));
+    write_file(twice, std::string(300, 'w'));
+    std::filesystem::create_directories(utf8::to_path(t.temp + "\\sub"));
+    ASSERT_TRUE(CreateHardLinkW(wide(t.temp + "\\thesis.tmp").c_str(), wide(thesis).c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(wide(t.temp + "\\sub\\twice_too.tmp").c_str(), wide(twice).c_str(), nullptr));
+    set_age(thesis, 25);
+    set_age(twice, 25);
+
+    const auto& cat = *cleaner::CAT_BY_ID("temp_user");
+    EXPECT_EQ(cleaner::measure(cat), (cleaner::Amount { 300, 3 }));
+    EXPECT_EQ(cleaner::clean(cat), (cleaner::Cleaned { 300, 0 }));
+    EXPECT_FALSE(exists(t.temp + "\\thesis.tmp"));
+    EXPECT_FALSE(exists(twice));
+    EXPECT_EQ(read_file(thesis), std::string(5000, 't'));
+}
+
 TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
 {
     Stubs stubs;
@@ -115,6 +232,26 @@ TEST(WinCleaner, TheServiceIsStoppedBeforeAndStartedAfter)
     EXPECT_EQ(r, (cleaner::Cleaned { 4, 0 }));
     EXPECT_EQ(stubs.lines("net"), (std::vector<std::string> { "net stop wuauserv", "net start wuauserv" }));
     EXPECT_TRUE(exists(win.file("SoftwareDistribution\\Download")));
+}
+
+TEST(WinDiskScan, AFileLinkCountsNothing)
+{
+    TempDir tmp;
+    std::string root = tmp.file("drive");
+    sparse(tmp.file("outside\\backup.iso"), 5LL << 30);
+    sparse(root + "\\Games\\game.pak", 209715200);
+    ASSERT_TRUE(unix_symlink(tmp.file("outside\\backup.iso"), root + "\\Games\\backup.iso"));
+    cleaner::DiskScan disk;
+    disk.start(root);
+    disk.wait();
+    EXPECT_EQ(disk.status().files, 1u);
+    EXPECT_EQ(disk.node("").size, 209715200u);
+    auto top = disk.top_files();
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].name, "game.pak");
+    auto games = disk.node(root + "\\Games");
+    ASSERT_EQ(games.items.size(), 1u);
+    EXPECT_EQ(games.items[0].name, "game.pak");
 }
 
 TEST(WinDiskScan, ThresholdsTieRuleAndHints)

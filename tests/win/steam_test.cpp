@@ -16,6 +16,8 @@
 using namespace vorlix;
 using wintest::json;
 using wintest::narrow;
+using wintest::unix_command;
+using wintest::unix_path;
 using wintest::wide;
 
 namespace {
@@ -36,36 +38,6 @@ std::string fixtures()
         if (c == '/')
             c = '\\';
     return (dir.starts_with("\\") ? "Z:" : "") + dir + "\\fixtures\\steam";
-}
-
-// Wine maps a Windows path to its Unix one with this export of its kernel32.
-std::string unix_path(const std::string& windows_path)
-{
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    auto to_unix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!to_unix)
-        return "";
-    char* p = to_unix(wide(windows_path).c_str());
-    if (!p)
-        return "";
-    std::string out = p;
-    HeapFree(GetProcessHeap(), 0, p);
-    return out;
-}
-
-// Wine starts Unix programs too; they run detached, so the caller waits for the effect.
-bool unix_command(const std::string& program, const std::string& line)
-{
-    STARTUPINFOW si {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi {};
-    std::wstring cmd = wide(line);
-    if (!CreateProcessW(wide(program).c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
 }
 
 bool drive_present()

@@ -52,6 +52,55 @@ inline bool exists(const std::string& path)
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Wine maps a Windows path to its Unix one with this export of its kernel32; "" elsewhere.
+inline std::string unix_path(const std::string& windows_path)
+{
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    auto to_unix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!to_unix)
+        return "";
+    char* p = to_unix(wide(windows_path).c_str());
+    if (!p)
+        return "";
+    std::string out = p;
+    HeapFree(GetProcessHeap(), 0, p);
+    return out;
+}
+
+// Wine starts Unix programs too; they run detached, so the caller waits for the effect.
+inline bool unix_command(const std::string& program, const std::string& line)
+{
+    STARTUPINFOW si {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi {};
+    std::wstring cmd = wide(line);
+    if (!CreateProcessW(wide(program).c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+// A symbolic link `link` to `target` (both Windows paths, the link's folder existing), made
+// on the Unix side: Wine 8's CreateSymbolicLinkW answers success and makes nothing, and Wine
+// shows such a link to a file as a plain file of its target's size. True once it is there.
+inline bool unix_symlink(const std::string& target, const std::string& link)
+{
+    auto cut = link.find_last_of('\\');
+    std::string folder = unix_path(link.substr(0, cut));
+    std::string to = unix_path(target);
+    if (folder.empty() || to.empty()
+        || !unix_command("Z:\\bin\\ln", "ln -s \"" + to + "\" \"" + folder + "/" + link.substr(cut + 1) + "\""))
+        return false;
+    for (int tries = 0; tries < 250; ++tries) {
+        if (GetFileAttributesW(wide(link).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 inline std::string system_text(DWORD code)
 {
     wchar_t* buffer = nullptr;

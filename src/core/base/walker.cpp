@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/base/elevation.h"
+#include "platform/cleanup.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
@@ -75,6 +76,35 @@ void set_name(std::string& name, const Path& path)
     }
 }
 
+// Paths as the link test compares them: backslashes, lower case, no trailing separator.
+std::string comparable_path(std::string_view path)
+{
+    std::string out = utf8::lower(path);
+    std::replace(out.begin(), out.end(), '/', '\\');
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
+    return out;
+}
+
+// A file to be counted on Windows, looked at through its own handle: a link can show as a
+// plain file there (Wine shows a symbolic link made on its Unix side with its target's
+// attributes and size), and only the handle's final path tells, since it is the target's.
+// `real_dir` is the real place of the listed folder (comparable), once looked up; empty when
+// it could not be.
+struct OwnFile {
+    bool link = false;
+    std::optional<std::uint64_t> size;  // nullopt: no handle could be had
+};
+OwnFile own_file(const Entry& e, const std::string& real_dir)
+{
+    auto own = platform::cleanup().own_entry(utf8::from_path(e.path));
+    if (!own)
+        return {};
+    if (own->reparse || own->folder || real_dir.empty() || comparable_path(own->where) != real_dir + "\\" + utf8::lower(e.name))
+        return { true, std::nullopt };
+    return { false, own->size };
+}
+
 bool skipped_name(const Options& o, const std::string& name)
 {
     if (o.skip_names.empty())
@@ -108,6 +138,7 @@ Summary walk(const fs::path& root, const Options& o, const Visit& visit)
             continue;
         }
         std::vector<Pending> subdirs;
+        std::optional<std::string> real_dir;  // the folder's real place, at its first counted file
         std::error_code ec;
         fs::directory_iterator it(at.dir, ec), end;
         if (ec)
@@ -134,11 +165,29 @@ Summary walk(const fs::path& root, const Options& o, const Visit& visit)
                 continue;
             }
             if (e.kind == Kind::File && o.sizes) {
-                auto size = fs::file_size(e.path, entry_ec);
-                if (entry_ec)
-                    sum.failures.push_back({ e.path, entry_ec });
-                else
-                    e.size = size;
+                std::optional<std::uint64_t> size;
+                if (windows) {
+                    if (!real_dir) {
+                        auto real = platform::cleanup().resolve(utf8::from_path(at.dir));
+                        real_dir = real ? comparable_path(*real) : std::string();
+                    }
+                    auto own = own_file(e, *real_dir);
+                    if (own.link)
+                        e.kind = Kind::Link;
+                    size = own.size;
+                }
+                // Off Windows the listing's type is the entry's own. On Windows a file that the
+                // system will not open even for its attributes (the page file) is sized by a
+                // look at its path.
+                if (e.kind == Kind::File && !size) {
+                    auto bytes = fs::file_size(e.path, entry_ec);
+                    if (entry_ec)
+                        sum.failures.push_back({ e.path, entry_ec });
+                    else
+                        size = bytes;
+                }
+                if (size)
+                    e.size = *size;
             }
             if (e.kind != Kind::Link && o.times) {
                 std::error_code time_ec;

@@ -36,7 +36,10 @@ struct Options {
     const std::atomic<bool>* cancel = nullptr;
     // Folder names (compared ignoring letter case) that are reported but never entered.
     std::vector<std::string> skip_names;
-    // Read each file's size / last write time (one more system call per file each).
+    // Read each file's size / last write time (one more system call per file each). On
+    // Windows a file is sized through its own handle, and one whose handle leads elsewhere
+    // (a symbolic link that the system shows as a plain file, as Wine does) is reported as a
+    // Link: what is counted is never a link's target.
     bool sizes = false;
     bool times = false;
     // Depth first only: called with each folder entered (the root included) once everything

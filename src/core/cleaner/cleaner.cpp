@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <queue>
 #include <unordered_map>
 
@@ -177,13 +178,31 @@ void each_old_file(const std::string& folder, long long min_age, Fn&& fn)
             fn(f);
 }
 
-std::optional<std::uint64_t> file_size(const std::string& path)
+// Where `path` lies once the folders above it are followed to their real place: the real
+// folder with the entry's own name, in the form the rules compare.
+std::string own_place(const std::string& path)
 {
-    std::error_code ec;
-    auto size = fs::file_size(utf8::to_path(path), ec);
-    if (ec)
+    fs::path p = utf8::to_path(path);
+    return _resolved(utf8::from_path(p.parent_path())) + "\\" + normalised(utf8::from_path(p.filename()));
+}
+
+// The place of `file`, listed by a walk of `from`, below the folder's real place `root` (both
+// in the form the rules compare).
+std::string listed_place(const std::string& root, const fs::path& from, const fs::path& file)
+{
+    return root + "\\" + normalised(utf8::from_path(file.lexically_relative(from)));
+}
+
+// The entry `path` as its own handle sees it, when that handle is the entry at `place` (in
+// the form the rules compare) and no link. A link that the system shows as a plain file
+// (Wine's view of a symbolic link) gives itself away by its handle: it has the target's
+// final path. nullopt for any link and for what cannot be opened.
+std::optional<platform::OwnEntry> itself(const std::string& path, const std::string& place)
+{
+    auto own = platform::cleanup().own_entry(path);
+    if (!own || own->reparse || normalised(own->where) != place)
         return std::nullopt;
-    return size;
+    return own;
 }
 
 // Starts the service again however the cleaning in between ends.
@@ -408,13 +427,31 @@ Targets _cat_targets(const Category& cat)
 {
     Targets t;
     if (cat.paths)
-        for (auto& f : cat.paths())
+        for (auto& f : cat.paths()) {
+            std::error_code ec;
+            if (!absolute(f) || !fs::exists(fs::symlink_status(utf8::to_path(f), ec)))
+                continue;
+            // A category folder that is a link names some other folder, whose contents are
+            // not this category's junk. Its own handle decides, as for a file: Wine shows a
+            // link made on its Unix side with the target's attributes and final path.
+            if (_is_link(utf8::to_path(f)) || !itself(f, own_place(f))) {
+                ++t.refused;
+                continue;
+            }
             if (_safe_root(f) && is_folder(f))
                 t.folders.push_back(f);
+        }
     if (cat.files)
         for (auto& f : cat.files()) {
+            if (!absolute(f))
+                continue;
             std::error_code ec;
-            if (absolute(f) && fs::is_regular_file(fs::symlink_status(utf8::to_path(f), ec)) && !_is_link(utf8::to_path(f)))
+            if (!fs::is_regular_file(fs::symlink_status(utf8::to_path(f), ec)) || _is_link(utf8::to_path(f)))
+                continue;
+            // The attributes above come from the system's view, which may show a link as a
+            // plain file; the file's own handle decides.
+            auto own = itself(f, own_place(f));
+            if (own && !own->folder)
                 t.files.push_back(f);
         }
     return t;
@@ -426,16 +463,25 @@ Amount measure(const Category& cat)
         return _recycle_size();
     Amount a;
     auto t = _cat_targets(cat);
-    for (auto& folder : t.folders)
+    // A file of several names (hard links) frees its space with its last name only: its
+    // bytes count once every name of it is among the measured, as the cleaning frees them.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> names_seen;
+    auto add = [&](const platform::OwnEntry& own) {
+        ++a.count;
+        if (own.links <= 1 || ++names_seen[{ own.volume, own.index }] == own.links)
+            a.bytes += own.size;
+    };
+    for (auto& folder : t.folders) {
+        std::string root = _resolved(folder);
+        fs::path from = utf8::to_path(folder);
         each_old_file(folder, cat.min_age, [&](const WalkedFile& f) {
-            a.bytes += f.size;
-            ++a.count;
+            if (auto own = itself(utf8::from_path(f.path), listed_place(root, from, f.path)))
+                add(*own);
         });
+    }
     for (auto& file : t.files)
-        if (auto size = file_size(file)) {
-            a.bytes += *size;
-            ++a.count;
-        }
+        if (auto own = itself(file, own_place(file)))
+            add(*own);
     return a;
 }
 
@@ -453,14 +499,21 @@ Cleaned clean(const Category& cat)
     ServicePause pause(cat.stop_service);
     Cleaned r;
     auto t = _cat_targets(cat);
+    r.skipped += t.refused;
     for (auto& folder : t.folders) {
         std::string root = _resolved(folder);
         // The whole list first: deleting while walking would change what the walk sees.
         std::vector<WalkedFile> listed;
         each_old_file(folder, cat.min_age, [&](const WalkedFile& f) { listed.push_back(f); });
+        fs::path from = utf8::to_path(folder);
         for (auto& f : listed) {
-            auto removed = platform::cleanup().remove_file(utf8::from_path(f.path),
-                [&](const std::string& where) { return strictly_below(normalised(where), root); });
+            // The handle must be the listed file itself, at its place below the real folder:
+            // a folder on the way swapped for a link since the walk, or a link that the walk
+            // took for a file, gives it another final path.
+            std::string place = listed_place(root, from, f.path);
+            auto removed = platform::cleanup().remove_file(utf8::from_path(f.path), [&](const std::string& where) {
+                return normalised(where) == place && strictly_below(place, root);
+            });
             if (removed == platform::Removal::Deleted)
                 r.freed += f.size;
             else if (removed == platform::Removal::Failed)
@@ -469,12 +522,15 @@ Cleaned clean(const Category& cat)
         remove_empty_folders(folder);
     }
     for (auto& file : t.files) {
-        auto size = file_size(file);
-        auto removed = size ? platform::cleanup().remove_file(file, [](const std::string&) { return true; })
-                            : platform::Removal::Failed;
+        // The same rule as for a folder's contents: the handle that deletes must be the file
+        // itself, where it lies, or the delete would go wherever a link leads.
+        std::string place = own_place(file);
+        auto own = itself(file, place);
+        auto removed = own ? platform::cleanup().remove_file(file, [&](const std::string& where) { return normalised(where) == place; })
+                           : platform::Removal::Failed;
         if (removed == platform::Removal::Deleted)
-            r.freed += *size;
-        else
+            r.freed += own->size;
+        else if (removed != platform::Removal::Unlinked)
             ++r.skipped;
     }
     return r;

@@ -1,9 +1,10 @@
 // The junk cleaner, the disk space analyser and the memory purge. The cleaner measures and
 // deletes the contents of a fixed list of junk categories under strict rules: only inside a
-// category's own folders that pass `_safe_root`, never through a link or junction, young
-// temporary files left alone, a file in use skipped and counted. The disk analyser walks a
-// drive and keeps the tree of folders of at least 1 MiB and the largest files; it never
-// deletes. The memory part reports physical memory with the standby cache and purges it.
+// category's own folders that pass `_safe_root` and are no link themselves, never through a
+// link or junction, young temporary files left alone, a file in use skipped and counted. The
+// disk analyser walks a drive and keeps the tree of folders of at least 1 MiB and the largest
+// files; it never deletes. The memory part reports physical memory with the standby cache and
+// purges it.
 #pragma once
 
 #include <atomic>
@@ -88,6 +89,9 @@ bool _inside(const std::string& path, const std::string& root);
 struct Targets {
     std::vector<std::string> folders;
     std::vector<std::string> files;
+    // Category folders that are links (of any kind, however the system shows them): neither
+    // measured nor cleaned, and reported by the cleaning as skipped.
+    std::uint64_t refused = 0;
 };
 Targets _cat_targets(const Category& cat);
 Amount measure(const Category& cat);

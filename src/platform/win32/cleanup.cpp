@@ -53,6 +53,31 @@ public:
         return final_path(f.get());
     }
 
+    std::optional<OwnEntry> own_entry(const std::string& path) override
+    {
+        // Attribute access alone never meets a sharing violation, so a file another program
+        // holds open without sharing is seen too.
+        Handle f(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!f)
+            return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!GetFileInformationByHandle(f.get(), &info))
+            return std::nullopt;
+        auto where = final_path(f.get());
+        if (!where)
+            return std::nullopt;
+        OwnEntry e;
+        e.where = std::move(*where);
+        e.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        e.reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        e.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        e.links = info.nNumberOfLinks;
+        e.volume = info.dwVolumeSerialNumber;
+        e.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        return e;
+    }
+
     Removal remove_file(const std::string& path, const std::function<bool(const std::string&)>& allowed) override
     {
         Handle f(CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
@@ -65,6 +90,10 @@ public:
             return Removal::Failed;
         if (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
             return Removal::Refused;
+        // Deleting one of several names frees nothing: the space goes with the last name.
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!GetFileInformationByHandle(f.get(), &info))
+            return Removal::Failed;
         // The handle's own location: whatever the folders on the way became since the walk,
         // this is the file that would go.
         auto where = final_path(f.get());
@@ -80,7 +109,7 @@ public:
         FILE_DISPOSITION_INFO disposition { TRUE };
         if (!SetFileInformationByHandle(f.get(), FileDispositionInfo, &disposition, sizeof disposition))
             return Removal::Failed;
-        return Removal::Deleted;
+        return info.nNumberOfLinks > 1 ? Removal::Unlinked : Removal::Deleted;
     }
 
     BinContents recycle_bin() override
