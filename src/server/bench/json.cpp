@@ -7,17 +7,6 @@ namespace vorlix::server {
 
 using nlohmann::ordered_json;
 
-namespace {
-
-template <typename T>
-void put_present(ordered_json& j, const char* key, const std::optional<T>& v)
-{
-    if (v)
-        j[key] = *v;
-}
-
-} // namespace
-
 ordered_json bench_state_json(const bench::BenchState& s)
 {
     ordered_json j = { { "state", bench::stage_name(s.state) }, { "step", s.step }, { "progress", s.progress },
@@ -52,7 +41,8 @@ ordered_json stress_json(const bench::StressRecord& r)
     ordered_json j = { { "running", r.running }, { "started", r.started }, { "stop_at", r.stop_at },
         { "samples", std::move(samples) }, { "cpu", r.cpu }, { "limit", r.limit }, { "reason", r.reason },
         { "max_temp", or_null(r.max_temp) } };
-    put_present(j, "left", r.left);
+    if (r.left)
+        j["left"] = *r.left;
     return j;
 }
 
